@@ -1,0 +1,84 @@
+#include "archive/AggArchive.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+TFileStamp StampOf(const std::string& path) {
+    TFileStamp stamp;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) {
+        return stamp;
+    }
+    const auto modified = fs::last_write_time(path, ec);
+    if (ec) {
+        return stamp;
+    }
+    stamp.Size = static_cast<std::int64_t>(size);
+    stamp.ModifiedTicks = static_cast<std::int64_t>(modified.time_since_epoch().count());
+    return stamp;
+}
+
+TAggArchive::TAggArchive(TAggLines& aggLines, IEventLog& eventLog, IMessageBox& messages)
+    : Lines(aggLines), Log(eventLog), Box(messages) {}
+
+bool TAggArchive::OpenArchive(const std::string& path) {
+    if (!InFile.OpenRead(path)) {
+        Box.Show("Cannot open " + path);
+        return false;
+    }
+    AggFileName = path;
+    const bool loaded = LoadDirectory();
+    InFile.Close();
+    return loaded;
+}
+
+bool TAggArchive::Reload() {
+    if (AggFileName.empty()) {
+        Discard();
+        return false;
+    }
+    return OpenArchive(AggFileName);
+}
+
+void TAggArchive::Discard() {
+    Lines.Clear();
+    EntArray.clear();
+    EntArray.shrink_to_fit();
+    AggHeader = {};
+    FirstDirHeader = {};
+    DirHeaders = {};
+    DirChunkCount = 0;
+    Loaded = false;
+    LoadStamp = {};
+}
+
+std::string TAggArchive::RewriteBlocker() const {
+    for (const TOCArray& slot : EntArray) {
+        switch (slot.Problem) {
+        case EEntryProblem::Damaged:
+            return "Damaged entry " + slot.Name;
+        case EEntryProblem::UnsafeName:
+            return "Unsafe entry name " + slot.Name;
+        case EEntryProblem::None:
+            break;
+        }
+    }
+    return {};
+}
+
+bool TAggArchive::UnchangedOnDisk() const { return Loaded && StampOf(AggFileName) == LoadStamp; }
+
+bool TAggArchive::CheckUnchangedOnDisk() {
+    if (!Loaded || UnchangedOnDisk()) {
+        return true;
+    }
+    Box.Show("Archive changed on disk " + AggFileName);
+    return false;
+}
+
+} // namespace qv

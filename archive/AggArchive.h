@@ -1,0 +1,107 @@
+// The open archive: its header, directory and entry table, and the three operations on archive
+// bytes (loading the directory, extracting entries, rebuilding the archive). It reports through
+// the AGG list, the event log and the message box that its front end gives it.
+#pragma once
+
+#include "archive/AggFormat.h"
+#include "archive/AggLines.h"
+#include "archive/EntryTable.h"
+#include "archive/Reporting.h"
+#include "platform/BinaryFile.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// Size and modification time of a file, to tell whether another program wrote it.
+struct TFileStamp {
+    std::int64_t Size = -1;
+    std::int64_t ModifiedTicks = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp StampOf(const std::string& path);
+
+class TAggArchive {
+public:
+    TAggArchive(TAggLines& aggLines, IEventLog& eventLog, IMessageBox& messages);
+
+    // Opens path and loads its directory. When the file cannot be opened the archive loaded
+    // before stays loaded with its own path ("Cannot open " + path). False when nothing was
+    // loaded from path.
+    bool OpenArchive(const std::string& path);
+    // Loads the directory of AggFileName anew, as after a rebuild that failed.
+    bool Reload();
+
+    // Reads header and directory from InFile into the state and the AGG list. A damaged
+    // directory stops the load with a message and leaves no archive loaded; damaged or unsafe
+    // entries are reported one by one and the archive still loads.
+    bool LoadDirectory();
+
+    // Writes the entry of every selected AGG-list line as prefix + name. InFile is the open
+    // archive. True when every selected entry was written whole.
+    bool ExtractSelected(const std::string& prefix);
+    // Mends copy block 8 of slot i: puts content bytes 8192 to 8203 back. False on a failed read.
+    bool RestoreDisplacedBytes(std::uint8_t* block, int i);
+    // The Extract command: the selected entries into the archive's own folder.
+    bool ExtractToArchiveFolder();
+
+    // Writes the archive anew from the table and the work files in TmpDir. The archive is
+    // replaced only when the new one is complete; on failure it is left as it was. Every work
+    // file is deleted and the work folder removed when it is then empty.
+    bool RebuildArchive();
+    // Rebuild steps, in the order RebuildArchive calls them.
+    bool PlanDirectory();
+    void AssignDataOffsets();
+    bool WriteArchiveHeaders();
+    bool WriteEntryData(int i);
+    void EmbedChunkHeader(std::uint8_t* block, int i);
+
+    // The first entry that keeps the archive from being rewritten, with its message; empty
+    // when every entry is whole.
+    std::string RewriteBlocker() const;
+    // True when the file on disk is still the one that was loaded.
+    bool UnchangedOnDisk() const;
+    // The check that every command that rewrites or reads the archive makes first: when another
+    // program wrote the file since it was loaded, shows "Archive changed on disk " + path.
+    bool CheckUnchangedOnDisk();
+
+    int EntCount() const { return FirstDirHeader.EntCount; }
+    bool IsLoaded() const { return Loaded; }
+    TAggLines& AggLines() { return Lines; }
+    IEventLog& EventLog() { return Log; }
+    IMessageBox& Messages() { return Box; }
+
+    // State of the open archive.
+    TAggHeader AggHeader;
+    std::string AggFileName;
+    std::string TmpDir; // the work folder, with a trailing separator
+    TBinaryFile InFile;
+    TBinaryFile OutFile;
+    std::array<std::int32_t, MaxDirChunks> DirCounts{};
+    std::vector<TOCArray> EntArray;
+    TFirstDirHeader FirstDirHeader;
+    std::array<TChunkHeader, MaxDirChunks - 1> DirHeaders{};
+    int DirChunkCount = 0;     // directory chunks the loader read
+    std::int64_t DataStart = 0; // set by PlanDirectory
+    TFileStamp LoadStamp;
+
+private:
+    void Discard();
+    bool CheckEntries(std::int64_t fileSize);
+    enum class ECopyResult { Done, ReadFailed, WriteFailed };
+    ECopyResult CopyEntryOut(int i);
+    void DeleteWorkFiles();
+
+    TAggLines& Lines;
+    IEventLog& Log;
+    IMessageBox& Box;
+    bool Loaded = false;
+    std::int64_t PlannedSize = 0; // file size of the rebuilt archive, set by AssignDataOffsets
+    int PlannedChunks = 0;        // directory chunks PlanDirectory laid out
+    ECopyResult PackResult = ECopyResult::Done; // how the last WriteEntryData ended
+};
+
+} // namespace qv

@@ -1,0 +1,155 @@
+#include "archive/AggArchive.h"
+#include "platform/Paths.h"
+#include "platform/ReplacingFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// True when writing path would replace the archive that is being read.
+bool IsSameFile(const std::string& path, const std::string& archive) {
+    std::error_code ec;
+    return fs::equivalent(path, archive, ec) && !ec;
+}
+
+// An existing file that its owner made read-only is not replaced.
+bool IsWriteProtected(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::exists(status) &&
+           (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+} // namespace
+
+bool TAggArchive::ExtractToArchiveFolder() {
+    if (!CheckUnchangedOnDisk()) {
+        return false;
+    }
+    if (!InFile.OpenRead(AggFileName)) {
+        Box.Show("Cannot open " + AggFileName);
+        return false;
+    }
+    const bool whole = ExtractSelected(FolderPrefix(FolderOf(AggFileName)));
+    InFile.Close();
+    return whole;
+}
+
+bool TAggArchive::ExtractSelected(const std::string& prefix) {
+    bool allWhole = true;
+    const int lines = std::min<int>(Lines.Count(), static_cast<int>(EntArray.size()));
+    for (int i = 0; i < lines; ++i) {
+        if (!Lines.Selected(i)) {
+            continue;
+        }
+        const std::string name = Lines.Text(i);
+        const TOCArray& slot = EntArray[i];
+        const std::string path = prefix + name;
+        if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name) ||
+            IsSameFile(path, AggFileName) || IsWriteProtected(path)) {
+            Box.Show("Unable to create " + name);
+            allWhole = false;
+            continue;
+        }
+        if (slot.Problem == EEntryProblem::Damaged) {
+            Box.Show("Cannot read " + name);
+            allWhole = false;
+            continue;
+        }
+        TReplacingFile out(OutFile);
+        if (!out.Begin(path)) {
+            Box.Show("Unable to create " + name);
+            allWhole = false;
+            continue;
+        }
+        Log.AddLine("Creating " + name);
+        const ECopyResult copied = CopyEntryOut(i);
+        if (copied == ECopyResult::ReadFailed) {
+            out.Abandon();
+            Box.Show("Cannot read " + name);
+            allWhole = false;
+            continue;
+        }
+        if (copied == ECopyResult::WriteFailed || !out.Commit()) {
+            out.Abandon();
+            Box.Show("Cannot write " + path);
+            allWhole = false;
+            continue;
+        }
+        Log.AddLine("Done");
+    }
+    return allWhole;
+}
+
+// Copies slot i's content from InFile to OutFile: the run of DataSize bytes after the first
+// header, with the bytes that the second header displaced put back in place.
+TAggArchive::ECopyResult TAggArchive::CopyEntryOut(int i) {
+    const TOCArray& slot = EntArray[i];
+    const std::uint32_t size = slot.Record.DataSize;
+    std::uint8_t block[CopyBlockSize];
+    if (!InFile.Seek(slot.Record.DataOffset) || !InFile.Read(block, ChunkHeaderSize)) {
+        return ECopyResult::ReadFailed;
+    }
+    const std::uint32_t blocks = size / CopyBlockSize;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        if (!InFile.Read(block, CopyBlockSize)) {
+            return ECopyResult::ReadFailed;
+        }
+        if (b == EmbeddedHeaderBlock && !RestoreDisplacedBytes(block, i)) {
+            return ECopyResult::ReadFailed;
+        }
+        if (!OutFile.Write(block, CopyBlockSize)) {
+            return ECopyResult::WriteFailed;
+        }
+    }
+    const std::uint32_t rest = size % CopyBlockSize;
+    for (std::uint32_t k = 0; k < rest; ++k) {
+        const int byte = InFile.GetByte();
+        if (byte < 0) {
+            return ECopyResult::ReadFailed;
+        }
+        block[k] = static_cast<std::uint8_t>(byte);
+    }
+    // Entries of 8205 to 8999 bytes have no copy block 8: their second header, when they have
+    // one, lies among the single bytes.
+    if (size >= SmallestTwoChunkEntry && size < FullBlock8Size) {
+        std::uint8_t* header = block + EmbeddedHeaderInBlock;
+        const TChunkHeaderBytes expected = Encode(SecondDataHeader(size));
+        if (std::equal(expected.begin(), expected.end(), header)) {
+            const std::int64_t displaced = static_cast<std::int64_t>(slot.Record.DataOffset) +
+                                           ChunkHeaderSize + size;
+            if (!InFile.Seek(displaced) || !InFile.Read(header, DisplacedByteCount)) {
+                return ECopyResult::ReadFailed;
+            }
+        }
+    }
+    for (std::uint32_t k = 0; k < rest; ++k) {
+        if (!OutFile.PutByte(block[k])) {
+            return ECopyResult::WriteFailed;
+        }
+    }
+    return ECopyResult::Done;
+}
+
+bool TAggArchive::RestoreDisplacedBytes(std::uint8_t* block, int i) {
+    const std::int64_t resume = InFile.Tell();
+    const std::int64_t used = GetLE32Signed(block + EmbeddedHeaderInBlock + 4);
+    const std::int64_t capacity = GetLE32Signed(block + EmbeddedHeaderInBlock + 8);
+    const std::int64_t content =
+        static_cast<std::int64_t>(EntArray[i].Record.DataOffset) + ChunkHeaderSize;
+    std::uint8_t* header = block + EmbeddedHeaderInBlock;
+    const bool read = InFile.Seek(content + FirstChunkPayload + used) &&
+                      InFile.Read(header, 4) &&
+                      InFile.Seek(content + FirstChunkPayload + used + 4) &&
+                      InFile.Read(header + 4, 4) &&
+                      InFile.Seek(content + FirstChunkPayload + capacity + 8) &&
+                      InFile.Read(header + 8, 4);
+    return read && InFile.Seek(resume);
+}
+
+} // namespace qv

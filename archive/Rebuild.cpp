@@ -1,0 +1,155 @@
+#include "archive/AggArchive.h"
+#include "platform/Folders.h"
+#include "platform/ReplacingFile.h"
+
+#include <algorithm>
+
+namespace qv {
+
+bool TAggArchive::RebuildArchive() {
+    InFile.Close();
+    if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
+        Box.Show(blocker);
+        return false;
+    }
+    if (!PlanDirectory()) {
+        return false;
+    }
+    AssignDataOffsets();
+    if (PlannedSize > MaxArchiveSize) {
+        Box.Show("Archive too large " + AggFileName);
+        return false;
+    }
+
+    // The new archive goes into a file beside the old one, which it replaces only once it is
+    // complete and on the disk.
+    TReplacingFile out(OutFile);
+    if (!out.Begin(AggFileName)) {
+        Box.Show("Cannot create " + AggFileName);
+        return false;
+    }
+    AggHeader.DirOffset = static_cast<std::int32_t>(AggHeaderSize);
+    if (!WriteArchiveHeaders()) {
+        Box.Show("Cannot write " + AggFileName);
+        return false;
+    }
+    for (int i = 0; i < EntCount(); ++i) {
+        const std::string path = TmpDir + EntArray[i].Name;
+        if (!InFile.OpenRead(path)) {
+            Box.Show("Cannot open " + path);
+            return false;
+        }
+        Log.AddLine("Packing " + EntArray[i].Name);
+        const bool packed = WriteEntryData(i);
+        InFile.Close();
+        if (!packed) {
+            Box.Show(PackResult == ECopyResult::ReadFailed ? "Cannot read " + path
+                                                           : "Cannot write " + AggFileName);
+            return false;
+        }
+        Log.AddLine("Done");
+    }
+    if (!out.Commit()) {
+        Box.Show("Cannot write " + AggFileName);
+        return false;
+    }
+    LoadStamp = StampOf(AggFileName);
+    DeleteWorkFiles();
+    return true;
+}
+
+void TAggArchive::DeleteWorkFiles() {
+    for (int i = 0; i < EntCount(); ++i) {
+        DeleteFile(TmpDir + EntArray[i].Name);
+    }
+    if (!TmpDir.empty()) {
+        RemoveFolderIfEmpty(TmpDir);
+    }
+}
+
+bool TAggArchive::WriteArchiveHeaders() {
+    Log.AddLine("Writing agg headers");
+    const TAggHeaderBytes header = Encode(AggHeader);
+    const TFirstDirHeaderBytes first = Encode(FirstDirHeader);
+    if (!OutFile.Write(header.data(), header.size()) ||
+        !OutFile.Write(first.data(), first.size())) {
+        return false;
+    }
+    int slot = 0;
+    for (int chunk = 0; chunk < PlannedChunks; ++chunk) {
+        if (chunk > 0) {
+            const TChunkHeaderBytes bytes = Encode(DirHeaders[chunk - 1]);
+            if (!OutFile.Write(bytes.data(), bytes.size())) {
+                return false;
+            }
+        }
+        for (int k = 0; k < DirCounts[chunk]; ++k, ++slot) {
+            const TOCArray& entry = EntArray[slot];
+            const TEntryRecordBytes record = Encode(entry.Record);
+            if (!OutFile.Write(record.data(), record.size()) ||
+                !OutFile.Write(entry.Name.data(), entry.Name.size()) || !OutFile.PutByte(0)) {
+                return false;
+            }
+        }
+    }
+    Log.AddLine("Done");
+    return true;
+}
+
+bool TAggArchive::WriteEntryData(int i) {
+    TOCArray& slot = EntArray[i];
+    const std::uint32_t size = slot.Record.DataSize;
+    PackResult = ECopyResult::WriteFailed;
+    const TChunkHeaderBytes first = Encode(FirstDataHeader(slot.Record.DataOffset, size));
+    if (!OutFile.Write(first.data(), first.size())) {
+        return false;
+    }
+    std::uint8_t block[CopyBlockSize];
+    const std::uint32_t blocks = size / CopyBlockSize;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        if (!InFile.Read(block, CopyBlockSize)) {
+            PackResult = ECopyResult::ReadFailed;
+            return false;
+        }
+        if (b == EmbeddedHeaderBlock) {
+            EmbedChunkHeader(block, i);
+        }
+        if (!OutFile.Write(block, CopyBlockSize)) {
+            return false;
+        }
+    }
+    const std::uint32_t rest = size % CopyBlockSize;
+    for (std::uint32_t k = 0; k < rest; ++k) {
+        const int byte = InFile.GetByte();
+        if (byte < 0) {
+            PackResult = ECopyResult::ReadFailed;
+            return false;
+        }
+        block[k] = static_cast<std::uint8_t>(byte);
+    }
+    // Entries of 8205 to 8999 bytes carry their second header among the single bytes.
+    if (size >= SmallestTwoChunkEntry && size < FullBlock8Size) {
+        EmbedChunkHeader(block, i);
+    }
+    for (std::uint32_t k = 0; k < rest; ++k) {
+        if (!OutFile.PutByte(block[k])) {
+            return false;
+        }
+    }
+    if (size >= SmallestTwoChunkEntry &&
+        !OutFile.Write(slot.DisplacedBytes.data(), slot.DisplacedBytes.size())) {
+        return false;
+    }
+    PackResult = ECopyResult::Done;
+    return true;
+}
+
+void TAggArchive::EmbedChunkHeader(std::uint8_t* block, int i) {
+    TOCArray& slot = EntArray[i];
+    std::uint8_t* header = block + EmbeddedHeaderInBlock;
+    std::copy(header, header + DisplacedByteCount, slot.DisplacedBytes.begin());
+    const TChunkHeaderBytes second = Encode(SecondDataHeader(slot.Record.DataSize));
+    std::copy(second.begin(), second.end(), header);
+}
+
+} // namespace qv

@@ -1,0 +1,23 @@
+// How the engine reports to its front ends: one line per step to the event log, and its own
+// messages (a fixed text followed by a path or a name) to the message box.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+class IEventLog {
+public:
+    virtual ~IEventLog() = default;
+    // Appends one line to the log.
+    virtual void AddLine(const std::string& line) = 0;
+};
+
+class IMessageBox {
+public:
+    virtual ~IMessageBox() = default;
+    // Shows the text and returns when the user has dismissed it.
+    virtual void Show(const std::string& text) = 0;
+};
+
+} // namespace qv

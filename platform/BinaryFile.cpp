@@ -1,0 +1,120 @@
+#include "platform/BinaryFile.h"
+
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace qv {
+
+namespace {
+// Large stream buffers keep the 1000-byte copy blocks cheap.
+constexpr std::size_t StreamBufferSize = 256 * 1024;
+
+int SeekTo(std::FILE* file, std::int64_t offset, int whence) {
+#ifdef _WIN32
+    return _fseeki64(file, offset, whence);
+#else
+    return fseeko(file, static_cast<off_t>(offset), whence);
+#endif
+}
+
+std::int64_t TellOf(std::FILE* file) {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return static_cast<std::int64_t>(ftello(file));
+#endif
+}
+} // namespace
+
+TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
+    : File(std::exchange(other.File, nullptr)), Buffer(std::move(other.Buffer)) {}
+
+TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        File = std::exchange(other.File, nullptr);
+        Buffer = std::move(other.Buffer);
+    }
+    return *this;
+}
+
+TBinaryFile::~TBinaryFile() { Close(); }
+
+bool TBinaryFile::Open(const std::string& path, const char* mode) {
+    Close();
+    File = std::fopen(path.c_str(), mode);
+    if (File == nullptr) {
+        return false;
+    }
+    if (!Buffer) {
+        Buffer = std::make_unique<char[]>(StreamBufferSize);
+    }
+    std::setvbuf(File, Buffer.get(), _IOFBF, StreamBufferSize);
+    return true;
+}
+
+bool TBinaryFile::OpenRead(const std::string& path) { return Open(path, "rb"); }
+bool TBinaryFile::OpenWrite(const std::string& path) { return Open(path, "wb"); }
+bool TBinaryFile::CreateNew(const std::string& path) { return Open(path, "wbx"); }
+
+bool TBinaryFile::Close() {
+    if (File == nullptr) {
+        return true;
+    }
+    const bool ok = std::fclose(File) == 0;
+    File = nullptr;
+    return ok;
+}
+
+bool TBinaryFile::Read(void* data, std::size_t size) {
+    return File != nullptr && std::fread(data, 1, size, File) == size;
+}
+
+bool TBinaryFile::Write(const void* data, std::size_t size) {
+    return File != nullptr && std::fwrite(data, 1, size, File) == size;
+}
+
+int TBinaryFile::GetByte() { return File != nullptr ? std::getc(File) : -1; }
+
+bool TBinaryFile::PutByte(std::uint8_t byte) {
+    return File != nullptr && std::putc(byte, File) != EOF;
+}
+
+bool TBinaryFile::Seek(std::int64_t offset) {
+    return File != nullptr && offset >= 0 && SeekTo(File, offset, SEEK_SET) == 0;
+}
+
+std::int64_t TBinaryFile::Tell() { return File != nullptr ? TellOf(File) : -1; }
+
+std::int64_t TBinaryFile::Size() {
+    if (File == nullptr) {
+        return -1;
+    }
+    const std::int64_t here = TellOf(File);
+    if (here < 0 || SeekTo(File, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    const std::int64_t size = TellOf(File);
+    if (SeekTo(File, here, SEEK_SET) != 0) {
+        return -1;
+    }
+    return size;
+}
+
+bool TBinaryFile::Sync() {
+    if (File == nullptr || std::fflush(File) != 0) {
+        return false;
+    }
+#ifdef _WIN32
+    return _commit(_fileno(File)) == 0;
+#else
+    return fsync(fileno(File)) == 0;
+#endif
+}
+
+} // namespace qv

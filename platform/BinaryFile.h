@@ -1,0 +1,54 @@
+// A buffered binary file stream with checked operations. Every call reports whether it did all
+// it was asked; nothing is taken as success on a short read or a failed write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace qv {
+
+class TBinaryFile {
+public:
+    TBinaryFile() = default;
+    TBinaryFile(const TBinaryFile&) = delete;
+    TBinaryFile& operator=(const TBinaryFile&) = delete;
+    TBinaryFile(TBinaryFile&& other) noexcept;
+    TBinaryFile& operator=(TBinaryFile&& other) noexcept;
+    ~TBinaryFile();
+
+    // Opens for binary reading ("rb").
+    bool OpenRead(const std::string& path);
+    // Creates or empties for binary writing ("wb").
+    bool OpenWrite(const std::string& path);
+    // Creates a file that must not exist yet ("wbx"); used for temporary files.
+    bool CreateNew(const std::string& path);
+
+    bool IsOpen() const { return File != nullptr; }
+    // Closes the stream; false when buffered data could not be written out.
+    bool Close();
+
+    bool Read(void* data, std::size_t size);
+    bool Write(const void* data, std::size_t size);
+    // One byte; -1 at the end of the file or on a read error.
+    int GetByte();
+    bool PutByte(std::uint8_t byte);
+
+    bool Seek(std::int64_t offset);
+    std::int64_t Tell();
+    // Size found by seeking to the end; the position is restored. -1 on failure.
+    std::int64_t Size();
+
+    // Writes buffered data out and asks the system to put it on the disk.
+    bool Sync();
+
+private:
+    bool Open(const std::string& path, const char* mode);
+
+    std::FILE* File = nullptr;
+    std::unique_ptr<char[]> Buffer;
+};
+
+} // namespace qv

@@ -1,0 +1,43 @@
+#include "platform/Paths.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+char PathSeparator() { return static_cast<char>(fs::path::preferred_separator); }
+
+std::string FolderOf(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    if (parent.empty()) {
+        return ".";
+    }
+    return parent.string();
+}
+
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string FolderPrefix(const std::string& folder) {
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == PathSeparator())) {
+        return folder;
+    }
+    return folder + PathSeparator();
+}
+
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    // Both separators count on every system: an archive may come from anywhere. A drive
+    // designator (':') would also leave the folder on some systems.
+    return name.find_first_of("/\\:") == std::string::npos;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+} // namespace qv

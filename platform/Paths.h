@@ -1,0 +1,26 @@
+// Path splitting and the checks that keep names from outside inside their folder.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// The separator that folder prefixes end with.
+char PathSeparator();
+
+// The folder of a path, without a trailing separator ("/" for a file in the root folder,
+// "." when the path names no folder).
+std::string FolderOf(const std::string& path);
+// The last component of a path.
+std::string FileNameOf(const std::string& path);
+// folder + separator, the prefix that a file name is appended to.
+std::string FolderPrefix(const std::string& folder);
+
+// True for a plain file name: not empty, not "." or "..", and holding no path separator, so it
+// names a file inside whatever folder it is put in.
+bool IsPlainFileName(const std::string& name);
+
+// True when path names an existing file in an existing folder.
+bool FileExists(const std::string& path);
+
+} // namespace qv

@@ -1,0 +1,36 @@
+// Writes a file anew without ever leaving less than there was: the new content goes into a
+// temporary file in the target's folder, which Commit() syncs and renames over the target. Until
+// then the target is untouched; a replacement that is dropped removes its temporary file.
+#pragma once
+
+#include "platform/BinaryFile.h"
+
+#include <string>
+
+namespace qv {
+
+class TReplacingFile {
+public:
+    // out is the stream that receives the new content.
+    explicit TReplacingFile(TBinaryFile& out) : Out(out) {}
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+    ~TReplacingFile();
+
+    // Creates the temporary file beside target. False when it cannot be created.
+    bool Begin(const std::string& target);
+    // Flushes, syncs, keeps the target's permission bits and renames over the target.
+    // False (and the target as it was) on any failure.
+    bool Commit();
+    // Drops the new content: closes and removes the temporary file.
+    void Abandon();
+
+    const std::string& TemporaryPath() const { return TempPath; }
+
+private:
+    TBinaryFile& Out;
+    std::string Target;
+    std::string TempPath;
+};
+
+} // namespace qv

@@ -1,0 +1,35 @@
+// A fresh temporary folder for one test, removed with everything in it afterwards.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+class TTempFolder {
+public:
+    TTempFolder();
+    ~TTempFolder();
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return Root; }
+    // Path of a file in the folder, as a string.
+    std::string File(const std::string& name) const { return (Root / name).string(); }
+    // The folder with a trailing separator.
+    std::string Prefix() const { return Root.string() + "/"; }
+
+private:
+    std::filesystem::path Root;
+};
+
+using TBytes = std::vector<std::uint8_t>;
+
+TBytes ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const TBytes& bytes);
+// Content of the given size whose bytes depend on their position and on seed.
+TBytes PatternBytes(std::size_t size, unsigned seed = 1);
+
+} // namespace qvtest

@@ -1,0 +1,60 @@
+// The edit commands that run through the work folder: replace and add. They work on the open
+// archive and the WAV list, and report through the archive's event log and message box.
+#pragma once
+
+#include "archive/AggArchive.h"
+#include "workflows/WavLines.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TEditSession {
+public:
+    TEditSession(TAggArchive& archive, TWavLines& wavLines);
+
+    // Adds the files' names to the WAV list, each with its own folder. Sets WavDir to the
+    // folder of the first file and DirPart to that folder.
+    void AddWavFiles(const std::vector<std::string>& paths);
+
+    // The replace command: every selected WAV file replaces the entry of the same name.
+    // True when everything asked was done.
+    bool ReplaceBtnClick();
+    // The add command: every selected WAV file not yet in the archive becomes a new entry,
+    // merged into name order. True when everything asked was done.
+    bool NewBtnClick();
+
+    void SelectAllAggLines();
+    // Makes sure that DirPart/QVtmp exists and sets the archive's TmpDir.
+    bool PrepareWorkFolder();
+    // The first AGG-list line equal to name, byte for byte; -1 when there is none.
+    int FindAggLine(const std::string& name) const;
+    // Copies the WAV file of the line over its entry's work file. False when it was not done.
+    bool ReplaceEntry(int line);
+    // Copies the WAV file of the line into the work folder as a new entry at slot EntCount.
+    bool AddEntry(int line);
+    // Moves slots oldCount to EntCount - 1 into name order among the slots before them.
+    void MergeNewEntries(int oldCount);
+
+    TAggArchive& Archive() { return Agg; }
+
+    std::string WavDir;  // folder of the WAV files opened last, with a trailing separator
+    std::string DirPart; // folder of the path opened last; the work folder is made in it
+    // The clock that stamps added entries; tests may set it.
+    std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
+
+private:
+    bool CheckReady(const char* noArchiveMessage, const char* noWavMessage);
+    bool ExtractAllToWorkFolder();
+    bool RebuildOrReload();
+    void RemoveWorkFiles();
+
+    TAggArchive& Agg;
+    TWavLines& Wavs;
+    bool Reported = false;
+};
+
+} // namespace qv

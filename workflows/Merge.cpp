@@ -1,0 +1,1 @@
+#include "workflows/EditSession.h"
