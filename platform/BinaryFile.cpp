@@ -11,9 +11,6 @@
 namespace qv {
 
 namespace {
-// Large stream buffers keep the 1000-byte copy blocks cheap.
-constexpr std::size_t StreamBufferSize = 256 * 1024;
-
 int SeekTo(std::FILE* file, std::int64_t offset, int whence) {
 #ifdef _WIN32
     return _fseeki64(file, offset, whence);
@@ -32,13 +29,16 @@ std::int64_t TellOf(std::FILE* file) {
 } // namespace
 
 TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
-    : File(std::exchange(other.File, nullptr)), Buffer(std::move(other.Buffer)) {}
+    : File(std::exchange(other.File, nullptr)), Buffer(std::move(other.Buffer)),
+      BufferSize(other.BufferSize), BufferCapacity(std::exchange(other.BufferCapacity, 0)) {}
 
 TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
     if (this != &other) {
         Close();
         File = std::exchange(other.File, nullptr);
         Buffer = std::move(other.Buffer);
+        BufferSize = other.BufferSize;
+        BufferCapacity = std::exchange(other.BufferCapacity, 0);
     }
     return *this;
 }
@@ -51,10 +51,12 @@ bool TBinaryFile::Open(const std::string& path, const char* mode) {
     if (File == nullptr) {
         return false;
     }
-    if (!Buffer) {
-        Buffer = std::make_unique<char[]>(StreamBufferSize);
+    // Large stream buffers keep the 1000-byte copy blocks cheap.
+    if (!Buffer || BufferCapacity != BufferSize) {
+        Buffer = std::make_unique<char[]>(BufferSize);
+        BufferCapacity = BufferSize;
     }
-    std::setvbuf(File, Buffer.get(), _IOFBF, StreamBufferSize);
+    std::setvbuf(File, Buffer.get(), _IOFBF, BufferSize);
     return true;
 }
 

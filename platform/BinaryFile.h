@@ -19,6 +19,10 @@ public:
     TBinaryFile& operator=(TBinaryFile&& other) noexcept;
     ~TBinaryFile();
 
+    // The stream buffer of files opened from now on; small for streams that jump about.
+    static constexpr std::size_t DefaultBufferSize = 256 * 1024;
+    void SetBufferSize(std::size_t size) { BufferSize = size; }
+
     // Opens for binary reading ("rb").
     bool OpenRead(const std::string& path);
     // Creates or empties for binary writing ("wb").
@@ -49,6 +53,8 @@ private:
 
     std::FILE* File = nullptr;
     std::unique_ptr<char[]> Buffer;
+    std::size_t BufferSize = DefaultBufferSize;
+    std::size_t BufferCapacity = 0;
 };
 
 } // namespace qv
