@@ -146,6 +146,21 @@ bool TAggArchive::LoadDirectory() {
         directoryBytes += header.UsedBytes;
         next = header.NextChunk;
     }
+    // Chunks that share bytes (with each other or the archive header) are damage too; without
+    // overlap the directory can't describe more entries than the file holds.
+    for (int a = 0; a < chunkCount; ++a) {
+        const std::int64_t start = a == 0 ? dirOffset : chunks[a].Payload - ChunkHeaderSize;
+        if (start < static_cast<std::int64_t>(AggHeaderSize)) {
+            return damaged();
+        }
+        for (int b = a + 1; b < chunkCount; ++b) {
+            const std::int64_t other = chunks[b].Payload - ChunkHeaderSize;
+            if (start < chunks[b].Payload + chunks[b].Used &&
+                other < chunks[a].Payload + chunks[a].Used) {
+                return damaged();
+            }
+        }
+    }
     DirChunkCount = chunkCount;
 
     // The count only sizes the table; it must fit the bytes the directory has.

@@ -61,6 +61,8 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             allWhole = false;
             continue;
         }
+        // A file that is replaced goes to the disk before it takes the old one's place.
+        const bool replacing = FileExists(path);
         TReplacingFile out(OutFile);
         if (!out.Begin(path)) {
             Box.Show("Unable to create " + name);
@@ -75,7 +77,7 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             allWhole = false;
             continue;
         }
-        if (copied == ECopyResult::WriteFailed || !out.Commit()) {
+        if (copied == ECopyResult::WriteFailed || !out.Commit(replacing)) {
             out.Abandon();
             Box.Show("Cannot write " + path);
             allWhole = false;

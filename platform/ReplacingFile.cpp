@@ -60,11 +60,11 @@ bool TReplacingFile::Begin(const std::string& target) {
     return false;
 }
 
-bool TReplacingFile::Commit() {
+bool TReplacingFile::Commit(bool sync) {
     if (TempPath.empty()) {
         return false;
     }
-    bool ok = Out.Sync();
+    bool ok = sync ? Out.Sync() : true;
     ok = Out.Close() && ok;
     std::error_code ec;
     if (ok) {
@@ -81,7 +81,9 @@ bool TReplacingFile::Commit() {
         return false;
     }
     TempPath.clear();
-    SyncFolderOf(Target);
+    if (sync) {
+        SyncFolderOf(Target);
+    }
     return true;
 }
 

@@ -19,9 +19,10 @@ public:
 
     // Creates the temporary file beside target. False when it cannot be created.
     bool Begin(const std::string& target);
-    // Flushes, syncs, keeps the target's permission bits and renames over the target.
-    // False (and the target as it was) on any failure.
-    bool Commit();
+    // Flushes, syncs (unless told not to: a new file nobody relies on yet), keeps the target's
+    // permission bits and renames over the target. False (and the target as it was) on any
+    // failure.
+    bool Commit(bool sync = true);
     // Drops the new content: closes and removes the temporary file.
     void Abandon();
 
