@@ -1,4 +1,5 @@
 #include "archive/AggArchive.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 
@@ -61,25 +62,30 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             allWhole = false;
             continue;
         }
-        // A file that is replaced goes to the disk before it takes the old one's place.
+        // A file that exists is replaced only by a complete new one, synced first; a new file
+        // is written in place and removed again if it cannot be written whole.
         const bool replacing = FileExists(path);
-        TReplacingFile out(OutFile);
-        if (!out.Begin(path)) {
+        TReplacingFile replacement(OutFile);
+        if (replacing ? !replacement.Begin(path) : !OutFile.CreateNew(path)) {
             Box.Show("Unable to create " + name);
             allWhole = false;
             continue;
         }
         Log.AddLine("Creating " + name);
-        const ECopyResult copied = CopyEntryOut(i);
-        if (copied == ECopyResult::ReadFailed) {
-            out.Abandon();
-            Box.Show("Cannot read " + name);
-            allWhole = false;
-            continue;
+        ECopyResult copied = CopyEntryOut(i);
+        if (copied == ECopyResult::Done &&
+            !(replacing ? replacement.Commit() : OutFile.Close())) {
+            copied = ECopyResult::WriteFailed;
         }
-        if (copied == ECopyResult::WriteFailed || !out.Commit(replacing)) {
-            out.Abandon();
-            Box.Show("Cannot write " + path);
+        if (copied != ECopyResult::Done) {
+            if (replacing) {
+                replacement.Abandon();
+            } else {
+                OutFile.Close();
+                DeleteFile(path);
+            }
+            Box.Show(copied == ECopyResult::ReadFailed ? "Cannot read " + name
+                                                       : "Cannot write " + path);
             allWhole = false;
             continue;
         }
