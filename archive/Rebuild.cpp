@@ -8,6 +8,11 @@ namespace qv {
 
 bool TAggArchive::RebuildArchive() {
     InFile.Close();
+    // Without a loaded table there is nothing to write the archive from; writing anyway would
+    // put an empty archive over a damaged one.
+    if (!Loaded) {
+        return false;
+    }
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
         Box.Show(blocker);
         return false;
