@@ -1,1 +1,247 @@
 #include "workflows/EditSession.h"
+
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+// Case folding as a file system that ignores case applies it to these names.
+std::string FoldCase(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return name;
+}
+
+// The name of the first entry, in table order, whose key equals that of an earlier entry.
+std::string FirstDoubleKey(std::vector<std::pair<std::string, int>> keys,
+                           const std::vector<TOCArray>& slots) {
+    std::sort(keys.begin(), keys.end());
+    int first = -1;
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        if (keys[k].first == keys[k - 1].first && (first < 0 || keys[k].second < first)) {
+            first = keys[k].second;
+        }
+    }
+    return first < 0 ? std::string() : slots[static_cast<std::size_t>(first)].Name;
+}
+
+} // namespace
+
+TEditSession::TEditSession(TAggArchive& archive, TWavLines& wavLines)
+    : Agg(archive), Wavs(wavLines) {}
+
+void TEditSession::AddWavFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        Wavs.AddLine(FileNameOf(path), FolderPrefix(FolderOf(path)));
+    }
+    if (!paths.empty()) {
+        DirPart = FolderOf(paths.front());
+        WavDir = FolderPrefix(DirPart);
+    }
+}
+
+void TEditSession::Report(const std::string& text) {
+    Reported = true;
+    Agg.Messages().Show(text);
+}
+
+bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage) {
+    Reported = false;
+    Broken = false;
+    CaseTold.reset();
+    if (Agg.AggLines().Count() == 0 || !Agg.IsLoaded()) {
+        Report(noArchiveMessage);
+        return false;
+    }
+    if (Wavs.SelectedCount() == 0) {
+        Report(noWavMessage);
+        return false;
+    }
+    if (!Agg.CheckUnchangedOnDisk()) {
+        Reported = true;
+        return false;
+    }
+    if (const std::string blocker = Agg.RewriteBlocker(); !blocker.empty()) {
+        Report(blocker);
+        return false;
+    }
+    if (const std::string shared = SharedWorkFileEntry(); !shared.empty()) {
+        Report("Duplicate entry " + shared);
+        return false;
+    }
+    return true;
+}
+
+std::string TEditSession::SharedWorkFileEntry() {
+    const std::vector<TOCArray>& slots = Agg.EntArray;
+    std::vector<std::pair<std::string, int>> keys;
+    keys.reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        keys.emplace_back(slots[i].Name, static_cast<int>(i));
+    }
+    if (std::string exact = FirstDoubleKey(keys, slots); !exact.empty()) {
+        return exact;
+    }
+    for (auto& key : keys) {
+        key.first = FoldCase(std::move(key.first));
+    }
+    std::string folded = FirstDoubleKey(std::move(keys), slots);
+    // Only probe the file system when the names would need it.
+    if (folded.empty() || WorkFolderTellsCase()) {
+        return {};
+    }
+    return folded;
+}
+
+bool TEditSession::SharesWorkFile(const std::string& name) {
+    const int count = std::min<int>(Agg.EntCount(), static_cast<int>(Agg.EntArray.size()));
+    const std::string folded = FoldCase(name);
+    bool sameButCase = false;
+    for (int i = 0; i < count; ++i) {
+        const std::string& other = Agg.EntArray[static_cast<std::size_t>(i)].Name;
+        if (other == name) {
+            return true;
+        }
+        sameButCase = sameButCase || FoldCase(other) == folded;
+    }
+    return sameButCase && !WorkFolderTellsCase();
+}
+
+bool TEditSession::WorkFolderTellsCase() {
+    if (!CaseTold) {
+        const std::string work = WorkFolderPath();
+        CaseTold = FolderTellsCase(FolderExists(work) ? work : FolderOf(work));
+    }
+    return *CaseTold;
+}
+
+std::string TEditSession::WorkFolderPath() const {
+    // Before anything was opened through the session the archive's own folder serves.
+    const std::string base = DirPart.empty() ? FolderOf(Agg.AggFileName) : DirPart;
+    return FolderPrefix(base) + "QVtmp";
+}
+
+bool TEditSession::ExtractAllToWorkFolder() {
+    if (!Agg.InFile.OpenRead(Agg.AggFileName)) {
+        Report("Cannot open " + Agg.AggFileName);
+        return false;
+    }
+    // Files already in the work folder are not the extraction's to remove again.
+    const std::vector<TOCArray>& slots = Agg.EntArray;
+    std::vector<bool> existed(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        existed[i] = FileExists(Agg.TmpDir + slots[i].Name);
+    }
+    const bool whole = Agg.ExtractSelected(Agg.TmpDir);
+    Agg.InFile.Close();
+    if (whole) {
+        return true;
+    }
+    // A rebuild from an incomplete work folder would lose entries: stop with the archive as it
+    // is, and take back what the extraction made.
+    Reported = true;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (!existed[i]) {
+            DeleteFile(Agg.TmpDir + slots[i].Name);
+        }
+    }
+    RemoveFolderIfEmpty(WorkFolderPath());
+    return false;
+}
+
+TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
+                                                         std::uint32_t& size) {
+    const std::string name = Wavs.Text(line);
+    const std::string source = Wavs.FilePath(line);
+    const std::string work = Agg.TmpDir + name;
+    TBinaryFile& in = Agg.InFile;
+    TBinaryFile& out = Agg.OutFile;
+    if (!in.OpenRead(source)) {
+        Report("Cannot open " + source);
+        return ECopyResult::Skipped;
+    }
+    const std::int64_t length = in.Size();
+    if (length < 0) {
+        in.Close();
+        Report("Cannot read " + source);
+        return ECopyResult::Skipped;
+    }
+    if (length > MaxArchiveSize) {
+        in.Close();
+        Report("File too large " + source);
+        return ECopyResult::Skipped;
+    }
+    if (!out.OpenWrite(work)) {
+        in.Close();
+        Report("Unable to create " + name);
+        return ECopyResult::Skipped;
+    }
+    Agg.EventLog().AddLine(verb + name);
+    size = static_cast<std::uint32_t>(length);
+
+    // The work file is emptied now; a copy that breaks off leaves no entry data to fall back on.
+    const auto broken = [&](const std::string& message) {
+        in.Close();
+        out.Close();
+        DeleteFile(work);
+        Broken = true;
+        Report(message);
+        return ECopyResult::Broken;
+    };
+    std::uint8_t block[CopyBlockSize];
+    for (std::uint32_t b = 0; b < size / CopyBlockSize; ++b) {
+        if (!in.Read(block, CopyBlockSize)) {
+            return broken("Cannot read " + source);
+        }
+        if (!out.Write(block, CopyBlockSize)) {
+            return broken("Cannot write " + work);
+        }
+    }
+    for (std::uint32_t k = 0; k < size % CopyBlockSize; ++k) {
+        const int byte = in.GetByte();
+        if (byte < 0) {
+            return broken("Cannot read " + source);
+        }
+        if (!out.PutByte(static_cast<std::uint8_t>(byte))) {
+            return broken("Cannot write " + work);
+        }
+    }
+    in.Close();
+    if (!out.Close()) {
+        return broken("Cannot write " + work);
+    }
+    Agg.EventLog().AddLine("Done");
+    return ECopyResult::Done;
+}
+
+bool TEditSession::RebuildOrReload() {
+    if (Agg.RebuildArchive()) {
+        return true;
+    }
+    // The archive on disk is as it was; bring the table back in line with it.
+    Reported = true;
+    RemoveWorkFiles();
+    Agg.Reload();
+    return false;
+}
+
+void TEditSession::RemoveWorkFiles() {
+    if (Agg.TmpDir.empty()) {
+        return;
+    }
+    const int count = std::min<int>(Agg.EntCount(), static_cast<int>(Agg.EntArray.size()));
+    for (int i = 0; i < count; ++i) {
+        DeleteFile(Agg.TmpDir + Agg.EntArray[static_cast<std::size_t>(i)].Name);
+    }
+    RemoveFolderIfEmpty(Agg.TmpDir);
+}
+
+} // namespace qv

@@ -5,8 +5,10 @@
 #include "archive/AggArchive.h"
 #include "workflows/WavLines.h"
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,14 +49,29 @@ public:
     std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
 
 private:
+    enum class ECopyResult { Done, Skipped, Broken };
+
+    // Shows a message; the command then returns false.
+    void Report(const std::string& text);
     bool CheckReady(const char* noArchiveMessage, const char* noWavMessage);
+    // The first entry whose work file another entry would share; empty when there is none.
+    std::string SharedWorkFileEntry();
+    // True when the name would land on the work file of an entry in the table.
+    bool SharesWorkFile(const std::string& name);
+    bool WorkFolderTellsCase();
+    std::string WorkFolderPath() const;
     bool ExtractAllToWorkFolder();
+    // Copies the line's WAV file over TmpDir + its name, logging verb + name and "Done".
+    ECopyResult CopyIntoWorkFile(int line, const std::string& verb, std::uint32_t& size);
     bool RebuildOrReload();
     void RemoveWorkFiles();
 
     TAggArchive& Agg;
     TWavLines& Wavs;
     bool Reported = false;
+    // A copy into the work folder broke off: the work files can no longer be trusted.
+    bool Broken = false;
+    std::optional<bool> CaseTold; // the work folder's probe, once per command
 };
 
 } // namespace qv
