@@ -139,6 +139,9 @@ TEST_F(RebuildFault, ReadOnlyFolderRefusesTheNewArchive) {
 // No file can be opened any more, so the temporary file cannot be created: the refusal of a
 // read-only folder, for root too.
 TEST_F(RebuildFault, FolderRefusingNewFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs files of its own once the limit is set";
+#endif
     const std::string report = RebuildInChild([] {
         const int lowestFree = dup(0);
         close(lowestFree);
