@@ -43,7 +43,9 @@ TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
     return *this;
 }
 
-TBinaryFile::~TBinaryFile() { Close(); }
+TBinaryFile::~TBinaryFile() {
+    Close();
+}
 
 bool TBinaryFile::Open(const std::string& path, const char* mode) {
     Close();
@@ -60,9 +62,15 @@ bool TBinaryFile::Open(const std::string& path, const char* mode) {
     return true;
 }
 
-bool TBinaryFile::OpenRead(const std::string& path) { return Open(path, "rb"); }
-bool TBinaryFile::OpenWrite(const std::string& path) { return Open(path, "wb"); }
-bool TBinaryFile::CreateNew(const std::string& path) { return Open(path, "wbx"); }
+bool TBinaryFile::OpenRead(const std::string& path) {
+    return Open(path, "rb");
+}
+bool TBinaryFile::OpenWrite(const std::string& path) {
+    return Open(path, "wb");
+}
+bool TBinaryFile::CreateNew(const std::string& path) {
+    return Open(path, "wbx");
+}
 
 bool TBinaryFile::Close() {
     if (File == nullptr) {
@@ -81,7 +89,9 @@ bool TBinaryFile::Write(const void* data, std::size_t size) {
     return File != nullptr && std::fwrite(data, 1, size, File) == size;
 }
 
-int TBinaryFile::GetByte() { return File != nullptr ? std::getc(File) : -1; }
+int TBinaryFile::GetByte() {
+    return File != nullptr ? std::getc(File) : -1;
+}
 
 bool TBinaryFile::PutByte(std::uint8_t byte) {
     return File != nullptr && std::putc(byte, File) != EOF;
@@ -91,7 +101,9 @@ bool TBinaryFile::Seek(std::int64_t offset) {
     return File != nullptr && offset >= 0 && SeekTo(File, offset, SEEK_SET) == 0;
 }
 
-std::int64_t TBinaryFile::Tell() { return File != nullptr ? TellOf(File) : -1; }
+std::int64_t TBinaryFile::Tell() {
+    return File != nullptr ? TellOf(File) : -1;
+}
 
 std::int64_t TBinaryFile::Size() {
     if (File == nullptr) {

@@ -33,7 +33,15 @@ void RemoveFolderIfEmpty(const std::string& path) {
 
 bool DeleteFile(const std::string& path) {
     std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec))) {
+        return false;
+    }
     return fs::remove(path, ec) && !ec;
+}
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
 bool FolderTellsCase(const std::string& folder) {

@@ -7,7 +7,9 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
-char PathSeparator() { return static_cast<char>(fs::path::preferred_separator); }
+char PathSeparator() {
+    return static_cast<char>(fs::path::preferred_separator);
+}
 
 std::string FolderOf(const std::string& path) {
     const fs::path parent = fs::path(path).parent_path();
@@ -17,7 +19,9 @@ std::string FolderOf(const std::string& path) {
     return parent.string();
 }
 
-std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+std::string FileNameOf(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 std::string FolderPrefix(const std::string& folder) {
     if (!folder.empty() && (folder.back() == '/' || folder.back() == PathSeparator())) {

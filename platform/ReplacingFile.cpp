@@ -41,7 +41,9 @@ void SyncFolderOf(const std::string& path) {
 }
 } // namespace
 
-TReplacingFile::~TReplacingFile() { Abandon(); }
+TReplacingFile::~TReplacingFile() {
+    Abandon();
+}
 
 bool TReplacingFile::Begin(const std::string& target) {
     Abandon();

@@ -53,10 +53,14 @@ void TEditSession::Report(const std::string& text) {
     Agg.Messages().Show(text);
 }
 
-bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage) {
+void TEditSession::StartCommand() {
     Reported = false;
     Broken = false;
     CaseTold.reset();
+}
+
+bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage) {
+    StartCommand();
     if (Agg.AggLines().Count() == 0 || !Agg.IsLoaded()) {
         Report(noArchiveMessage);
         return false;
@@ -65,6 +69,10 @@ bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMes
         Report(noWavMessage);
         return false;
     }
+    return CheckRewritable();
+}
+
+bool TEditSession::CheckRewritable() {
     if (!Agg.CheckUnchangedOnDisk()) {
         Reported = true;
         return false;
@@ -138,7 +146,7 @@ bool TEditSession::ExtractAllToWorkFolder() {
     const std::vector<TOCArray>& slots = Agg.EntArray;
     std::vector<bool> existed(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        existed[i] = FileExists(Agg.TmpDir + slots[i].Name);
+        existed[i] = PathExists(Agg.TmpDir + slots[i].Name);
     }
     const bool whole = Agg.ExtractSelected(Agg.TmpDir);
     Agg.InFile.Close();

@@ -28,6 +28,9 @@ public:
     // The add command: every selected WAV file not yet in the archive becomes a new entry,
     // merged into name order. True when everything asked was done.
     bool NewBtnClick();
+    // Writes the archive anew from its own entries through the work folder: every entry
+    // extracted there, then the rebuild. True when it was done.
+    bool RepackArchive();
 
     void SelectAllAggLines();
     // Makes sure that DirPart/QVtmp exists and sets the archive's TmpDir.
@@ -54,6 +57,10 @@ private:
     // Shows a message; the command then returns false.
     void Report(const std::string& text);
     bool CheckReady(const char* noArchiveMessage, const char* noWavMessage);
+    // The checks of every command that rewrites the archive: unchanged on disk, every entry
+    // whole, each entry with a work file of its own.
+    bool CheckRewritable();
+    void StartCommand();
     // The first entry whose work file another entry would share; empty when there is none.
     std::string SharedWorkFileEntry();
     // True when the name would land on the work file of an entry in the table.

@@ -1,0 +1,138 @@
+#include "cli/Commands.h"
+
+#include "archive/AggArchive.h"
+#include "archive/AggLines.h"
+#include "cli/Verify.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "workflows/EditSession.h"
+#include "workflows/WavLines.h"
+
+#include <cstdio>
+
+namespace qvcli {
+
+using namespace qv;
+
+namespace {
+
+// One archive with the lists and reporting of the command line.
+struct TOpenArchive {
+    explicit TOpenArchive(TReporting report) : Archive(Lines, report.Log, report.Messages) {}
+    TAggLineList Lines;
+    TAggArchive Archive;
+};
+
+void SelectAllWavLines(TWavLines& wavs) {
+    for (int i = 0; i < wavs.Count(); ++i) {
+        wavs.SetSelected(i, true);
+    }
+}
+
+} // namespace
+
+bool ListEntries(const std::string& archive, TReporting report) {
+    TOpenArchive open(report);
+    if (!open.Archive.OpenArchive(archive)) {
+        return false;
+    }
+    for (int i = 0; i < open.Lines.Count(); ++i) {
+        const std::string name = open.Lines.Text(i);
+        std::fwrite(name.data(), 1, name.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    if (std::fflush(stdout) != 0) {
+        report.Messages.Show("Cannot write standard output");
+        return false;
+    }
+    return true;
+}
+
+bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
+                    const std::vector<std::string>& names, TReporting report) {
+    TOpenArchive open(report);
+    TAggArchive& agg = open.Archive;
+    if (!agg.OpenArchive(archive)) {
+        return false;
+    }
+    const std::string target = folder.value_or(FolderOf(agg.AggFileName));
+    if (!FolderExists(target)) {
+        report.Messages.Show("Cannot open " + target);
+        return false;
+    }
+    bool allFound = true;
+    if (names.empty()) {
+        for (int i = 0; i < open.Lines.Count(); ++i) {
+            open.Lines.SetSelected(i, true);
+        }
+    }
+    for (const std::string& name : names) {
+        bool found = false;
+        for (int i = 0; i < open.Lines.Count(); ++i) {
+            if (open.Lines.Text(i) == name) {
+                open.Lines.SetSelected(i, true);
+                found = true;
+            }
+        }
+        if (!found) {
+            report.Messages.Show("Entry not found " + name);
+            allFound = false;
+        }
+    }
+    if (!agg.InFile.OpenRead(agg.AggFileName)) {
+        report.Messages.Show("Cannot open " + agg.AggFileName);
+        return false;
+    }
+    const bool whole = agg.ExtractSelected(FolderPrefix(target));
+    agg.InFile.Close();
+    return whole && allFound;
+}
+
+bool RepackArchive(const std::string& archive, TReporting report) {
+    TOpenArchive open(report);
+    if (!open.Archive.OpenArchive(archive)) {
+        return false;
+    }
+    TWavLineList wavs;
+    TEditSession session(open.Archive, wavs);
+    session.DirPart = FolderOf(open.Archive.AggFileName);
+    return session.RepackArchive();
+}
+
+bool VerifyArchive(const std::string& archive, TReporting report) {
+    TOpenArchive open(report);
+    if (!open.Archive.OpenArchive(archive)) {
+        return false;
+    }
+    return VerifyStreams(open.Archive);
+}
+
+bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+                    TReporting report) {
+    TOpenArchive open(report);
+    if (!open.Archive.OpenArchive(archive)) {
+        return false;
+    }
+    TWavLineList wavs;
+    TEditSession session(open.Archive, wavs);
+    session.AddWavFiles(wavFiles);
+    session.DirPart = FolderOf(open.Archive.AggFileName);
+    SelectAllWavLines(wavs);
+    return session.ReplaceBtnClick();
+}
+
+bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+                TReporting report) {
+    TOpenArchive open(report);
+    if (!open.Archive.OpenArchive(archive)) {
+        return false;
+    }
+    TWavLineList wavs;
+    TEditSession session(open.Archive, wavs);
+    session.AddWavFiles(wavFiles);
+    session.DirPart = FolderOf(open.Archive.AggFileName);
+    SelectAllWavLines(wavs);
+    return session.NewBtnClick();
+}
+
+} // namespace qvcli

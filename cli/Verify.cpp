@@ -1,0 +1,118 @@
+#include "cli/Verify.h"
+
+#include "archive/AggFormat.h"
+#include "platform/BinaryFile.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qvcli {
+
+using namespace qv;
+
+namespace {
+
+// The first header of the two-chunk layout, which older tools also wrote for 8194 to 8204
+// bytes.
+TChunkHeader TwoChunkHeader(std::int32_t dataOffset) {
+    return {static_cast<std::int32_t>(static_cast<std::int64_t>(dataOffset) +
+                                      static_cast<std::int64_t>(SecondHeaderDistance)),
+            static_cast<std::int32_t>(FirstChunkPayload),
+            static_cast<std::int32_t>(FirstChunkPayload)};
+}
+
+bool SameHeader(const TChunkHeader& a, const TChunkHeader& b) {
+    return a.NextChunk == b.NextChunk && a.UsedBytes == b.UsedBytes && a.ChunkSize == b.ChunkSize;
+}
+
+bool ReadHeader(TBinaryFile& file, std::int64_t offset, TChunkHeader& header) {
+    TChunkHeaderBytes bytes{};
+    if (!file.Seek(offset) || !file.Read(bytes.data(), bytes.size())) {
+        return false;
+    }
+    header = DecodeChunkHeader(bytes.data());
+    return true;
+}
+
+// Reads size bytes from offset on, a buffer at a time.
+bool ReadAll(TBinaryFile& file, std::int64_t offset, std::int64_t size,
+             std::vector<std::uint8_t>& buffer) {
+    if (!file.Seek(offset)) {
+        return false;
+    }
+    while (size > 0) {
+        const auto take = static_cast<std::size_t>(
+            std::min<std::int64_t>(size, static_cast<std::int64_t>(buffer.size())));
+        if (!file.Read(buffer.data(), take)) {
+            return false;
+        }
+        size -= static_cast<std::int64_t>(take);
+    }
+    return true;
+}
+
+bool StreamIsWhole(TBinaryFile& file, std::int64_t fileSize, const TEntryRecord& record,
+                   std::vector<std::uint8_t>& buffer) {
+    const std::int64_t offset = record.DataOffset;
+    const std::uint32_t size = record.DataSize;
+    const std::int64_t content = offset + static_cast<std::int64_t>(ChunkHeaderSize);
+    if (offset < 0 || content + size > fileSize) {
+        return false;
+    }
+    TChunkHeader first;
+    if (!ReadHeader(file, offset, first)) {
+        return false;
+    }
+    const bool legacyMidSize = size > LargestOneChunkEntry && size < FullBlock8Size &&
+                               SameHeader(first, TwoChunkHeader(record.DataOffset));
+    if (!SameHeader(first, FirstDataHeader(record.DataOffset, size)) && !legacyMidSize) {
+        return false;
+    }
+    std::int64_t span = size;
+    if (size >= SmallestTwoChunkEntry) {
+        // From 9000 bytes on the second header must be there; below, it is there only in the
+        // layout of this program, and then the displaced bytes follow the content too.
+        TChunkHeader second;
+        if (!ReadHeader(file, content + FirstChunkPayload, second)) {
+            return false;
+        }
+        const bool hasSecond = SameHeader(second, SecondDataHeader(size));
+        if (size >= FullBlock8Size && !hasSecond) {
+            return false;
+        }
+        if (hasSecond) {
+            span += static_cast<std::int64_t>(DisplacedByteCount);
+        }
+    }
+    return content + span <= fileSize && ReadAll(file, content, span, buffer);
+}
+
+} // namespace
+
+bool VerifyStreams(TAggArchive& archive) {
+    TBinaryFile file;
+    if (!file.OpenRead(archive.AggFileName)) {
+        archive.Messages().Show("Cannot open " + archive.AggFileName);
+        return false;
+    }
+    const std::int64_t fileSize = file.Size();
+    if (fileSize < 0) {
+        archive.Messages().Show("Cannot read " + archive.AggFileName);
+        return false;
+    }
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    bool allWhole = true;
+    for (const TOCArray& slot : archive.EntArray) {
+        if (slot.Problem != EEntryProblem::None) {
+            allWhole = false;
+            continue;
+        }
+        if (!StreamIsWhole(file, fileSize, slot.Record, buffer)) {
+            archive.Messages().Show("Damaged entry " + slot.Name);
+            allWhole = false;
+        }
+    }
+    return allWhole;
+}
+
+} // namespace qvcli

@@ -1,0 +1,24 @@
+# Sourced by the scripts in this folder: installs with apt-get what the build needs and is not
+# there yet (Debian; run as root, or with sudo at hand).
+qv_packages=(cmake make g++ clang libclang-rt-dev libgtest-dev libbenchmark-dev qt6-base-dev
+             libgl-dev)
+
+qv_install_missing() {
+    local missing=()
+    local package
+    for package in "${qv_packages[@]}"; do
+        if ! dpkg -s "$package" >/dev/null 2>&1; then
+            missing+=("$package")
+        fi
+    done
+    if [[ ${#missing[@]} -eq 0 ]]; then
+        return 0
+    fi
+    local sudo=()
+    if [[ $(id -u) -ne 0 ]]; then
+        sudo=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
+}

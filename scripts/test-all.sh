@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build (build/), the AddressSanitizer and UBSan build
+# (build-asan/), and the fuzz target for about a minute (build-fuzz/, clang). On a fresh Debian
+# machine it first installs what is missing. Exits non-zero on any failure.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+qv_install_missing
+
+jobs=$(nproc)
+fuzz_seconds=${QV_FUZZ_SECONDS:-60}
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Build (build/)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+step "Tests (build/)"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+step "Build with AddressSanitizer and UBSan (build-asan/)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+cmake --build build-asan -j"$jobs"
+# LeakSanitizer cannot run where ptrace is forbidden (some sandboxes); then leaks go unchecked.
+leaks=1
+if ! ASAN_OPTIONS=detect_leaks=1 build-asan/bin/qvagg --version >/dev/null 2>&1; then
+    echo "LeakSanitizer cannot run here: testing with detect_leaks=0"
+    leaks=0
+fi
+step "Tests (build-asan/)"
+ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+step "Fuzz target (build-fuzz/), ${fuzz_seconds} s"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQV_FUZZ=ON -DQV_SANITIZE=ON -DQV_BUILD_UI=OFF
+cmake --build build-fuzz -j"$jobs" --target qvagg-fuzz
+# New inputs go into a corpus of their own; the seeds are only read.
+mkdir -p build-fuzz/corpus
+ASAN_OPTIONS=detect_leaks=$leaks build-fuzz/bin/qvagg-fuzz -max_total_time="$fuzz_seconds" \
+    -timeout=10 -rss_limit_mb=2048 -artifact_prefix=build-fuzz/ \
+    build-fuzz/corpus build-fuzz/tests/fuzz/seeds
+
+step "All tests passed"

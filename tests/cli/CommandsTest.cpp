@@ -1,0 +1,435 @@
+// What each qvagg command does with a good archive, and how it maps what it reported to its
+// exit status.
+#include "tests/cli/CliFixtures.h"
+#include "tests/cli/QvaggRun.h"
+
+#include "platform/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace qvtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+using TStrings = std::vector<std::string>;
+
+// Sizes at every boundary of the data layouts.
+const std::vector<std::size_t> BoundarySizes = {0,    1,    999,  1000, 8191, 8192, 8193,
+                                                8194, 8204, 8205, 8999, 9000, 9001, 20000};
+
+// One entry of every boundary size, and the 8194 to 8999 byte entries also as older tools
+// wrote them; the directory is cut inside records and inside names.
+TArchiveBuilder BoundaryArchive() {
+    TArchiveBuilder builder;
+    unsigned seed = 1;
+    for (std::size_t size : BoundarySizes) {
+        builder.Add("s" + std::to_string(size) + ".wav", PatternBytes(size, seed++));
+    }
+    for (std::size_t size : {8194, 8204, 8205, 8999}) {
+        builder.Add("old" + std::to_string(size) + ".wav", PatternBytes(size, seed++))
+            .LegacyMidSize = true;
+    }
+    builder.ChunkSplits = {4 + 30 + 7, 30 + 50, 3 + 61};
+    return builder;
+}
+
+TStrings NamesOf(const TArchiveBuilder& builder) {
+    TStrings names;
+    for (const TEntrySpec& e : builder.Entries) {
+        names.push_back(e.Name);
+    }
+    return names;
+}
+
+// The log lines of extracting, then packing, the names.
+TStrings CreatingLines(const TStrings& names) {
+    TStrings lines;
+    for (const std::string& name : names) {
+        lines.insert(lines.end(), {"Creating " + name, "Done"});
+    }
+    return lines;
+}
+
+TStrings PackingLines(const TStrings& names) {
+    TStrings lines{"Writing agg headers", "Done"};
+    for (const std::string& name : names) {
+        lines.insert(lines.end(), {"Packing " + name, "Done"});
+    }
+    return lines;
+}
+
+TStrings Joined(TStrings a, const TStrings& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Every entry of the archive, extracted into a fresh folder.
+std::map<std::string, TBytes> ExtractAll(const std::string& archive) {
+    TTempFolder out;
+    const TQvaggResult run = RunQvagg({"extract", archive, "--to", out.Path().string()});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    std::map<std::string, TBytes> files;
+    for (const std::string& name : FolderListing(out.Path().string())) {
+        files[name] = ReadBytes(out.File(name));
+    }
+    return files;
+}
+
+TEST(QvaggList, PrintsNamesAsStoredInDirectoryOrder) {
+    TTempFolder folder;
+    TArchiveBuilder builder;
+    for (const char* name : {"zeta.wav", "caf\xE9 1.wav", "A.WAV", "b.wav"}) {
+        builder.Add(name, PatternBytes(10));
+    }
+    // The second record is cut after 5 bytes, the third name after 2.
+    builder.ChunkSplits = {33 + 5, 19 + 11 + 24 + 2};
+    builder.WriteTo(folder.File("x.agg"));
+
+    const TQvaggResult run = RunQvagg({"list", folder.File("x.agg")});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "zeta.wav\ncaf\xE9 1.wav\nA.WAV\nb.wav\n");
+    EXPECT_EQ(run.Err, "");
+}
+
+TEST(QvaggList, MissingArchiveIsReported) {
+    TTempFolder folder;
+    const TQvaggResult run = RunQvagg({"list", folder.File("none.agg")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Cannot open " + folder.File("none.agg") + "\n");
+    EXPECT_EQ(run.Out, "");
+}
+
+TEST(QvaggExtract, WritesEveryEntryByteForByte) {
+    TTempFolder folder;
+    TTempFolder out;
+    const TArchiveBuilder builder = BoundaryArchive();
+    builder.WriteTo(folder.File("x.agg"));
+
+    const TQvaggResult run =
+        RunQvagg({"extract", folder.File("x.agg"), "--to", out.Path().string()});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Lines(run.Err), CreatingLines(NamesOf(builder)));
+    for (const TEntrySpec& e : builder.Entries) {
+        EXPECT_EQ(ReadBytes(out.File(e.Name)), e.Content) << e.Name;
+    }
+    EXPECT_EQ(FolderListing(out.Path().string()).size(), builder.Entries.size());
+}
+
+TEST(QvaggExtract, NamedEntriesGoBesideTheArchive) {
+    TTempFolder folder;
+    TArchiveBuilder builder = WorkedExample();
+    builder.Add("-odd.wav", PatternBytes(30, 7));
+    builder.WriteTo(folder.File("x.agg"));
+
+    // "--" lets a name start with '-'; a name that is not there is reported, the others are
+    // still written.
+    const TQvaggResult run =
+        RunQvagg({"extract", folder.File("x.agg"), "bb.wav", "--", "nope.wav", "-odd.wav"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(Lines(run.Err), (TStrings{"Entry not found nope.wav", "Creating bb.wav", "Done",
+                                        "Creating -odd.wav", "Done"}));
+    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"-odd.wav", "bb.wav", "x.agg"}));
+    EXPECT_EQ(ReadBytes(folder.File("bb.wav")), builder.Entries[1].Content);
+    EXPECT_EQ(ReadBytes(folder.File("-odd.wav")), builder.Entries[2].Content);
+}
+
+TEST(QvaggExtract, MissingTargetFolderIsReported) {
+    TTempFolder folder;
+    WorkedExample().WriteTo(folder.File("x.agg"));
+    const std::string target = folder.File("absent");
+    const TQvaggResult run = RunQvagg({"extract", folder.File("x.agg"), "--to=" + target});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Cannot open " + target + "\n");
+    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+}
+
+struct TVerifyCase {
+    std::string Label;
+    std::function<TBytes()> Make;
+    std::string Message; // empty: the archive is whole
+};
+
+// Test names show the label, not the bytes of the case.
+void PrintTo(const TVerifyCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+TBytes WorkedPatched(std::size_t offset, std::uint32_t value) {
+    TBytes bytes = WorkedExample().Build().Bytes;
+    Patch32(bytes, offset, value);
+    return bytes;
+}
+
+std::vector<TVerifyCase> VerifyCases() {
+    using namespace worked;
+    return {
+        {"WorkedExample", [] { return WorkedExample().Build().Bytes; }, ""},
+        {"BoundarySizesAndOlderLayouts", [] { return BoundaryArchive().Build().Bytes; }, ""},
+        {"NoEntries", [] { return TArchiveBuilder().Build().Bytes; }, ""},
+        {"FifteenChunks",
+         [] {
+             TArchiveBuilder builder;
+             for (int i = 0; i < 15; ++i) {
+                 builder.Add("e" + std::to_string(10 + i) + ".wav", PatternBytes(9000 + i));
+             }
+             builder.ChunkSplits.assign(14, 24 + 8);
+             // A record cut after 20 bytes, and a name after 3.
+             builder.ChunkSplits[3] = 20;
+             builder.ChunkSplits[4] = 4 + 8 + 32;
+             builder.ChunkSplits[5] = 24 + 3;
+             builder.ChunkSplits[6] = 5 + 32;
+             return builder.Build().Bytes;
+         },
+         ""},
+        {"OneChunkHeaderWrong", [] { return WorkedPatched(DataA + 4, 99); }, "Damaged entry a.wav"},
+        {"FirstHeaderOfOneChunkFor20000",
+         [] {
+             TBytes bytes = WorkedExample().Build().Bytes;
+             Patch32(bytes, DataB, 0);
+             Patch32(bytes, DataB + 4, 20000);
+             Patch32(bytes, DataB + 8, 20000);
+             return bytes;
+         },
+         "Damaged entry bb.wav"},
+        {"SecondHeaderMissing", [] { return WorkedPatched(DataB + 8204 + 4, 0); },
+         "Damaged entry bb.wav"},
+        {"MidSizeHeaderWrong",
+         [] {
+             TArchiveBuilder builder;
+             builder.Add("m.wav", PatternBytes(8204));
+             TBuiltArchive built = builder.Build();
+             Patch32(built.Bytes, static_cast<std::size_t>(built.DataOffsets[0]), 5);
+             return built.Bytes;
+         },
+         "Damaged entry m.wav"},
+    };
+}
+
+class QvaggVerify : public ::testing::TestWithParam<TVerifyCase> {};
+
+TEST_P(QvaggVerify, ReportsEachDamagedStream) {
+    const TVerifyCase& c = GetParam();
+    TTempFolder folder;
+    const TBytes before = c.Make();
+    WriteBytes(folder.File("x.agg"), before);
+    const TQvaggResult run = RunQvagg({"verify", folder.File("x.agg")});
+    EXPECT_EQ(run.Status, c.Message.empty() ? 0 : 1);
+    EXPECT_EQ(run.Err, c.Message.empty() ? "" : c.Message + "\n");
+    EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QvaggVerify, ::testing::ValuesIn(VerifyCases()),
+                         [](const auto& info) { return info.param.Label; });
+
+TEST(QvaggRepack, RebuiltLayoutComesBackByteIdentical) {
+    TTempFolder folder;
+    TArchiveBuilder builder = WorkedExample();
+    builder.Words = {1, 2, 3, 0xFFFFFFFFu, 5, 6};
+    const TBytes before = builder.WriteTo(folder.File("x.agg")).Bytes;
+
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const TStrings names{"a.wav", "bb.wav"};
+    EXPECT_EQ(Lines(run.Err), Joined(CreatingLines(names), PackingLines(names)));
+    EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
+    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+}
+
+TEST(QvaggRepack, CutDirectoryAndOlderLayoutsKeepEveryEntry) {
+    TTempFolder folder;
+    const TArchiveBuilder builder = BoundaryArchive();
+    builder.WriteTo(folder.File("x.agg"));
+
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+
+    EXPECT_EQ(RunQvagg({"verify", folder.File("x.agg")}).Status, 0);
+    EXPECT_EQ(Lines(RunQvagg({"list", folder.File("x.agg")}).Out), NamesOf(builder));
+    const std::map<std::string, TBytes> files = ExtractAll(folder.File("x.agg"));
+    for (const TEntrySpec& e : builder.Entries) {
+        EXPECT_EQ(files.at(e.Name), e.Content) << e.Name;
+    }
+}
+
+TEST(QvaggRepack, ArchiveWithoutEntriesStaysLoadable) {
+    TTempFolder folder;
+    TArchiveBuilder().WriteTo(folder.File("x.agg"));
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const TQvaggResult list = RunQvagg({"list", folder.File("x.agg")});
+    EXPECT_EQ(list.Status, 0) << list.Err;
+    EXPECT_EQ(list.Out, "");
+    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+}
+
+TEST(QvaggRepack, EntriesThatWouldShareAWorkFileAreRefused) {
+    TTempFolder folder;
+    TArchiveBuilder builder;
+    builder.Add("a.wav", PatternBytes(10, 1));
+    builder.Add("b.wav", PatternBytes(20, 2));
+    builder.Add("a.wav", PatternBytes(30, 3));
+    const TBytes before = builder.WriteTo(folder.File("x.agg")).Bytes;
+
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "Duplicate entry a.wav\n");
+    EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
+    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+}
+
+TEST(QvaggRepack, NamesEqualButForCaseKeepTheirOwnData) {
+    TTempFolder folder;
+    TArchiveBuilder builder;
+    builder.Add("Boom.wav", PatternBytes(10, 1));
+    builder.Add("boom.wav", PatternBytes(20, 2));
+    const TBytes before = builder.WriteTo(folder.File("x.agg")).Bytes;
+
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+    if (!qv::FolderTellsCase(folder.Path().string())) {
+        // One work file for both: refused, the archive untouched.
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
+        return;
+    }
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::map<std::string, TBytes> files = ExtractAll(folder.File("x.agg"));
+    EXPECT_EQ(files.at("Boom.wav"), builder.Entries[0].Content);
+    EXPECT_EQ(files.at("boom.wav"), builder.Entries[1].Content);
+}
+
+// a.wav, bb.wav and c.wav, and a WAV folder.
+struct TEditFixture {
+    TTempFolder Folder;
+    TTempFolder Wavs;
+    TArchiveBuilder Builder;
+    std::string Archive = Folder.File("x.agg");
+
+    explicit TEditFixture(const TStrings& names) {
+        unsigned seed = 1;
+        for (const std::string& name : names) {
+            Builder.Add(name, PatternBytes(100 * seed, seed)).TimeStamp =
+                static_cast<std::int32_t>(1000 * seed);
+            ++seed;
+        }
+        Builder.WriteTo(Archive);
+    }
+    std::string Wav(const std::string& name, const TBytes& content) const {
+        WriteBytes(Wavs.File(name), content);
+        return Wavs.File(name);
+    }
+    const TBytes& Old(std::size_t i) const { return Builder.Entries[i].Content; }
+};
+
+TEST(QvaggReplace, ReplacesTheNamesakeWithTheSameLogAsTheWindow) {
+    TEditFixture f({"a.wav", "bb.wav", "c.wav"});
+    const TBytes fresh = PatternBytes(2500, 42);
+    const TQvaggResult run = RunQvagg({"replace", f.Archive, f.Wav("bb.wav", fresh)});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const TStrings names{"a.wav", "bb.wav", "c.wav"};
+    EXPECT_EQ(Lines(run.Err), Joined(Joined(CreatingLines(names), {"Replacing bb.wav", "Done"}),
+                                     PackingLines(names)));
+    EXPECT_EQ(Lines(RunQvagg({"list", f.Archive}).Out), names);
+    const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
+    EXPECT_EQ(files.at("a.wav"), f.Old(0));
+    EXPECT_EQ(files.at("bb.wav"), fresh);
+    EXPECT_EQ(files.at("c.wav"), f.Old(2));
+}
+
+TEST(QvaggReplace, NamesNotFoundAreReportedAndTheOthersStillReplaced) {
+    TEditFixture f({"a.wav", "bb.wav", "c.wav"});
+    const TBytes fresh = PatternBytes(300, 43);
+    // C.wav differs from c.wav in case only: case counts.
+    const TQvaggResult run =
+        RunQvagg({"replace", f.Archive, f.Wav("C.wav", PatternBytes(10)), f.Wav("bb.wav", fresh)});
+    EXPECT_EQ(run.Status, 1);
+    const TStrings lines = Lines(run.Err);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "C.wav is not found in agg file"), lines.end())
+        << run.Err;
+    const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
+    EXPECT_EQ(files.at("bb.wav"), fresh);
+    EXPECT_EQ(files.at("c.wav"), f.Old(2));
+}
+
+TEST(QvaggAdd, NewEntriesAreMergedIntoNameOrder) {
+    TEditFixture f({"a.wav", "c.wav", "e.wav"});
+    const TBytes b = PatternBytes(9000, 50);
+    // Given in any order: the WAV list keeps them in name order.
+    const TQvaggResult run = RunQvagg({"add", f.Archive, f.Wav("f.wav", PatternBytes(1, 51)),
+                                       f.Wav("b.wav", b), f.Wav("D.wav", PatternBytes(0))});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Lines(RunQvagg({"list", f.Archive}).Out),
+              (TStrings{"a.wav", "b.wav", "c.wav", "D.wav", "e.wav", "f.wav"}));
+    const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
+    EXPECT_EQ(files.at("b.wav"), b);
+    EXPECT_EQ(files.at("c.wav"), f.Old(1));
+    EXPECT_EQ(files.at("D.wav"), TBytes{});
+}
+
+TEST(QvaggAdd, NameAlreadyThereIsReportedAndKeepsItsData) {
+    TEditFixture f({"a.wav", "c.wav"});
+    const TBytes g = PatternBytes(700, 60);
+    const TQvaggResult run =
+        RunQvagg({"add", f.Archive, f.Wav("c.wav", PatternBytes(5)), f.Wav("g.wav", g)});
+    EXPECT_EQ(run.Status, 1);
+    const TStrings lines = Lines(run.Err);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "c.wav is already in agg file"), lines.end())
+        << run.Err;
+    EXPECT_EQ(Lines(RunQvagg({"list", f.Archive}).Out), (TStrings{"a.wav", "c.wav", "g.wav"}));
+    const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
+    EXPECT_EQ(files.at("c.wav"), f.Old(1));
+    EXPECT_EQ(files.at("g.wav"), g);
+}
+
+class QvaggUsage : public ::testing::TestWithParam<TStrings> {};
+
+TEST_P(QvaggUsage, IsAnErrorOfItsOwnAndTouchesNothing) {
+    TTempFolder folder;
+    WorkedExample().WriteTo(folder.File("x.agg"));
+    TStrings args = GetParam();
+    for (std::string& arg : args) {
+        if (arg == "ARCHIVE") {
+            arg = folder.File("x.agg");
+        }
+    }
+    const TQvaggResult run = RunQvagg(args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err, "");
+    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QvaggUsage,
+    ::testing::Values(TStrings{}, TStrings{"frobnicate", "ARCHIVE"}, TStrings{"-x"},
+                      TStrings{"list"}, TStrings{"list", "ARCHIVE", "more"},
+                      TStrings{"repack", "ARCHIVE", "a.wav"}, TStrings{"verify"},
+                      TStrings{"extract"}, TStrings{"extract", "ARCHIVE", "--to"},
+                      TStrings{"extract", "ARCHIVE", "--to="},
+                      TStrings{"list", "ARCHIVE", "--to", "x"},
+                      TStrings{"list", "--bogus", "ARCHIVE"}, TStrings{"replace", "ARCHIVE"},
+                      TStrings{"add", "ARCHIVE"}));
+
+TEST(QvaggUsage, HelpAndVersion) {
+    const TQvaggResult version = RunQvagg({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "qvagg 1.02\n");
+    for (const TStrings& args : {TStrings{"--help"}, TStrings{"repack", "--help"}}) {
+        const TQvaggResult help = RunQvagg(args);
+        EXPECT_EQ(help.Status, 0);
+        EXPECT_EQ(help.Out.rfind("Usage: qvagg", 0), 0u) << help.Out;
+        EXPECT_EQ(help.Err, "");
+    }
+}
+
+} // namespace
+} // namespace qvtest

@@ -1,0 +1,150 @@
+// Fuzz target: an archive from arbitrary bytes is loaded, every entry extracted, and, when the
+// archive may be rewritten, repacked through a work folder. Nothing may crash, and a repack
+// that succeeds must give back every entry as it was.
+#include "archive/AggArchive.h"
+#include "archive/AggLines.h"
+#include "platform/Paths.h"
+#include "workflows/EditSession.h"
+#include "workflows/WavLines.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TQuietLog final : public qv::IEventLog {
+public:
+    void AddLine(const std::string&) override {}
+};
+
+class TQuietBox final : public qv::IMessageBox {
+public:
+    void Show(const std::string&) override {}
+};
+
+// One folder for the whole run, emptied between inputs.
+class TFuzzFolder {
+public:
+    TFuzzFolder() {
+        std::random_device random;
+        Root = fs::temp_directory_path() / ("qvfuzz-" + std::to_string(random()));
+        fs::create_directories(Root);
+    }
+    ~TFuzzFolder() {
+        std::error_code ec;
+        fs::remove_all(Root, ec);
+    }
+    void Empty() const {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(Root, ec)) {
+            fs::remove_all(entry.path(), ec);
+        }
+    }
+    fs::path Root;
+};
+
+using TFiles = std::map<std::string, std::string>;
+
+TFiles ReadFolder(const fs::path& folder) {
+    TFiles files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// Extracts every entry of the archive into folder; true when each was written whole.
+bool ExtractAll(qv::TAggArchive& archive, const fs::path& folder) {
+    fs::create_directories(folder);
+    for (int i = 0; i < archive.AggLines().Count(); ++i) {
+        archive.AggLines().SetSelected(i, true);
+    }
+    if (!archive.InFile.OpenRead(archive.AggFileName)) {
+        return false;
+    }
+    const bool whole = archive.ExtractSelected(qv::FolderPrefix(folder.string()));
+    archive.InFile.Close();
+    return whole;
+}
+
+// True when no two names would share one file, even where case is ignored.
+bool NamesApart(const qv::TAggArchive& archive) {
+    std::set<std::string> seen;
+    for (const qv::TOCArray& slot : archive.EntArray) {
+        std::string folded = slot.Name;
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        if (!seen.insert(folded).second) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Repack(qv::TAggArchive& archive, const fs::path& folder) {
+    qv::TWavLineList wavs;
+    qv::TEditSession session(archive, wavs);
+    session.DirPart = folder.string();
+    session.SelectAllAggLines();
+    if (!session.PrepareWorkFolder() || !archive.InFile.OpenRead(archive.AggFileName)) {
+        return false;
+    }
+    const bool whole = archive.ExtractSelected(archive.TmpDir);
+    archive.InFile.Close();
+    return whole && archive.RebuildArchive();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const TFuzzFolder folder;
+    folder.Empty();
+    const fs::path path = folder.Root / "in.agg";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    TQuietLog log;
+    TQuietBox box;
+    qv::TAggLineList lines;
+    qv::TAggArchive archive(lines, log, box);
+    if (!archive.OpenArchive(path.string())) {
+        return 0;
+    }
+    const bool whole = ExtractAll(archive, folder.Root / "before");
+    if (!whole || !archive.RewriteBlocker().empty() || !NamesApart(archive) ||
+        !Repack(archive, folder.Root)) {
+        return 0;
+    }
+
+    // The repacked archive holds the same entries with the same content.
+    qv::TAggLineList reloadedLines;
+    qv::TAggArchive reloaded(reloadedLines, log, box);
+    if (!reloaded.OpenArchive(path.string()) || !reloaded.RewriteBlocker().empty() ||
+        reloaded.EntCount() != archive.EntCount() || !ExtractAll(reloaded, folder.Root / "after") ||
+        ReadFolder(folder.Root / "before") != ReadFolder(folder.Root / "after")) {
+        std::abort();
+    }
+    for (int i = 0; i < reloaded.EntCount(); ++i) {
+        if (reloaded.EntArray[i].Name != archive.EntArray[i].Name) {
+            std::abort();
+        }
+    }
+    return 0;
+}

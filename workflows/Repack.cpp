@@ -1,0 +1,22 @@
+#include "workflows/EditSession.h"
+
+namespace qv {
+
+bool TEditSession::RepackArchive() {
+    StartCommand();
+    if (!Agg.IsLoaded()) {
+        Report("No .agg file has been selected.");
+        return false;
+    }
+    if (!CheckRewritable()) {
+        return false;
+    }
+    SelectAllAggLines();
+    if (!PrepareWorkFolder() || !ExtractAllToWorkFolder()) {
+        return false;
+    }
+    RebuildOrReload();
+    return !Reported;
+}
+
+} // namespace qv
