@@ -1,0 +1,95 @@
+#include "tests/ui/UiTestSupport.h"
+
+#include <QListWidget>
+#include <QMenu>
+
+#include <fstream>
+#include <iterator>
+
+namespace qvuitest {
+
+bool TScriptedOpenDialog::Run() {
+    Runs.push_back(TRun{Filter, InitialDir, Name});
+    InitialDir.clear();
+    if (Choices.empty()) {
+        return false;
+    }
+    TChoice choice = Choices.front();
+    Choices.pop_front();
+    if (choice.Files.empty()) {
+        return false;
+    }
+    Chosen = choice.Files;
+    Name = Chosen.front();
+    Filter = choice.FilterIndex;
+    return true;
+}
+
+void TRecordingMessageBox::Show(const std::string& text) {
+    Texts.push_back(text);
+    if (WhileShown) {
+        WhileShown();
+    }
+}
+
+TWindow::TWindow() {
+    auto dialog = std::make_unique<TScriptedOpenDialog>();
+    auto messages = std::make_unique<TRecordingMessageBox>();
+    auto errors = std::make_unique<TRecordingErrorBox>();
+    Dialog = dialog.get();
+    Messages = messages.get();
+    Errors = errors.get();
+    Form = std::make_unique<TForm1>(
+        nullptr, TWindowSeams{std::move(dialog), std::move(messages), std::move(errors)});
+}
+
+void TWindow::Open(const std::vector<std::string>& files, int filterIndex) {
+    Dialog->Choices.push_back({files, filterIndex});
+    Form->Open1->trigger();
+}
+
+void TWindow::DropDownFileMenu() {
+    emit Form->File1->aboutToShow();
+}
+
+TCurrentFolder::TCurrentFolder() : Before(std::filesystem::current_path()) {
+    std::filesystem::current_path(Folder.Path());
+}
+
+TCurrentFolder::~TCurrentFolder() {
+    std::filesystem::current_path(Before);
+}
+
+QStringList Lines(const QListWidget& list) {
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i) {
+        lines << list.item(i)->text();
+    }
+    return lines;
+}
+
+QStringList SelectedLines(const QListWidget& list) {
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.item(i)->isSelected()) {
+            lines << list.item(i)->text();
+        }
+    }
+    return lines;
+}
+
+std::string Text(const qvtest::TBytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace qvuitest

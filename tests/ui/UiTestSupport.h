@@ -1,0 +1,128 @@
+// What the window tests share: the dialog and the boxes answered or recorded instead of shown,
+// a window built over them, and the current folder moved into a temporary folder.
+#pragma once
+
+#include "tests/support/TempFolder.h"
+#include "ui/QVSound.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QToolButton>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Readable failures for the engine's byte strings; declared before QtTest's own templates.
+namespace QTest {
+inline char* toString(const std::string& text) {
+    char* out = new char[text.size() + 3];
+    out[0] = '"';
+    std::memcpy(out + 1, text.data(), text.size());
+    out[text.size() + 1] = '"';
+    out[text.size() + 2] = '\0';
+    return out;
+}
+inline char* toString(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        joined += (joined.empty() ? "" : ", ") + text;
+    }
+    return toString(joined);
+}
+} // namespace QTest
+
+namespace qvuitest {
+
+// Answers each run with the next queued choice; with none queued the run is cancelled.
+class TScriptedOpenDialog final : public qvui::IOpenDialog {
+public:
+    struct TChoice {
+        std::vector<std::string> Files;
+        int FilterIndex;
+    };
+    // The dialog's presets when a run started.
+    struct TRun {
+        int FilterIndex;
+        std::string InitialDir;
+        std::string FileName;
+    };
+
+    std::deque<TChoice> Choices;
+    std::vector<TRun> Runs;
+
+    bool Run() override;
+    std::string FileName() const override { return Name; }
+    void SetFileName(const std::string& path) override { Name = path; }
+    std::vector<std::string> Files() const override { return Chosen; }
+    int FilterIndex() const override { return Filter; }
+    void SetFilterIndex(int index) override { Filter = index; }
+    void SetInitialDir(const std::string& folder) override { InitialDir = folder; }
+
+private:
+    std::string Name;
+    std::vector<std::string> Chosen;
+    int Filter = qvui::AggFilter;
+    std::string InitialDir;
+};
+
+class TRecordingMessageBox final : public qv::IMessageBox {
+public:
+    std::vector<std::string> Texts;
+    // Runs while the box would be up.
+    std::function<void()> WhileShown;
+    void Show(const std::string& text) override;
+};
+
+class TRecordingErrorBox final : public qvui::IErrorBox {
+public:
+    std::vector<std::string> Texts;
+    void Show(const std::string& message) override { Texts.push_back(message); }
+};
+
+// A window over recording seams.
+struct TWindow {
+    TWindow();
+    TScriptedOpenDialog* Dialog;
+    TRecordingMessageBox* Messages;
+    TRecordingErrorBox* Errors;
+    std::unique_ptr<TForm1> Form;
+
+    TForm1* operator->() const { return Form.get(); }
+    // Opens through the File menu with the dialog answering files and filter.
+    void Open(const std::vector<std::string>& files, int filterIndex);
+    // Drops the File menu down, as the user does before choosing an item.
+    void DropDownFileMenu();
+};
+
+// The current folder is a fresh temporary folder while this lives.
+class TCurrentFolder {
+public:
+    TCurrentFolder();
+    ~TCurrentFolder();
+    TCurrentFolder(const TCurrentFolder&) = delete;
+    TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+    qvtest::TTempFolder Folder;
+
+private:
+    std::filesystem::path Before;
+};
+
+QStringList Lines(const QListWidget& list);
+QStringList SelectedLines(const QListWidget& list);
+std::string Text(const qvtest::TBytes& bytes);
+// Creates a file of the given content.
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+
+} // namespace qvuitest

@@ -1,0 +1,25 @@
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+namespace qvui {
+
+namespace {
+QString Local(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+} // namespace
+
+void TPlainMessageBox::Show(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), Local(text),
+                    QMessageBox::Ok, Parent);
+    box.exec();
+}
+
+void TCriticalErrorBox::Show(const std::string& message) {
+    QMessageBox::critical(Parent, QApplication::applicationName(), Local(message));
+}
+
+} // namespace qvui

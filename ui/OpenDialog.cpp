@@ -1,0 +1,66 @@
+#include "ui/OpenDialog.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QStringList>
+
+namespace qvui {
+
+namespace {
+
+const QStringList& NameFilters() {
+    static const QStringList filters{QStringLiteral("Aggregate file (*.agg)"),
+                                     QStringLiteral("wav file (*.wav)")};
+    return filters;
+}
+
+QString Decoded(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string Encoded(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+TFileOpenDialog::TFileOpenDialog(QWidget* parent) : Dialog(std::make_unique<QFileDialog>(parent)) {
+    Dialog->setObjectName(QStringLiteral("OpenDialog1"));
+    Dialog->setFileMode(QFileDialog::ExistingFiles);
+    Dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    Dialog->setNameFilters(NameFilters());
+    Dialog->setSizeGripEnabled(true);
+}
+
+TFileOpenDialog::~TFileOpenDialog() = default;
+
+bool TFileOpenDialog::Run() {
+    const int index = (Filter >= 1 && Filter <= NameFilters().size()) ? Filter : AggFilter;
+    Dialog->selectNameFilter(NameFilters().at(index - 1));
+    if (!InitialDir.empty()) {
+        Dialog->setDirectory(Decoded(InitialDir));
+        InitialDir.clear();
+    } else if (!Name.empty()) {
+        Dialog->setDirectory(Decoded(qv::FolderOf(Name)));
+        Dialog->selectFile(Decoded(qv::FileNameOf(Name)));
+    }
+    if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) {
+        return false;
+    }
+    Chosen.clear();
+    for (const QString& file : Dialog->selectedFiles()) {
+        Chosen.push_back(Encoded(QDir::toNativeSeparators(file)));
+    }
+    Name = Chosen.front();
+    Filter = static_cast<int>(NameFilters().indexOf(Dialog->selectedNameFilter())) + 1;
+    if (Filter < 1) {
+        Filter = AggFilter;
+    }
+    QDir::setCurrent(Decoded(qv::FolderOf(Name)));
+    return true;
+}
+
+} // namespace qvui

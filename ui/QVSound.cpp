@@ -1,0 +1,324 @@
+#include "ui/QVSound.h"
+
+#include "ui/MenuAccelerators.h"
+#include "ui/Pictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include <algorithm>
+#include <exception>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+template <class TControl>
+TControl* Placed(TControl* control, const char* name, int left, int top, int width, int height) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* text, int left, int top,
+                    int width, int height, const char* hint = nullptr) {
+    auto* button =
+        Placed(new QPushButton(QString::fromLatin1(text), parent), name, left, top, width, height);
+    if (hint != nullptr) {
+        button->setToolTip(QString::fromLatin1(hint));
+    }
+    return button;
+}
+
+QToolButton* PictureButton(QWidget* bar, const char* name, const QIcon& picture, int left,
+                           const char* hint) {
+    auto* button = Placed(new QToolButton(bar), name, left, 2, 23, 22);
+    button->setIcon(picture);
+    button->setIconSize(QSize(16, 16));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(QString::fromLatin1(hint));
+    return button;
+}
+
+// Labels size themselves to their text, so a font wider than the design's still shows it all.
+QLabel* Label(QWidget* parent, const char* name, const char* text, int left, int top, int width) {
+    auto* label = Placed(new QLabel(QString::fromLatin1(text), parent), name, left, top, width, 13);
+    label->resize(std::max(width, label->sizeHint().width()), 13);
+    return label;
+}
+
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+// Turns the window away from input for the time of a command.
+class TCommandScope {
+public:
+    TCommandScope(TForm1& form, int& depth, int expectedLines) : Form(form), Depth(depth) {
+        if (Depth++ == 0) {
+            Focus = QApplication::focusWidget();
+            Form.centralWidget()->setEnabled(false);
+            Form.MainMenu1->setEnabled(false);
+            Form.EventLog().BeginProgress(expectedLines);
+        }
+    }
+    ~TCommandScope() {
+        if (--Depth == 0) {
+            Form.AggLines().Selection().Apply();
+            Form.WavLines().Selection().Apply();
+            Form.EventLog().EndProgress();
+            Form.MainMenu1->setEnabled(true);
+            Form.centralWidget()->setEnabled(true);
+            if (Focus) {
+                Focus->setFocus(); // disabling took it away
+            }
+        }
+    }
+    TCommandScope(const TCommandScope&) = delete;
+    TCommandScope& operator=(const TCommandScope&) = delete;
+
+private:
+    TForm1& Form;
+    int& Depth;
+    QPointer<QWidget> Focus;
+};
+
+int SelectedCount(const qv::TAggLines& lines) {
+    int count = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        count += lines.Selected(i) ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quorvane Sound File Editor 1.02"));
+    setFont(WindowFont());
+    CreateControls();
+    CreateMenu();
+
+    OpenDialog1 = seams.OpenDialog ? std::move(seams.OpenDialog)
+                                   : std::make_unique<qvui::TFileOpenDialog>(this);
+    Messages =
+        seams.Messages ? std::move(seams.Messages) : std::make_unique<qvui::TPlainMessageBox>(this);
+    Errors =
+        seams.Errors ? std::move(seams.Errors) : std::make_unique<qvui::TCriticalErrorBox>(this);
+    AggList = std::make_unique<qvui::TAggListBox>(*AggListBox);
+    WavList = std::make_unique<qvui::TWavListBox>(*WavListBox);
+    Log = std::make_unique<qvui::TEventLogPane>(*REdit, *Progress);
+    Agg = std::make_unique<qv::TAggArchive>(*AggList, *Log, *Messages);
+    Edit = std::make_unique<qv::TEditSession>(*Agg, *WavList);
+    BindHandlers();
+
+    LoadRecentFiles();
+    UseOpenDialog = true;
+
+    // No frame is known before the window is shown: take a usual one.
+    resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->availableGeometry();
+        move(desktop.center() - QPoint(OuterWidth / 2, OuterHeight / 2));
+    }
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+
+    // Declaration order of the form; positions are in the client area.
+    AggListBox = Placed(new QListWidget(client), "AggListBox", 24, 72, 193, 353);
+    AggFileLabel = Label(client, "AggFileLabel", "WAV files in .agg file", 72, 48, 97);
+    SelAllBtn1 = Button(client, "SelAllBtn1", "&Select All", 72, 440, 89, 17);
+    ExtractBtn = Button(client, "ExtractBtn", "&Extract Files", 240, 120, 75, 25,
+                        "Extract files from agg file");
+    REdit = Placed(new QPlainTextEdit(client), "REdit", 520, 72, 185, 353);
+    LogLabel = Label(client, "LogLabel", "Event Log", 584, 48, 49);
+    WavListBox = Placed(new QListWidget(client), "WavListBox", 336, 72, 161, 353);
+    WavLabel = Label(client, "WavLabel", "WAV files", 392, 48, 46);
+    ReplaceBtn = Button(client, "ReplaceBtn", "&Replace Files", 240, 184, 75, 25,
+                        "Replace existing wav files in agg file");
+    SelAllBtn2 = Button(client, "SelAllBtn2", "Select &All", 376, 440, 89, 17);
+    NewBtn = Button(client, "NewBtn", "Add &New Files", 240, 248, 75, 25,
+                    "Insert new wav files in agg file");
+    ControlBar1 = Placed(new QFrame(client), "ControlBar1", 24, 8, 113, 33);
+    ControlBar1->setFrameShape(QFrame::StyledPanel);
+    ControlBar1->setFrameShadow(QFrame::Raised);
+    OpenBtn = PictureButton(ControlBar1, "OpenBtn", qvui::OpenFolderPicture(), 11, "Open a file");
+    ExitBtn = PictureButton(ControlBar1, "ExitBtn", qvui::DoorPicture(), 83, "Exit Program");
+    DeselBtn1 =
+        Button(client, "DeselBtn1", "&Deselect All", 72, 472, 89, 17, "Clear all selected files");
+    DeselBtn2 =
+        Button(client, "DeselBtn2", "Deselec&t All", 376, 472, 89, 17, "Clear all selected files");
+    SaveBtn =
+        PictureButton(ControlBar1, "SaveBtn", qvui::DiskettePicture(), 47, "Save Information");
+    ClearBtn = Button(client, "ClearBtn", "&Clear All", 568, 448, 89, 17);
+    Progress = Placed(new QProgressBar(client), "Progress", 152, 16, 553, 17);
+    Progress->hide();
+
+    qvui::SetUpListBox(*AggListBox);
+    qvui::SetUpListBox(*WavListBox);
+    REdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    REdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    REdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    REdit->setReadOnly(false);
+
+    QWidget* tabOrder[] = {AggListBox, SelAllBtn1, ExtractBtn, REdit,     WavListBox, ReplaceBtn,
+                           SelAllBtn2, NewBtn,     DeselBtn1,  DeselBtn2, ClearBtn};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) {
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    }
+}
+
+void TForm1::CreateMenu() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    setMenuBar(MainMenu1);
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->menuAction()->setObjectName(QStringLiteral("File1"));
+    File1->setFont(font());
+    Open1 = File1->addAction(QStringLiteral("&Open"));
+    Open1->setObjectName(QStringLiteral("Open1"));
+    Save1 = File1->addAction(QStringLiteral("&Save"));
+    Save1->setObjectName(QStringLiteral("Save1"));
+    Exit1 = File1->addAction(QStringLiteral("E&xit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    N1 = File1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    QAction** items[] = {&fn0, &fn1, &fn2, &fn3, &fn4, &fn5};
+    for (std::size_t i = 0; i < qvui::RecentFileCount; ++i) {
+        const QString name = QStringLiteral("fn%1").arg(i);
+        QAction* item = File1->addAction(name);
+        item->setObjectName(name);
+        item->setVisible(false);
+        *items[i] = item;
+        RecentItems[i] = item;
+    }
+}
+
+template <class THandler> void TForm1::RunCommand(THandler handler, int expectedLines) {
+    TCommandScope scope(*this, CommandDepth, expectedLines);
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        Errors->Show(failure.what());
+    }
+}
+
+int TForm1::ExpectedLinesOfRebuild(int newEntries) const {
+    const int entries = Agg->EntCount();
+    // Extracting every entry, copying each chosen file, the headers, packing every entry.
+    return 2 * entries + 2 * WavList->SelectedCount() + 2 + 2 * (entries + newEntries);
+}
+
+void TForm1::BindHandlers() {
+    const auto bind = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    };
+    bind(Open1, &QAction::triggered, &TForm1::Open1Click);
+    bind(OpenBtn, &QToolButton::clicked, &TForm1::Open1Click);
+    bind(Save1, &QAction::triggered, &TForm1::Save1Click);
+    bind(SaveBtn, &QToolButton::clicked, &TForm1::Save1Click);
+    bind(SelAllBtn1, &QPushButton::clicked, &TForm1::SelAllBtn1Click);
+    bind(DeselBtn1, &QPushButton::clicked, &TForm1::DeselBtn1Click);
+    bind(SelAllBtn2, &QPushButton::clicked, &TForm1::SelAllBtn2Click);
+    bind(DeselBtn2, &QPushButton::clicked, &TForm1::DeselBtn2Click);
+    bind(ClearBtn, &QPushButton::clicked, &TForm1::ClearBtnClick);
+    void (TForm1::*recent[])() = {&TForm1::fn0Click, &TForm1::fn1Click, &TForm1::fn2Click,
+                                  &TForm1::fn3Click, &TForm1::fn4Click, &TForm1::fn5Click};
+    for (std::size_t i = 0; i < qvui::RecentFileCount; ++i) {
+        bind(RecentItems[i], &QAction::triggered, recent[i]);
+    }
+
+    // The long commands show their progress.
+    connect(ExtractBtn, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { ExtractBtnClick(); }, 2 * SelectedCount(*AggList)); });
+    connect(ReplaceBtn, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { ReplaceBtnClick(); }, ExpectedLinesOfRebuild(0)); });
+    connect(NewBtn, &QPushButton::clicked, this, [this] {
+        RunCommand([this] { NewBtnClick(); }, ExpectedLinesOfRebuild(WavList->SelectedCount()));
+    });
+
+    // Closing is no command of its own: the close handler decides.
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(ExitBtn, &QToolButton::clicked, this, &TForm1::Exit1Click);
+    connect(File1, &QMenu::aboutToShow, this, &TForm1::DropDownFileMenu);
+}
+
+void TForm1::DropDownFileMenu() {
+    File1Click();
+    qvui::AddMenuAccelerators(*File1);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (Busy()) {
+        event->ignore(); // the command under way ends first
+        return;
+    }
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::Exit1Click() {
+    close();
+}
+
+void TForm1::ExtractBtnClick() {
+    Agg->ExtractToArchiveFolder();
+}
+
+void TForm1::ReplaceBtnClick() {
+    Edit->ReplaceBtnClick();
+}
+
+void TForm1::NewBtnClick() {
+    Edit->NewBtnClick();
+}
+
+void TForm1::SelAllBtn1Click() {
+    AggList->Selection().SelectAll();
+}
+
+void TForm1::DeselBtn1Click() {
+    AggList->Selection().DeselectAll();
+}
+
+void TForm1::SelAllBtn2Click() {
+    WavList->Selection().SelectAll();
+}
+
+void TForm1::DeselBtn2Click() {
+    WavList->Selection().DeselectAll();
+}
+
+void TForm1::ClearBtnClick() {
+    Log->Clear();
+}
