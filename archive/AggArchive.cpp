@@ -71,7 +71,9 @@ std::string TAggArchive::RewriteBlocker() const {
     return {};
 }
 
-bool TAggArchive::UnchangedOnDisk() const { return Loaded && StampOf(AggFileName) == LoadStamp; }
+bool TAggArchive::UnchangedOnDisk() const {
+    return Loaded && StampOf(AggFileName) == LoadStamp;
+}
 
 bool TAggArchive::CheckUnchangedOnDisk() {
     if (!Loaded || UnchangedOnDisk()) {

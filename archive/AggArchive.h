@@ -84,7 +84,7 @@ public:
     std::vector<TOCArray> EntArray;
     TFirstDirHeader FirstDirHeader;
     std::array<TChunkHeader, MaxDirChunks - 1> DirHeaders{};
-    int DirChunkCount = 0;     // directory chunks the loader read
+    int DirChunkCount = 0;      // directory chunks the loader read
     std::int64_t DataStart = 0; // set by PlanDirectory
     TFileStamp LoadStamp;
 

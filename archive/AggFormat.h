@@ -19,7 +19,7 @@ inline constexpr int MaxDirChunks = 15;               // the first chunk and 14 
 inline constexpr std::size_t CopyBlockSize = 1000;
 
 // Data stream layouts.
-inline constexpr std::uint32_t FirstChunkPayload = 8192;  // first chunk of a two-chunk entry
+inline constexpr std::uint32_t FirstChunkPayload = 8192; // first chunk of a two-chunk entry
 inline constexpr std::uint32_t LargestOneChunkEntry = 8193;
 inline constexpr std::uint32_t SecondHeaderDistance = 8204; // DataOffset to the second header
 inline constexpr std::uint32_t FullBlock8Size = 9000;       // smallest entry with copy block 8

@@ -20,8 +20,7 @@ struct TChunkSpan {
 class TDirectoryStream {
 public:
     TDirectoryStream(TBinaryFile& file, const TChunkSpan* chunks, int count)
-        : File(file), Chunks(chunks), Count(count), Pos(chunks[0].Payload),
-          Left(chunks[0].Used) {}
+        : File(file), Chunks(chunks), Count(count), Pos(chunks[0].Payload), Left(chunks[0].Used) {}
 
     // File offset just past the last byte read: where the next item starts, or, when the
     // current chunk is used up, where its used bytes end.

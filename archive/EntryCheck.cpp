@@ -33,8 +33,7 @@ bool TAggArchive::CheckEntries(std::int64_t fileSize) {
         if (whole && size >= FullBlock8Size) {
             // Copy block 8 is mended from three places that its own bytes name.
             std::uint8_t words[8];
-            whole = canProbe && probe.Seek(content + FirstChunkPayload + 4) &&
-                    probe.Read(words, 8);
+            whole = canProbe && probe.Seek(content + FirstChunkPayload + 4) && probe.Read(words, 8);
             if (whole) {
                 const std::int64_t used = GetLE32Signed(words);
                 const std::int64_t capacity = GetLE32Signed(words + 4);

@@ -73,8 +73,7 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         }
         Log.AddLine("Creating " + name);
         ECopyResult copied = CopyEntryOut(i);
-        if (copied == ECopyResult::Done &&
-            !(replacing ? replacement.Commit() : OutFile.Close())) {
+        if (copied == ECopyResult::Done && !(replacing ? replacement.Commit() : OutFile.Close())) {
             copied = ECopyResult::WriteFailed;
         }
         if (copied != ECopyResult::Done) {
@@ -129,8 +128,8 @@ TAggArchive::ECopyResult TAggArchive::CopyEntryOut(int i) {
         std::uint8_t* header = block + EmbeddedHeaderInBlock;
         const TChunkHeaderBytes expected = Encode(SecondDataHeader(size));
         if (std::equal(expected.begin(), expected.end(), header)) {
-            const std::int64_t displaced = static_cast<std::int64_t>(slot.Record.DataOffset) +
-                                           ChunkHeaderSize + size;
+            const std::int64_t displaced =
+                static_cast<std::int64_t>(slot.Record.DataOffset) + ChunkHeaderSize + size;
             if (!InFile.Seek(displaced) || !InFile.Read(header, DisplacedByteCount)) {
                 return ECopyResult::ReadFailed;
             }
@@ -151,12 +150,10 @@ bool TAggArchive::RestoreDisplacedBytes(std::uint8_t* block, int i) {
     const std::int64_t content =
         static_cast<std::int64_t>(EntArray[i].Record.DataOffset) + ChunkHeaderSize;
     std::uint8_t* header = block + EmbeddedHeaderInBlock;
-    const bool read = InFile.Seek(content + FirstChunkPayload + used) &&
-                      InFile.Read(header, 4) &&
-                      InFile.Seek(content + FirstChunkPayload + used + 4) &&
-                      InFile.Read(header + 4, 4) &&
-                      InFile.Seek(content + FirstChunkPayload + capacity + 8) &&
-                      InFile.Read(header + 8, 4);
+    const bool read =
+        InFile.Seek(content + FirstChunkPayload + used) && InFile.Read(header, 4) &&
+        InFile.Seek(content + FirstChunkPayload + used + 4) && InFile.Read(header + 4, 4) &&
+        InFile.Seek(content + FirstChunkPayload + capacity + 8) && InFile.Read(header + 8, 4);
     return read && InFile.Seek(resume);
 }
 

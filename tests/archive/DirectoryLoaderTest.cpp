@@ -13,14 +13,14 @@ protected:
         EXPECT_TRUE(Box.Texts.empty()) << Box.Texts.front();
         EXPECT_TRUE(Archive.IsLoaded());
         std::vector<std::string> names;
-        for (const TEntrySpec& e : builder.Entries) {
+        for (const TFixtureEntry& e : builder.Entries) {
             names.push_back(e.Name);
         }
         ASSERT_EQ(LineTexts(), names);
         ASSERT_EQ(Archive.EntArray.size(), builder.Entries.size());
         for (std::size_t i = 0; i < builder.Entries.size(); ++i) {
             SCOPED_TRACE("entry " + std::to_string(i));
-            const TEntrySpec& e = builder.Entries[i];
+            const TFixtureEntry& e = builder.Entries[i];
             const qv::TOCArray& slot = Archive.EntArray[i];
             EXPECT_EQ(slot.Name, e.Name);
             EXPECT_EQ(slot.Record.NameLen, static_cast<std::int32_t>(e.Name.size() + 1));
@@ -52,7 +52,7 @@ protected:
             } else if (j == 3) {
                 name = "a";
             }
-            TEntrySpec& e = builder.Add(
+            TFixtureEntry& e = builder.Add(
                 name, PatternBytes(static_cast<std::size_t>(j * 3 % 17), static_cast<unsigned>(j)));
             e.TimeStamp = 1000000 * j - 7;
             e.Reserved1 = 0x01010101u * static_cast<std::uint32_t>(j);
@@ -63,7 +63,7 @@ protected:
     static std::vector<std::int64_t> RecordStarts(const TArchiveBuilder& builder) {
         std::vector<std::int64_t> starts;
         std::int64_t at = 0;
-        for (const TEntrySpec& e : builder.Entries) {
+        for (const TFixtureEntry& e : builder.Entries) {
             starts.push_back(at);
             at += 24 + static_cast<std::int64_t>(e.Name.size()) + 1;
         }

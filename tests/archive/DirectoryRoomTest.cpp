@@ -93,7 +93,7 @@ TEST_P(DirectoryRoom, RebuiltArchiveFollowsTheFormatAndKeepsEveryEntry) {
 
     std::vector<std::string> names;
     std::vector<TBytes> contents;
-    for (const TEntrySpec& e : builder.Entries) {
+    for (const TFixtureEntry& e : builder.Entries) {
         names.push_back(e.Name);
         contents.push_back(e.Content);
     }

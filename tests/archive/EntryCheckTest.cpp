@@ -15,8 +15,8 @@ struct TBadEntryCase {
     const char* Name;
     std::string Entry; // the bad entry's name
     std::uint32_t Size;
-    // Sets up the bad entry's spec (it is the middle one unless Last is set).
-    std::function<void(TEntrySpec&)> Spec;
+    // Shapes the bad entry (it is the middle one unless Last is set).
+    std::function<void(TFixtureEntry&)> Shape;
     // Damages the built bytes; the entry's DataOffset is given.
     std::function<void(TBytes&, std::int32_t)> Damage;
     bool Last;
@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const TBadEntryCase& c) {
     return out << c.Name;
 }
 
-void Keep(TEntrySpec&) {}
+void Keep(TFixtureEntry&) {}
 void Intact(TBytes&, std::int32_t) {}
 
 // The three places that mending copy block 8 reads are named by the second header's words.
@@ -48,15 +48,15 @@ const char* const CannotRead = "Cannot read ";
 const char* const CannotCreate = "Unable to create ";
 
 const TBadEntryCase BadEntryCases[] = {
-    {"DataOffsetBeyondTheFile", "mid.wav", 50, [](TEntrySpec& e) { e.DataOffset = 0x00100000; },
+    {"DataOffsetBeyondTheFile", "mid.wav", 50, [](TFixtureEntry& e) { e.DataOffset = 0x00100000; },
      Intact, false, Damaged, CannotRead},
-    {"DataOffsetNegative", "mid.wav", 50, [](TEntrySpec& e) { e.DataOffset = -12; }, Intact, false,
-     Damaged, CannotRead},
-    {"DataSizeBeyondTheFile", "mid.wav", 50, [](TEntrySpec& e) { e.DataSize = 0x10000000; }, Intact,
+    {"DataOffsetNegative", "mid.wav", 50, [](TFixtureEntry& e) { e.DataOffset = -12; }, Intact,
      false, Damaged, CannotRead},
+    {"DataSizeBeyondTheFile", "mid.wav", 50, [](TFixtureEntry& e) { e.DataSize = 0x10000000; },
+     Intact, false, Damaged, CannotRead},
     // 0x7FFFFF00 + 12 + 0xFFFFFF00 wraps around in 32 bits.
     {"OffsetAndSizeWrapIn32Bits", "mid.wav", 50,
-     [](TEntrySpec& e) {
+     [](TFixtureEntry& e) {
          e.DataOffset = 0x7FFFFF00;
          e.DataSize = 0xFFFFFF00u;
      },
@@ -87,11 +87,11 @@ TEST_P(BadEntry, IsReportedAtLoadAndSkippedByExtraction) {
     TArchiveBuilder builder;
     builder.Add("first.wav", first);
     if (!c.Last) {
-        c.Spec(builder.Add(c.Entry, PatternBytes(c.Size, 3)));
+        c.Shape(builder.Add(c.Entry, PatternBytes(c.Size, 3)));
     }
     builder.Add("last.wav", last);
     if (c.Last) {
-        c.Spec(builder.Add(c.Entry, PatternBytes(c.Size, 3)));
+        c.Shape(builder.Add(c.Entry, PatternBytes(c.Size, 3)));
     }
     const TBuiltArchive built = builder.Build();
     TBytes bytes = built.Bytes;

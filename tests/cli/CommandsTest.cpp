@@ -43,7 +43,7 @@ TArchiveBuilder BoundaryArchive() {
 
 TStrings NamesOf(const TArchiveBuilder& builder) {
     TStrings names;
-    for (const TEntrySpec& e : builder.Entries) {
+    for (const TFixtureEntry& e : builder.Entries) {
         names.push_back(e.Name);
     }
     return names;
@@ -117,7 +117,7 @@ TEST(QvaggExtract, WritesEveryEntryByteForByte) {
         RunQvagg({"extract", folder.File("x.agg"), "--to", out.Path().string()});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(Lines(run.Err), CreatingLines(NamesOf(builder)));
-    for (const TEntrySpec& e : builder.Entries) {
+    for (const TFixtureEntry& e : builder.Entries) {
         EXPECT_EQ(ReadBytes(out.File(e.Name)), e.Content) << e.Name;
     }
     EXPECT_EQ(FolderListing(out.Path().string()).size(), builder.Entries.size());
@@ -255,7 +255,7 @@ TEST(QvaggRepack, CutDirectoryAndOlderLayoutsKeepEveryEntry) {
     EXPECT_EQ(RunQvagg({"verify", folder.File("x.agg")}).Status, 0);
     EXPECT_EQ(Lines(RunQvagg({"list", folder.File("x.agg")}).Out), NamesOf(builder));
     const std::map<std::string, TBytes> files = ExtractAll(folder.File("x.agg"));
-    for (const TEntrySpec& e : builder.Entries) {
+    for (const TFixtureEntry& e : builder.Entries) {
         EXPECT_EQ(files.at(e.Name), e.Content) << e.Name;
     }
 }

@@ -22,11 +22,11 @@ void PutHeader(TBytes& out, std::int32_t next, std::int32_t used, std::int32_t s
 }
 } // namespace
 
-TEntrySpec& TArchiveBuilder::Add(const std::string& name, TBytes content) {
-    TEntrySpec spec;
-    spec.Name = name;
-    spec.Content = std::move(content);
-    Entries.push_back(std::move(spec));
+TFixtureEntry& TArchiveBuilder::Add(const std::string& name, TBytes content) {
+    TFixtureEntry entry;
+    entry.Name = name;
+    entry.Content = std::move(content);
+    Entries.push_back(std::move(entry));
     return Entries.back();
 }
 
@@ -50,7 +50,7 @@ TBuiltArchive TArchiveBuilder::Build() const {
     // Directory stream: records and names.
     std::vector<std::int64_t> recordStart;
     std::int64_t directoryBytes = 0;
-    for (const TEntrySpec& e : Entries) {
+    for (const TFixtureEntry& e : Entries) {
         recordStart.push_back(directoryBytes);
         directoryBytes += 24 + e.NameLen.value_or(static_cast<std::int32_t>(e.Name.size() + 1));
     }
@@ -75,7 +75,7 @@ TBuiltArchive TArchiveBuilder::Build() const {
     // chunk's used bytes end).
     std::int64_t dataPos = dataStart;
     for (std::size_t i = 0; i < Entries.size(); ++i) {
-        const TEntrySpec& e = Entries[i];
+        const TFixtureEntry& e = Entries[i];
         built.DataOffsets.push_back(e.DataOffset.value_or(static_cast<std::int32_t>(dataPos)));
         dataPos += StreamSpan(static_cast<std::uint32_t>(e.Content.size()));
         std::int64_t at = recordStart[i];
@@ -92,7 +92,7 @@ TBuiltArchive TArchiveBuilder::Build() const {
 
     TBytes directory;
     for (std::size_t i = 0; i < Entries.size(); ++i) {
-        const TEntrySpec& e = Entries[i];
+        const TFixtureEntry& e = Entries[i];
         Put32(directory, static_cast<std::uint32_t>(
                              e.NameLen.value_or(static_cast<std::int32_t>(e.Name.size() + 1))));
         Put32(directory, e.DataSize.value_or(static_cast<std::uint32_t>(e.Content.size())));
@@ -114,11 +114,9 @@ TBuiltArchive TArchiveBuilder::Build() const {
     Put32(out, static_cast<std::uint32_t>(AggHeaderSize));
     std::int64_t taken = 0;
     for (std::size_t c = 0; c < used.size(); ++c) {
-        const std::int32_t next =
-            c + 1 < used.size() ? built.ChunkOffsets[c + 1] : 0;
+        const std::int32_t next = c + 1 < used.size() ? built.ChunkOffsets[c + 1] : 0;
         const auto chunkUsed = static_cast<std::int32_t>(used[c] + (c == 0 ? 4 : 0));
-        const std::int32_t capacity =
-            c < ChunkCapacities.size() ? ChunkCapacities[c] : chunkUsed;
+        const std::int32_t capacity = c < ChunkCapacities.size() ? ChunkCapacities[c] : chunkUsed;
         PutHeader(out, next, chunkUsed, capacity);
         if (c == 0) {
             Put32(out, static_cast<std::uint32_t>(
@@ -130,7 +128,7 @@ TBuiltArchive TArchiveBuilder::Build() const {
     }
 
     for (std::size_t i = 0; i < Entries.size(); ++i) {
-        const TEntrySpec& e = Entries[i];
+        const TFixtureEntry& e = Entries[i];
         const auto size = static_cast<std::uint32_t>(e.Content.size());
         if (e.LegacyMidSize && size > LargestOneChunkEntry && size < FullBlock8Size) {
             PutHeader(out, built.DataOffsets[i] + static_cast<std::int32_t>(SecondHeaderDistance),

@@ -12,7 +12,7 @@
 
 namespace qvtest {
 
-struct TEntrySpec {
+struct TFixtureEntry {
     std::string Name;
     TBytes Content;
     std::int32_t TimeStamp = 0;
@@ -37,7 +37,7 @@ struct TBuiltArchive {
 class TArchiveBuilder {
 public:
     std::array<std::uint32_t, 6> Words{};
-    std::vector<TEntrySpec> Entries;
+    std::vector<TFixtureEntry> Entries;
     // Directory bytes (records and names, without the entry count) in each chunk but the last,
     // which takes the rest. Empty: one chunk.
     std::vector<std::int32_t> ChunkSplits;
@@ -45,7 +45,7 @@ public:
     std::vector<std::int32_t> ChunkCapacities;
     std::optional<std::int32_t> EntCount;
 
-    TEntrySpec& Add(const std::string& name, TBytes content);
+    TFixtureEntry& Add(const std::string& name, TBytes content);
     TBuiltArchive Build() const;
     // Builds and writes to path.
     TBuiltArchive WriteTo(const std::string& path) const;

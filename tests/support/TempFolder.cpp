@@ -16,8 +16,8 @@ TTempFolder::TTempFolder() {
     std::random_device random;
     const fs::path base = fs::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = base / ("qvtest-" + std::to_string(random()) + "-" +
-                                     std::to_string(counter++));
+        fs::path candidate =
+            base / ("qvtest-" + std::to_string(random()) + "-" + std::to_string(counter++));
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
             Root = candidate;
