@@ -20,4 +20,15 @@ public:
     virtual void Show(const std::string& text) = 0;
 };
 
+// Reporters that drop what they are told, for callers that want only the result.
+class TQuietLog final : public IEventLog {
+public:
+    void AddLine(const std::string&) override {}
+};
+
+class TQuietBox final : public IMessageBox {
+public:
+    void Show(const std::string&) override {}
+};
+
 } // namespace qv

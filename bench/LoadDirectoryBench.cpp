@@ -13,15 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TQuietLog final : public qv::IEventLog {
-public:
-    void AddLine(const std::string&) override {}
-};
-
-class TQuietBox final : public qv::IMessageBox {
-public:
-    void Show(const std::string&) override {}
-};
+using qv::TQuietBox;
+using qv::TQuietLog;
 
 constexpr int EntryCount = 100000;
 

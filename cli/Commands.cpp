@@ -107,8 +107,11 @@ bool VerifyArchive(const std::string& archive, TReporting report) {
     return VerifyStreams(open.Archive);
 }
 
-bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report) {
+namespace {
+
+// Runs an edit command of the session with the WAV files given as its WAV list, all selected.
+bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
+             TReporting report, bool (TEditSession::*command)()) {
     TOpenArchive open(report);
     if (!open.Archive.OpenArchive(archive)) {
         return false;
@@ -118,21 +121,19 @@ bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& 
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
     SelectAllWavLines(wavs);
-    return session.ReplaceBtnClick();
+    return (session.*command)();
+}
+
+} // namespace
+
+bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+                    TReporting report) {
+    return RunEdit(archive, wavFiles, report, &TEditSession::ReplaceBtnClick);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                 TReporting report) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
-        return false;
-    }
-    TWavLineList wavs;
-    TEditSession session(open.Archive, wavs);
-    session.AddWavFiles(wavFiles);
-    session.DirPart = FolderOf(open.Archive.AggFileName);
-    SelectAllWavLines(wavs);
-    return session.NewBtnClick();
+    return RunEdit(archive, wavFiles, report, &TEditSession::NewBtnClick);
 }
 
 } // namespace qvcli

@@ -29,7 +29,7 @@ class QToolButton;
 
 // The dialogs and boxes the window shows. Missing ones are made on Qt's own dialogs.
 struct TWindowSeams {
-    std::unique_ptr<qvui::IOpenDialog> OpenDialog;
+    std::unique_ptr<qvui::TOpenDialog> OpenDialog;
     std::unique_ptr<qv::IMessageBox> Messages;
     std::unique_ptr<qvui::IErrorBox> Errors;
 };
@@ -46,7 +46,7 @@ public:
     ~TForm1() override;
 
     // Controls and menu items.
-    std::unique_ptr<qvui::IOpenDialog> OpenDialog1;
+    std::unique_ptr<qvui::TOpenDialog> OpenDialog1;
     QListWidget* AggListBox;
     QLabel* AggFileLabel;
     QPushButton* SelAllBtn1;

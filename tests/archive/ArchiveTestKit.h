@@ -5,6 +5,7 @@
 
 #include "archive/AggArchive.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace qvtest {
-
-class TRecordingLog final : public qv::IEventLog {
-public:
-    void AddLine(const std::string& line) override { Lines.push_back(line); }
-    std::vector<std::string> Lines;
-};
-
-class TRecordingBox final : public qv::IMessageBox {
-public:
-    void Show(const std::string& text) override { Texts.push_back(text); }
-    std::vector<std::string> Texts;
-};
 
 // Appends little-endian words, chunk headers, records and names.
 struct TByteWriter {

@@ -45,7 +45,7 @@ inline char* toString(const std::vector<std::string>& texts) {
 namespace qvuitest {
 
 // Answers each run with the next queued choice; with none queued the run is cancelled.
-class TScriptedOpenDialog final : public qvui::IOpenDialog {
+class TScriptedOpenDialog final : public qvui::TOpenDialog {
 public:
     struct TChoice {
         std::vector<std::string> Files;
@@ -62,18 +62,6 @@ public:
     std::vector<TRun> Runs;
 
     bool Run() override;
-    std::string FileName() const override { return Name; }
-    void SetFileName(const std::string& path) override { Name = path; }
-    std::vector<std::string> Files() const override { return Chosen; }
-    int FilterIndex() const override { return Filter; }
-    void SetFilterIndex(int index) override { Filter = index; }
-    void SetInitialDir(const std::string& folder) override { InitialDir = folder; }
-
-private:
-    std::string Name;
-    std::vector<std::string> Chosen;
-    int Filter = qvui::AggFilter;
-    std::string InitialDir;
 };
 
 class TRecordingMessageBox final : public qv::IMessageBox {

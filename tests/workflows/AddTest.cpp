@@ -39,7 +39,7 @@ TEST_F(Add, EventLogAndArchiveOfAnAdd) {
     ListWavs({Wav("bbbbb.wav", PatternBytes(2500, 2))});
 
     EXPECT_TRUE(Session.NewBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{});
+    EXPECT_EQ(Box.Texts, TStrings{});
     EXPECT_EQ(Log.Lines,
               (TStrings{"Creating a.wav", "Done", "Creating c.wav", "Done", "Adding bbbbb.wav",
                         "Done", "Writing agg headers", "Done", "Packing a.wav", "Done",
@@ -64,7 +64,7 @@ TEST_F(Add, ExistingNameIsReportedAndKeepsItsData) {
               Wav("d.wav", PatternBytes(60, 6))});
 
     EXPECT_FALSE(Session.NewBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{"a.wav is already in agg file"});
+    EXPECT_EQ(Box.Texts, TStrings{"a.wav is already in agg file"});
     EXPECT_EQ(Archive.EntCount(), 4);
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "b.wav", "c.wav", "d.wav"}));
@@ -79,7 +79,7 @@ TEST_F(Add, NothingNewStillRebuildsTheSameArchive) {
     ListWavs({Wav("a.wav", PatternBytes(77, 9)), Wav("c.wav", PatternBytes(88, 8))});
 
     EXPECT_FALSE(Session.NewBtnClick());
-    EXPECT_EQ(Box.Messages,
+    EXPECT_EQ(Box.Texts,
               (TStrings{"a.wav is already in agg file", "c.wav is already in agg file"}));
     EXPECT_EQ(Log.Lines.back(), "Done");
     EXPECT_EQ(Log.Lines.at(Log.Lines.size() - 6), "Writing agg headers");
@@ -112,7 +112,7 @@ TEST_P(AddInNameOrder, ArchiveHoldsTheMergedOrder) {
     ListWavs(paths);
 
     EXPECT_TRUE(Session.NewBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{});
+    EXPECT_EQ(Box.Texts, TStrings{});
     const auto entries = ReadArchive(ArchivePath);
     EXPECT_EQ(NamesOf(entries), c.Expected);
     EXPECT_EQ(AggTexts(), c.Expected);
@@ -153,7 +153,7 @@ TEST_F(Add, NameEqualButForCaseToAnOldOne) {
         EXPECT_EQ(entries[2].Content, PatternBytes(55, 5));
     } else {
         EXPECT_FALSE(added);
-        EXPECT_EQ(Box.Messages, TStrings{"B.wav is already in agg file"});
+        EXPECT_EQ(Box.Texts, TStrings{"B.wav is already in agg file"});
         ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "b.wav", "c.wav"}));
     }
     EXPECT_EQ(ContentOf(entries, "b.wav"), PatternBytes(200, 2));
@@ -172,12 +172,12 @@ TEST_F(Add, NextCommandSeesTheNewTable) {
     ListWavs({Wav("c.wav", PatternBytes(40, 4))});
     WavLines.SetSelected(0, false); // b.wav
     EXPECT_TRUE(Session.ReplaceBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{});
+    EXPECT_EQ(Box.Texts, TStrings{});
 
     WavLines.SetSelected(0, true);
     WavLines.SetSelected(1, false);
     EXPECT_FALSE(Session.NewBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{"b.wav is already in agg file"});
+    EXPECT_EQ(Box.Texts, TStrings{"b.wav is already in agg file"});
 
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "b.wav", "c.wav"}));
@@ -195,7 +195,7 @@ TEST_F(Add, NameLongerThan79IsRefused) {
               Wav("z.wav", PatternBytes(30, 3))});
 
     EXPECT_FALSE(Session.NewBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{"Name too long " + tooLong});
+    EXPECT_EQ(Box.Texts, TStrings{"Name too long " + tooLong});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", longest, "z.wav"}));
     EXPECT_EQ(entries[1].Record.NameLen, 80);
@@ -209,7 +209,7 @@ TEST_F(Add, NameListedTwiceIsAddedOnce) {
     ListWavs({Wav("n.wav", PatternBytes(22, 2), "two")});
 
     EXPECT_FALSE(Session.NewBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{"n.wav is already in agg file"});
+    EXPECT_EQ(Box.Texts, TStrings{"n.wav is already in agg file"});
     EXPECT_EQ(Archive.EntCount(), 3);
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "c.wav", "n.wav"}));
@@ -223,7 +223,7 @@ TEST_F(Add, WavThatCannotBeOpenedIsNotAdded) {
     fs::remove(gone);
 
     EXPECT_FALSE(Session.NewBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{"Cannot open " + gone});
+    EXPECT_EQ(Box.Texts, TStrings{"Cannot open " + gone});
     const auto entries = ReadArchive(ArchivePath);
     EXPECT_EQ(NamesOf(entries), (TStrings{"a.wav", "c.wav"}));
 }
@@ -242,7 +242,7 @@ TEST_F(Add, FailedRebuildReloadsTheTable) {
     };
 
     EXPECT_FALSE(Session.NewBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{"Cannot open " + removed});
+    EXPECT_EQ(Box.Texts, TStrings{"Cannot open " + removed});
     EXPECT_EQ(ReadBytes(ArchivePath), built.Bytes);
     EXPECT_FALSE(Exists(WorkFolder()));
     EXPECT_EQ(Archive.EntCount(), 2);

@@ -52,7 +52,7 @@ protected:
 TEST_P(CommandChecks, WithoutArchiveOnlyShowsItsMessage) {
     ListOneWav();
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Box.Messages, TStrings{GetParam().NoArchive});
+    EXPECT_EQ(Box.Texts, TStrings{GetParam().NoArchive});
     EXPECT_EQ(Log.Lines, TStrings{});
     EXPECT_FALSE(Exists(WorkFolder()));
 }
@@ -63,7 +63,7 @@ TEST_P(CommandChecks, WithoutSelectedWavKeepsTheAggSelection) {
     AggLines.SetSelected(1, true);
 
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Box.Messages, TStrings{GetParam().NoWav});
+    EXPECT_EQ(Box.Texts, TStrings{GetParam().NoWav});
     EXPECT_EQ(AggSelection(), (std::vector<bool>{false, true, false}));
     EXPECT_EQ(Log.Lines, TStrings{});
     EXPECT_FALSE(Exists(WorkFolder()));
@@ -79,7 +79,7 @@ TEST_P(CommandChecks, ArchiveChangedOnDiskIsNotRewritten) {
     ListOneWav();
 
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Box.Messages, TStrings{"Archive changed on disk " + ArchivePath});
+    EXPECT_EQ(Box.Texts, TStrings{"Archive changed on disk " + ArchivePath});
     EXPECT_EQ(Log.Lines, TStrings{});
     EXPECT_FALSE(Exists(WorkFolder()));
     EXPECT_EQ(ReadBytes(ArchivePath), theirs);
@@ -99,7 +99,7 @@ TEST_P(CommandChecks, EntriesSharingAWorkFileStopTheCommand) {
     ListOneWav();
 
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Box.Messages, TStrings{"Duplicate entry a.wav"});
+    EXPECT_EQ(Box.Texts, TStrings{"Duplicate entry a.wav"});
     EXPECT_EQ(Log.Lines, TStrings{});
     EXPECT_FALSE(Exists(WorkFolder()));
     EXPECT_EQ(ReadBytes(ArchivePath), before);
@@ -116,14 +116,14 @@ TEST_P(CommandChecks, NamesEqualButForCaseFollowTheFileSystem) {
 
     if (qv::FolderTellsCase(Temp.Path().string())) {
         EXPECT_TRUE(run);
-        EXPECT_EQ(Box.Messages, TStrings{});
+        EXPECT_EQ(Box.Texts, TStrings{});
         const auto entries = ReadArchive(ArchivePath);
         ASSERT_EQ(entries.size(), listed == "a.wav" ? 2u : 3u);
         EXPECT_EQ(ContentOf(entries, listed), PatternBytes(700, 9));
         EXPECT_EQ(ContentOf(entries, "A.wav"), PatternBytes(200, 2));
     } else {
         EXPECT_FALSE(run);
-        EXPECT_EQ(Box.Messages, TStrings{"Duplicate entry A.wav"});
+        EXPECT_EQ(Box.Texts, TStrings{"Duplicate entry A.wav"});
         EXPECT_EQ(ReadBytes(ArchivePath), before);
     }
 }
@@ -132,11 +132,11 @@ TEST_P(CommandChecks, ArchiveWithDamagedEntryIsNotRewritten) {
     TArchiveBuilder builder = ThreeEntries();
     builder.Entries[1].DataOffset = 1 << 20; // beyond the end of the file
     const TBytes before = Open(builder).Bytes;
-    Box.Messages.clear();
+    Box.Texts.clear();
     ListOneWav();
 
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Box.Messages, TStrings{"Damaged entry b.wav"});
+    EXPECT_EQ(Box.Texts, TStrings{"Damaged entry b.wav"});
     EXPECT_EQ(Log.Lines, TStrings{});
     EXPECT_EQ(ReadBytes(ArchivePath), before);
 }
@@ -147,7 +147,7 @@ TEST_P(CommandChecks, WorkFolderThatCannotBeMadeEndsTheCommand) {
     WriteBytes(WorkFolder(), {1, 2, 3}); // a file where the folder would go
 
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Box.Messages, TStrings{"Cannot create " + WorkFolder()});
+    EXPECT_EQ(Box.Texts, TStrings{"Cannot create " + WorkFolder()});
     EXPECT_EQ(AggSelection(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(ReadBytes(ArchivePath), before);
 }
@@ -159,7 +159,7 @@ TEST_P(CommandChecks, ExistingWorkFolderIsUsedAndKeepsForeignFiles) {
     WriteBytes(qv::FolderPrefix(WorkFolder()) + "notes.txt", {7});
 
     EXPECT_TRUE(Run());
-    EXPECT_EQ(Box.Messages, TStrings{});
+    EXPECT_EQ(Box.Texts, TStrings{});
     // Only the foreign file is left, so the folder stays.
     TStrings left;
     for (const auto& item : fs::directory_iterator(WorkFolder())) {
@@ -179,7 +179,7 @@ TEST_P(CommandChecks, IncompleteExtractionStopsBeforeTheRebuild) {
     fs::permissions(stale, fs::perms::owner_read);
 
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Box.Messages, TStrings{"Unable to create b.wav"});
+    EXPECT_EQ(Box.Texts, TStrings{"Unable to create b.wav"});
     EXPECT_FALSE(SawEditStep());
     EXPECT_EQ(ReadBytes(ArchivePath), before);
     EXPECT_FALSE(Exists(qv::FolderPrefix(WorkFolder()) + "a.wav"));

@@ -5,6 +5,7 @@
 #include "archive/AggArchive.h"
 #include "platform/Paths.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/TempFolder.h"
 #include "workflows/EditSession.h"
 
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace qvtest {
-
-class TRecordingLog final : public qv::IEventLog {
-public:
-    void AddLine(const std::string& line) override { Lines.push_back(line); }
-    std::vector<std::string> Lines;
-};
-
-class TRecordingBox final : public qv::IMessageBox {
-public:
-    void Show(const std::string& text) override { Messages.push_back(text); }
-    std::vector<std::string> Messages;
-};
 
 using TStrings = std::vector<std::string>;
 
@@ -51,7 +40,7 @@ inline std::vector<TStoredEntry> ReadArchive(const std::string& path) {
     EXPECT_TRUE(archive.InFile.OpenRead(path));
     EXPECT_TRUE(archive.ExtractSelected(out.Prefix()));
     archive.InFile.Close();
-    EXPECT_EQ(box.Messages, TStrings{});
+    EXPECT_EQ(box.Texts, TStrings{});
     for (const qv::TOCArray& slot : archive.EntArray) {
         entries.push_back({slot.Name, slot.Record, ReadBytes(out.File(slot.Name))});
     }

@@ -16,7 +16,7 @@ TEST_F(Replace, EventLogAndArchiveOfAReplace) {
     ListWavs({Wav("b.wav", PatternBytes(2000, 8))});
 
     EXPECT_TRUE(Session.ReplaceBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{});
+    EXPECT_EQ(Box.Texts, TStrings{});
     EXPECT_EQ(Log.Lines, (TStrings{"Creating a.wav", "Done", "Creating b.wav", "Done",
                                    "Creating c.wav", "Done", "Replacing b.wav", "Done",
                                    "Writing agg headers", "Done", "Packing a.wav", "Done",
@@ -49,7 +49,7 @@ TEST_P(ReplaceBySize, EntryTakesTheWholeFile) {
     ListWavs({Wav("b.wav", PatternBytes(size, 5))});
 
     EXPECT_TRUE(Session.ReplaceBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{});
+    EXPECT_EQ(Box.Texts, TStrings{});
     EXPECT_EQ(Archive.EntArray[1].Record.DataSize, size);
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(entries.size(), 3u);
@@ -87,7 +87,7 @@ TEST_F(Replace, NameDifferingInCaseIsNotFound) {
     ListWavs({Wav("B.wav", PatternBytes(50, 7)), Wav("c.wav", PatternBytes(60, 8))});
 
     EXPECT_FALSE(Session.ReplaceBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{"B.wav is not found in agg file"});
+    EXPECT_EQ(Box.Texts, TStrings{"B.wav is not found in agg file"});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "b.wav", "c.wav"}));
     EXPECT_EQ(entries[1].Content, PatternBytes(300, 2));
@@ -104,7 +104,7 @@ TEST_F(Replace, EachLineTakesTheFileFromItsOwnFolder) {
     ASSERT_EQ(Session.WavDir, qv::FolderPrefix((Temp.Path() / "two").string()));
 
     EXPECT_TRUE(Session.ReplaceBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{});
+    EXPECT_EQ(Box.Texts, TStrings{});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1].Content, PatternBytes(111, 11));
@@ -118,7 +118,7 @@ TEST_F(Replace, WavThatCannotBeOpenedLeavesItsEntryAlone) {
     fs::remove(gone);
 
     EXPECT_FALSE(Session.ReplaceBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{"Cannot open " + gone});
+    EXPECT_EQ(Box.Texts, TStrings{"Cannot open " + gone});
     EXPECT_EQ(Archive.EntArray[1].Record.DataSize, 300u);
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(entries.size(), 3u);
@@ -134,7 +134,7 @@ TEST_F(Replace, WavTooLargeForAnArchiveIsRefused) {
     ListWavs({huge, Wav("c.wav", PatternBytes(20, 5))});
 
     EXPECT_FALSE(Session.ReplaceBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{"File too large " + huge});
+    EXPECT_EQ(Box.Texts, TStrings{"File too large " + huge});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1].Content, PatternBytes(300, 2));
@@ -150,7 +150,7 @@ TEST_F(Replace, SecondReplaceRunsOnTheRebuiltArchive) {
     WavLines.SetSelected(1, false); // b.wav
 
     EXPECT_TRUE(Session.ReplaceBtnClick());
-    EXPECT_EQ(Box.Messages, TStrings{});
+    EXPECT_EQ(Box.Texts, TStrings{});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].Content, PatternBytes(40, 2));

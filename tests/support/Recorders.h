@@ -1,0 +1,23 @@
+// The event log and the message box of the tests: they keep what the engine reports.
+#pragma once
+
+#include "archive/Reporting.h"
+
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+class TRecordingLog final : public qv::IEventLog {
+public:
+    void AddLine(const std::string& line) override { Lines.push_back(line); }
+    std::vector<std::string> Lines;
+};
+
+class TRecordingBox final : public qv::IMessageBox {
+public:
+    void Show(const std::string& text) override { Texts.push_back(text); }
+    std::vector<std::string> Texts;
+};
+
+} // namespace qvtest
