@@ -47,14 +47,18 @@ TReplacingFile::~TReplacingFile() {
 
 bool TReplacingFile::Begin(const std::string& target) {
     Abandon();
-    Target = target;
+    // A link keeps pointing at the file it names: the new content replaces that file.
+    std::error_code ec;
+    Target = fs::is_symlink(target, ec) ? fs::canonical(target, ec).string() : target;
+    if (ec || Target.empty()) {
+        Target = target;
+    }
     for (unsigned attempt = 0; attempt < 16; ++attempt) {
-        const std::string candidate = TemporaryNameFor(target, attempt);
+        const std::string candidate = TemporaryNameFor(Target, attempt);
         if (Out.CreateNew(candidate)) {
             TempPath = candidate;
             return true;
         }
-        std::error_code ec;
         if (!fs::exists(candidate, ec)) {
             break; // not a name clash: the folder refuses new files
         }

@@ -243,6 +243,21 @@ TEST(QvaggRepack, RebuiltLayoutComesBackByteIdentical) {
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 }
 
+// Repacking through a link writes the file it points at; the link stays a link.
+TEST(QvaggRepack, LinkToTheArchiveStaysALink) {
+    TTempFolder folder;
+    std::filesystem::create_directory(folder.File("real"));
+    const TBytes before = WorkedExample().WriteTo(folder.File("real/x.agg")).Bytes;
+    std::filesystem::create_symlink(folder.File("real/x.agg"), folder.File("link.agg"));
+
+    const TQvaggResult run = RunQvagg({"repack", folder.File("link.agg")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.agg")));
+    EXPECT_EQ(ReadBytes(folder.File("real/x.agg")), before);
+    EXPECT_EQ(FolderListing(folder.File("real")), TStrings{"x.agg"});
+    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"link.agg", "real"}));
+}
+
 TEST(QvaggRepack, CutDirectoryAndOlderLayoutsKeepEveryEntry) {
     TTempFolder folder;
     const TArchiveBuilder builder = BoundaryArchive();
