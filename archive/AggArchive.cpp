@@ -38,11 +38,11 @@ bool TAggArchive::OpenArchive(const std::string& path) {
 }
 
 bool TAggArchive::Reload() {
-    if (AggFileName.empty()) {
-        Discard();
-        return false;
+    if (!AggFileName.empty() && OpenArchive(AggFileName)) {
+        return true;
     }
-    return OpenArchive(AggFileName);
+    Discard();
+    return false;
 }
 
 void TAggArchive::Discard() {

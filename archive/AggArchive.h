@@ -32,7 +32,8 @@ public:
     // before stays loaded with its own path ("Cannot open " + path). False when nothing was
     // loaded from path.
     bool OpenArchive(const std::string& path);
-    // Loads the directory of AggFileName anew, as after a rebuild that failed.
+    // Loads the directory of AggFileName anew, as after a rebuild that failed. When that fails
+    // nothing stays loaded: a table that no longer matches the file is never kept.
     bool Reload();
 
     // Reads header and directory from InFile into the state and the AGG list. A damaged
@@ -45,6 +46,8 @@ public:
     bool ExtractSelected(const std::string& prefix);
     // Mends copy block 8 of slot i: puts content bytes 8192 to 8203 back. False on a failed read.
     bool RestoreDisplacedBytes(std::uint8_t* block, int i);
+    // Opens the archive and extracts the selected entries as prefix + name.
+    bool ExtractTo(const std::string& prefix);
     // The Extract command: the selected entries into the archive's own folder.
     bool ExtractToArchiveFolder();
 
@@ -58,6 +61,8 @@ public:
     bool WriteArchiveHeaders();
     bool WriteEntryData(int i);
     void EmbedChunkHeader(std::uint8_t* block, int i);
+    // Deletes the work file of every entry and the work folder when it is then empty.
+    void DeleteWorkFiles();
 
     // The first entry that keeps the archive from being rewritten, with its message; empty
     // when every entry is whole.
@@ -93,14 +98,12 @@ private:
     bool CheckEntries(std::int64_t fileSize);
     enum class ECopyResult { Done, ReadFailed, WriteFailed };
     ECopyResult CopyEntryOut(int i);
-    void DeleteWorkFiles();
 
     TAggLines& Lines;
     IEventLog& Log;
     IMessageBox& Box;
     bool Loaded = false;
-    std::int64_t PlannedSize = 0; // file size of the rebuilt archive, set by AssignDataOffsets
-    int PlannedChunks = 0;        // directory chunks PlanDirectory laid out
+    int PlannedChunks = 0;                      // directory chunks PlanDirectory laid out
     ECopyResult PackResult = ECopyResult::Done; // how the last WriteEntryData ended
 };
 

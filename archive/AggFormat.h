@@ -20,6 +20,8 @@ inline constexpr std::size_t CopyBlockSize = 1000;
 
 // Data stream layouts.
 inline constexpr std::uint32_t FirstChunkPayload = 8192; // first chunk of a two-chunk entry
+// The largest entry that every writer stores in one chunk; older tools already used the
+// two-chunk header from the next size on (this program does from SmallestTwoChunkEntry).
 inline constexpr std::uint32_t LargestOneChunkEntry = 8193;
 inline constexpr std::uint32_t SecondHeaderDistance = 8204; // DataOffset to the second header
 inline constexpr std::uint32_t FullBlock8Size = 9000;       // smallest entry with copy block 8

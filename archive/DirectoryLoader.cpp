@@ -87,6 +87,8 @@ private:
 
 bool TAggArchive::LoadDirectory() {
     Discard();
+    // Taken before reading, so that a write while the directory is read counts as a change.
+    const TFileStamp stamp = StampOf(AggFileName);
     const auto damaged = [this] {
         Discard();
         Box.Show("Damaged agg file " + AggFileName);
@@ -214,7 +216,7 @@ bool TAggArchive::LoadDirectory() {
 
     Loaded = true;
     CheckEntries(fileSize);
-    LoadStamp = StampOf(AggFileName);
+    LoadStamp = stamp;
     return true;
 }
 

@@ -71,7 +71,6 @@ void TAggArchive::AssignDataOffsets() {
         slot.Record.DataOffset = static_cast<std::int32_t>(position);
         position += StreamSpan(slot.Record.DataSize);
     }
-    PlannedSize = position;
 }
 
 } // namespace qv

@@ -15,9 +15,9 @@ bool Inside(std::int64_t offset, std::int64_t size, std::int64_t fileSize) {
 // reports each entry that cannot be extracted safely and whole.
 bool TAggArchive::CheckEntries(std::int64_t fileSize) {
     // The checks jump from entry to entry: a small buffer keeps each look short.
-    TBinaryFile probe;
-    probe.SetBufferSize(4096);
-    const bool canProbe = probe.OpenRead(AggFileName);
+    TBinaryFile ownProbe;
+    ownProbe.SetBufferSize(4096);
+    TBinaryFile& probe = ownProbe.OpenRead(AggFileName) ? ownProbe : InFile;
     bool allWhole = true;
     for (TOCArray& slot : EntArray) {
         if (!IsPlainFileName(slot.Name)) {
@@ -33,7 +33,7 @@ bool TAggArchive::CheckEntries(std::int64_t fileSize) {
         if (whole && size >= FullBlock8Size) {
             // Copy block 8 is mended from three places that its own bytes name.
             std::uint8_t words[8];
-            whole = canProbe && probe.Seek(content + FirstChunkPayload + 4) && probe.Read(words, 8);
+            whole = probe.Seek(content + FirstChunkPayload + 4) && probe.Read(words, 8);
             if (whole) {
                 const std::int64_t used = GetLE32Signed(words);
                 const std::int64_t capacity = GetLE32Signed(words + 4);
@@ -44,8 +44,8 @@ bool TAggArchive::CheckEntries(std::int64_t fileSize) {
             // A second header in place of content bytes 8192 to 8203 means the displaced
             // bytes follow the content.
             TChunkHeaderBytes found{};
-            whole = canProbe && probe.Seek(content + FirstChunkPayload) &&
-                    probe.Read(found.data(), found.size());
+            whole =
+                probe.Seek(content + FirstChunkPayload) && probe.Read(found.data(), found.size());
             if (whole && found == Encode(SecondDataHeader(slot.Record.DataSize))) {
                 whole = Inside(content + size, DisplacedByteCount, fileSize);
             }

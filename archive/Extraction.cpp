@@ -18,25 +18,18 @@ bool IsSameFile(const std::string& path, const std::string& archive) {
     return fs::equivalent(path, archive, ec) && !ec;
 }
 
-// An existing file that its owner made read-only is not replaced.
-bool IsWriteProtected(const std::string& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    return !ec && fs::exists(status) &&
-           (status.permissions() & fs::perms::owner_write) == fs::perms::none;
-}
-
 } // namespace
 
 bool TAggArchive::ExtractToArchiveFolder() {
-    if (!CheckUnchangedOnDisk()) {
-        return false;
-    }
+    return CheckUnchangedOnDisk() && ExtractTo(FolderPrefix(FolderOf(AggFileName)));
+}
+
+bool TAggArchive::ExtractTo(const std::string& prefix) {
     if (!InFile.OpenRead(AggFileName)) {
         Box.Show("Cannot open " + AggFileName);
         return false;
     }
-    const bool whole = ExtractSelected(FolderPrefix(FolderOf(AggFileName)));
+    const bool whole = ExtractSelected(prefix);
     InFile.Close();
     return whole;
 }
@@ -52,7 +45,7 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         const TOCArray& slot = EntArray[i];
         const std::string path = prefix + name;
         if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name) ||
-            IsSameFile(path, AggFileName) || IsWriteProtected(path)) {
+            IsSameFile(path, AggFileName)) {
             Box.Show("Unable to create " + name);
             allWhole = false;
             continue;
@@ -62,9 +55,10 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             allWhole = false;
             continue;
         }
-        // A file that exists is replaced only by a complete new one, synced first; a new file
-        // is written in place and removed again if it cannot be written whole.
-        const bool replacing = FileExists(path);
+        // A file that exists is replaced only by a complete new one, synced first (a link is
+        // replaced itself, never followed out of the folder); a new file is written in place
+        // and removed again if it cannot be written whole.
+        const bool replacing = FileExists(path) || IsLink(path);
         TReplacingFile replacement(OutFile);
         if (replacing ? !replacement.Begin(path) : !OutFile.CreateNew(path)) {
             Box.Show("Unable to create " + name);

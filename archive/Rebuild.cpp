@@ -8,9 +8,9 @@ namespace qv {
 
 bool TAggArchive::RebuildArchive() {
     InFile.Close();
-    // Without a loaded table there is nothing to write the archive from; writing anyway would
-    // put an empty archive over a damaged one.
-    if (!Loaded) {
+    // Without a loaded table there is nothing to write the archive from (writing anyway would
+    // put an empty archive over a damaged one), and without a work folder nothing to pack.
+    if (!Loaded || TmpDir.empty()) {
         return false;
     }
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
@@ -20,16 +20,20 @@ bool TAggArchive::RebuildArchive() {
     if (!PlanDirectory()) {
         return false;
     }
-    AssignDataOffsets();
-    if (PlannedSize > MaxArchiveSize) {
+    std::int64_t size = DataStart;
+    for (int i = 0; i < EntCount(); ++i) {
+        size += StreamSpan(EntArray[i].Record.DataSize);
+    }
+    if (size > MaxArchiveSize) {
         Box.Show("Archive too large " + AggFileName);
         return false;
     }
+    AssignDataOffsets();
 
     // The new archive goes into a file beside the old one, which it replaces only once it is
     // complete and on the disk.
     TReplacingFile out(OutFile);
-    if (!out.Begin(AggFileName)) {
+    if (!out.Begin(AggFileName, /*followLinks=*/true)) {
         Box.Show("Cannot create " + AggFileName);
         return false;
     }
@@ -54,22 +58,29 @@ bool TAggArchive::RebuildArchive() {
         }
         Log.AddLine("Done");
     }
+    // Another program's write meanwhile is not overwritten from a stale table.
+    if (!UnchangedOnDisk()) {
+        Box.Show("Archive changed on disk " + AggFileName);
+        return false;
+    }
     if (!out.Commit()) {
         Box.Show("Cannot write " + AggFileName);
         return false;
     }
     LoadStamp = StampOf(AggFileName);
+    DirChunkCount = PlannedChunks;
     DeleteWorkFiles();
     return true;
 }
 
 void TAggArchive::DeleteWorkFiles() {
-    for (int i = 0; i < EntCount(); ++i) {
-        DeleteFile(TmpDir + EntArray[i].Name);
+    if (TmpDir.empty()) {
+        return;
     }
-    if (!TmpDir.empty()) {
-        RemoveFolderIfEmpty(TmpDir);
+    for (const TOCArray& slot : EntArray) {
+        DeleteFile(TmpDir + slot.Name);
     }
+    RemoveFolderIfEmpty(TmpDir);
 }
 
 bool TAggArchive::WriteArchiveHeaders() {

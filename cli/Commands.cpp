@@ -79,12 +79,7 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
             allFound = false;
         }
     }
-    if (!agg.InFile.OpenRead(agg.AggFileName)) {
-        report.Messages.Show("Cannot open " + agg.AggFileName);
-        return false;
-    }
-    const bool whole = agg.ExtractSelected(FolderPrefix(target));
-    agg.InFile.Close();
+    const bool whole = agg.ExtractTo(FolderPrefix(target));
     return whole && allFound;
 }
 

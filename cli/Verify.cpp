@@ -12,15 +12,6 @@ using namespace qv;
 
 namespace {
 
-// The first header of the two-chunk layout, which older tools also wrote for 8194 to 8204
-// bytes.
-TChunkHeader TwoChunkHeader(std::int32_t dataOffset) {
-    return {static_cast<std::int32_t>(static_cast<std::int64_t>(dataOffset) +
-                                      static_cast<std::int64_t>(SecondHeaderDistance)),
-            static_cast<std::int32_t>(FirstChunkPayload),
-            static_cast<std::int32_t>(FirstChunkPayload)};
-}
-
 bool SameHeader(const TChunkHeader& a, const TChunkHeader& b) {
     return a.NextChunk == b.NextChunk && a.UsedBytes == b.UsedBytes && a.ChunkSize == b.ChunkSize;
 }
@@ -63,8 +54,9 @@ bool StreamIsWhole(TBinaryFile& file, std::int64_t fileSize, const TEntryRecord&
     if (!ReadHeader(file, offset, first)) {
         return false;
     }
-    const bool legacyMidSize = size > LargestOneChunkEntry && size < FullBlock8Size &&
-                               SameHeader(first, TwoChunkHeader(record.DataOffset));
+    const bool legacyMidSize =
+        size > LargestOneChunkEntry && size < FullBlock8Size &&
+        SameHeader(first, FirstDataHeader(record.DataOffset, SmallestTwoChunkEntry));
     if (!SameHeader(first, FirstDataHeader(record.DataOffset, size)) && !legacyMidSize) {
         return false;
     }

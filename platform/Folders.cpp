@@ -3,7 +3,9 @@
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
 
+#include <cctype>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace qv {
@@ -45,17 +47,40 @@ bool PathExists(const std::string& path) {
 }
 
 bool FolderTellsCase(const std::string& folder) {
-    const std::string lower = FolderPrefix(folder) + "qvcase.probe";
-    const std::string upper = FolderPrefix(folder) + "QVCASE.PROBE";
+    // A name of this process's own, so that no file left in the folder answers for the probe.
+    const std::string stem = "qvcase-" + std::to_string(std::random_device{}()) + ".probe";
+    std::string upper = stem;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
     TBinaryFile probe;
-    if (!probe.CreateNew(lower)) {
-        return true; // cannot probe: assume the common case of this platform
+    if (!probe.CreateNew(FolderPrefix(folder) + stem)) {
+        return false;
     }
     probe.Close();
     std::error_code ec;
-    const bool same = fs::exists(upper, ec);
-    fs::remove(lower, ec);
+    const bool same = fs::exists(FolderPrefix(folder) + upper, ec);
+    fs::remove(FolderPrefix(folder) + stem, ec);
     return !same;
+}
+
+bool IsWriteProtected(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        return false;
+    }
+    // The mark itself counts, for every user: a file kept read-only is not replaced.
+    return (fs::status(path, ec).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+bool IsLink(const std::string& path) {
+    std::error_code ec;
+    return fs::is_symlink(path, ec);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::is_directory(a, ec) && fs::is_directory(b, ec) && fs::equivalent(a, b, ec) && !ec;
 }
 
 } // namespace qv

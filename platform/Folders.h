@@ -14,7 +14,14 @@ void RemoveFolderIfEmpty(const std::string& path);
 bool DeleteFile(const std::string& path);
 // True when anything (a file, a folder, a link) stands at path.
 bool PathExists(const std::string& path);
-// True when the folder's file system tells "a" from "A".
+// True when the folder's file system tells "a" from "A". When it cannot be found out, false:
+// the careful answer for callers that keep names apart.
 bool FolderTellsCase(const std::string& folder);
+// True when a file stands at path that may not be written (its owner made it read-only).
+bool IsWriteProtected(const std::string& path);
+// True when path is a symbolic link.
+bool IsLink(const std::string& path);
+// True when both paths name one existing folder.
+bool SameFolder(const std::string& a, const std::string& b);
 
 } // namespace qv

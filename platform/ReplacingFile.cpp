@@ -1,5 +1,7 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/Folders.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -45,13 +47,19 @@ TReplacingFile::~TReplacingFile() {
     Abandon();
 }
 
-bool TReplacingFile::Begin(const std::string& target) {
+bool TReplacingFile::Begin(const std::string& target, bool followLinks) {
     Abandon();
-    // A link keeps pointing at the file it names: the new content replaces that file.
     std::error_code ec;
-    Target = fs::is_symlink(target, ec) ? fs::canonical(target, ec).string() : target;
-    if (ec || Target.empty()) {
-        Target = target;
+    Target = target;
+    if (followLinks && fs::is_symlink(target, ec)) {
+        Target = fs::canonical(target, ec).string();
+        if (ec) {
+            return false;
+        }
+    }
+    // Replacing by rename would get past a file's read-only mark; writing it in place would not.
+    if (!fs::is_symlink(Target, ec) && IsWriteProtected(Target)) {
+        return false;
     }
     for (unsigned attempt = 0; attempt < 16; ++attempt) {
         const std::string candidate = TemporaryNameFor(Target, attempt);

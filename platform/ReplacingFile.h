@@ -17,8 +17,10 @@ public:
     TReplacingFile& operator=(const TReplacingFile&) = delete;
     ~TReplacingFile();
 
-    // Creates the temporary file beside target. False when it cannot be created.
-    bool Begin(const std::string& target);
+    // Creates the temporary file beside target. False when it cannot be created, or when the
+    // target is a file that may not be written. A link at target is replaced by the new file,
+    // unless followLinks asks to replace the file that the link names.
+    bool Begin(const std::string& target, bool followLinks = false);
     // Flushes, syncs (unless told not to: a new file nobody relies on yet), keeps the target's
     // permission bits and renames over the target. False (and the target as it was) on any
     // failure.

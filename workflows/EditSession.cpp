@@ -69,6 +69,14 @@ bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMes
         Report(noWavMessage);
         return false;
     }
+    // The extraction writes the work folder over: a WAV file kept there would be lost.
+    const std::string work = WorkFolderPath();
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (Wavs.Selected(i) && SameFolder(FolderOf(Wavs.FilePath(i)), work)) {
+            Report("WAV file in the work folder " + Wavs.FilePath(i));
+            return false;
+        }
+    }
     return CheckRewritable();
 }
 
@@ -138,19 +146,13 @@ std::string TEditSession::WorkFolderPath() const {
 }
 
 bool TEditSession::ExtractAllToWorkFolder() {
-    if (!Agg.InFile.OpenRead(Agg.AggFileName)) {
-        Report("Cannot open " + Agg.AggFileName);
-        return false;
-    }
     // Files already in the work folder are not the extraction's to remove again.
     const std::vector<TOCArray>& slots = Agg.EntArray;
     std::vector<bool> existed(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
         existed[i] = PathExists(Agg.TmpDir + slots[i].Name);
     }
-    const bool whole = Agg.ExtractSelected(Agg.TmpDir);
-    Agg.InFile.Close();
-    if (whole) {
+    if (Agg.ExtractTo(Agg.TmpDir)) {
         return true;
     }
     // A rebuild from an incomplete work folder would lose entries: stop with the archive as it
@@ -187,7 +189,8 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         Report("File too large " + source);
         return ECopyResult::Skipped;
     }
-    if (!out.OpenWrite(work)) {
+    // A link standing in the work folder would take the copy somewhere else.
+    if (IsLink(work) || !out.OpenWrite(work)) {
         in.Close();
         Report("Unable to create " + name);
         return ECopyResult::Skipped;
@@ -242,14 +245,7 @@ bool TEditSession::RebuildOrReload() {
 }
 
 void TEditSession::RemoveWorkFiles() {
-    if (Agg.TmpDir.empty()) {
-        return;
-    }
-    const int count = std::min<int>(Agg.EntCount(), static_cast<int>(Agg.EntArray.size()));
-    for (int i = 0; i < count; ++i) {
-        DeleteFile(Agg.TmpDir + Agg.EntArray[static_cast<std::size_t>(i)].Name);
-    }
-    RemoveFolderIfEmpty(Agg.TmpDir);
+    Agg.DeleteWorkFiles();
 }
 
 } // namespace qv

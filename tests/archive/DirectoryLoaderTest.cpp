@@ -2,6 +2,8 @@
 // to 15 chunks; empty archives; and a second archive taking the place of the first.
 #include "tests/archive/ArchiveTestKit.h"
 
+#include <filesystem>
+
 namespace qvtest {
 namespace {
 
@@ -179,6 +181,22 @@ TEST_F(DirectoryLoader, MissingFileKeepsTheArchiveLoadedBefore) {
     Box.Texts.clear();
     EXPECT_EQ(Archive.AggFileName, ArchivePath());
     ExpectLoadedAsBuilt(builder, built);
+}
+
+// Loading the same archive again (after a rebuild that failed) keeps no table when the file has
+// gone: the table would no longer match anything on disk.
+TEST_F(DirectoryLoader, ReloadOfAVanishedArchiveKeepsNothing) {
+    TArchiveBuilder builder;
+    AddVariedEntries(builder, 3);
+    builder.WriteTo(ArchivePath());
+    ASSERT_TRUE(Archive.OpenArchive(ArchivePath()));
+    std::filesystem::remove(ArchivePath());
+
+    EXPECT_FALSE(Archive.Reload());
+    EXPECT_EQ(Box.Texts, std::vector<std::string>{"Cannot open " + ArchivePath()});
+    EXPECT_FALSE(Archive.IsLoaded());
+    EXPECT_EQ(Lines.Count(), 0);
+    EXPECT_TRUE(Archive.EntArray.empty());
 }
 
 } // namespace

@@ -136,6 +136,15 @@ TEST_F(RebuildFault, ReadOnlyFolderRefusesTheNewArchive) {
     ExpectArchiveAsBefore();
 }
 
+// An archive its owner made read-only is not replaced behind that mark.
+TEST_F(RebuildFault, ReadOnlyArchiveIsNotReplaced) {
+    fs::permissions(ArchivePath(), fs::perms::owner_read);
+    EXPECT_FALSE(Archive.RebuildArchive());
+    fs::permissions(ArchivePath(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Box.Texts, std::vector<std::string>{"Cannot create " + ArchivePath()});
+    ExpectArchiveAsBefore();
+}
+
 // No file can be opened any more, so the temporary file cannot be created: the refusal of a
 // read-only folder, for root too.
 TEST_F(RebuildFault, FolderRefusingNewFiles) {

@@ -141,6 +141,29 @@ TEST(QvaggExtract, NamedEntriesGoBesideTheArchive) {
     EXPECT_EQ(ReadBytes(folder.File("-odd.wav")), builder.Entries[2].Content);
 }
 
+// A link in the target folder named like an entry is replaced by the entry's file; the file it
+// pointed at, outside the folder, is left alone. The same holds for the work folder of repack.
+TEST(QvaggExtract, LinkNamedLikeAnEntryIsNotFollowed) {
+    TTempFolder folder;
+    WorkedExample().WriteTo(folder.File("x.agg"));
+    WriteBytes(folder.File("victim.txt"), {7, 7, 7});
+    std::filesystem::create_directory(folder.File("out"));
+    std::filesystem::create_directory(folder.File("QVtmp"));
+    std::filesystem::create_symlink(folder.File("victim.txt"), folder.File("out/a.wav"));
+    std::filesystem::create_symlink(folder.File("victim.txt"), folder.File("QVtmp/bb.wav"));
+
+    const TQvaggResult extract =
+        RunQvagg({"extract", folder.File("x.agg"), "--to", folder.File("out")});
+    EXPECT_EQ(extract.Status, 0) << extract.Err;
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.File("out/a.wav")));
+    EXPECT_EQ(ReadBytes(folder.File("out/a.wav")), PatternBytes(100, 1));
+
+    const TQvaggResult repack = RunQvagg({"repack", folder.File("x.agg")});
+    EXPECT_EQ(repack.Status, 0) << repack.Err;
+    EXPECT_EQ(ReadBytes(folder.File("victim.txt")), (TBytes{7, 7, 7}));
+    EXPECT_EQ(ReadBytes(folder.File("x.agg")), WorkedExample().Build().Bytes);
+}
+
 TEST(QvaggExtract, MissingTargetFolderIsReported) {
     TTempFolder folder;
     WorkedExample().WriteTo(folder.File("x.agg"));

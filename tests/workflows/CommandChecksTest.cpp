@@ -188,6 +188,22 @@ TEST_P(CommandChecks, IncompleteExtractionStopsBeforeTheRebuild) {
     EXPECT_EQ(Archive.EntCount(), 3);
 }
 
+// The extraction writes the work folder over: a WAV file kept there (listed before the archive
+// was opened from the folder above) is refused before anything is touched.
+TEST_P(CommandChecks, WavFileInTheWorkFolderIsRefused) {
+    const TBytes before = Open(ThreeEntries()).Bytes;
+    const std::string name = std::string(GetParam().Name) == "Replace" ? "a.wav" : "d.wav";
+    const std::string kept = Wav(name, PatternBytes(700, 9), "QVtmp");
+    ListWavs({kept});
+    Session.DirPart = qv::FolderOf(ArchivePath);
+
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Box.Texts, TStrings{"WAV file in the work folder " + kept});
+    EXPECT_EQ(Log.Lines, TStrings{});
+    EXPECT_EQ(ReadBytes(kept), PatternBytes(700, 9));
+    EXPECT_EQ(ReadBytes(ArchivePath), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCommands, CommandChecks, ::testing::ValuesIn(Commands),
                          [](const auto& info) { return std::string(info.param.Name); });
 
