@@ -17,6 +17,14 @@ public:
     virtual void Clear() = 0;
     // Appends a line, not selected.
     virtual void Add(const std::string& text) = 0;
+
+    int SelectedCount() const {
+        int selected = 0;
+        for (int i = 0; i < Count(); ++i) {
+            selected += Selected(i) ? 1 : 0;
+        }
+        return selected;
+    }
 };
 
 // The AGG list without a window, for the command line and the tests.

@@ -42,7 +42,6 @@ bool TFileOpenDialog::Run() {
     Dialog->selectNameFilter(NameFilters().at(index - 1));
     if (!InitialDir.empty()) {
         Dialog->setDirectory(Decoded(InitialDir));
-        InitialDir.clear();
     } else if (!Name.empty()) {
         Dialog->setDirectory(Decoded(qv::FolderOf(Name)));
         Dialog->selectFile(Decoded(qv::FileNameOf(Name)));
@@ -50,6 +49,8 @@ bool TFileOpenDialog::Run() {
     if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) {
         return false;
     }
+    // A preset folder serves until a choice is made, however many runs are cancelled.
+    InitialDir.clear();
     Chosen.clear();
     for (const QString& file : Dialog->selectedFiles()) {
         Chosen.push_back(Encoded(QDir::toNativeSeparators(file)));

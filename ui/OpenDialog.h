@@ -14,8 +14,7 @@ namespace qvui {
 constexpr int AggFilter = 1;
 constexpr int WavFilter = 2;
 
-// What the open dialog keeps from one run to the next; a run is what tells one dialog from
-// another.
+// What the open dialog keeps from one run to the next. Subclasses differ only in Run().
 class TOpenDialog {
 public:
     virtual ~TOpenDialog() = default;

@@ -104,14 +104,6 @@ private:
     QPointer<QWidget> Focus;
 };
 
-int SelectedCount(const qv::TAggLines& lines) {
-    int count = 0;
-    for (int i = 0; i < lines.Count(); ++i) {
-        count += lines.Selected(i) ? 1 : 0;
-    }
-    return count;
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
@@ -260,7 +252,7 @@ void TForm1::BindHandlers() {
 
     // The long commands show their progress.
     connect(ExtractBtn, &QPushButton::clicked, this,
-            [this] { RunCommand([this] { ExtractBtnClick(); }, 2 * SelectedCount(*AggList)); });
+            [this] { RunCommand([this] { ExtractBtnClick(); }, 2 * AggList->SelectedCount()); });
     connect(ReplaceBtn, &QPushButton::clicked, this,
             [this] { RunCommand([this] { ReplaceBtnClick(); }, ExpectedLinesOfRebuild(0)); });
     connect(NewBtn, &QPushButton::clicked, this, [this] {

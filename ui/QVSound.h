@@ -80,7 +80,7 @@ public:
     // Shows how far the command under way has come; hidden between commands.
     QProgressBar* Progress;
 
-    // Editor state; the archive's own state lives in Archive().
+    // Editor state; the archive's own state lives in Archive(), WavDir and DirPart in Session().
     qvui::TRecentFiles RecentFiles;
     bool UseOpenDialog = true;
     std::string IniFileName;

@@ -72,10 +72,6 @@ std::string WavFolderOf(const std::string& entry) {
 
 } // namespace qvui
 
-namespace {
-constexpr int EntryRole = Qt::UserRole;
-}
-
 void TForm1::LoadRecentFiles() {
     IniFileName = qvui::SettingsFileNameHere();
     RecentFiles = qvui::ReadRecentFiles(IniFileName);

@@ -171,11 +171,16 @@ void TestRecentFiles::WavFolderItemPresetsTheDialog() {
     QCOMPARE(window->RecentFiles[1], archive);
     QCOMPARE(window->WavListBox->count(), 0);
 
+    // The cancel kept the folder: a plain Open starts there too (and is cancelled again).
+    window->Open1->trigger();
+    QCOMPARE(window.Dialog->Runs.size(), std::size_t(2));
+    QCOMPARE(window.Dialog->Runs[1].InitialDir, sounds.Prefix());
+
     // Chosen this time: the files come from that folder.
     window.Dialog->Choices.push_back({{sounds.File("s.wav")}, qvui::WavFilter});
     window->fn0->trigger();
     QCOMPARE(Lines(*window->WavListBox), QStringList({"s.wav"}));
-    QCOMPARE(window.Dialog->Runs[1].InitialDir, sounds.Prefix());
+    QCOMPARE(window.Dialog->Runs[2].InitialDir, sounds.Prefix());
 }
 
 void TestRecentFiles::VanishedRecentArchive() {

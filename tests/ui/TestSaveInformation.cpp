@@ -12,6 +12,7 @@ class TestSaveInformation : public QObject {
 
 private slots:
     void ListAndLogByteForByte();
+    void NamesAsBytesInBothFiles();
     void WhatIsEmptyIsNotWritten_data();
     void WhatIsEmptyIsNotWritten();
     void NoArchiveOpened();
@@ -64,6 +65,22 @@ void TestSaveInformation::ListAndLogByteForByte() {
                          "b.wav\r\nDone\r\ntyped\r\n"));
     QVERIFY(window.Messages->Texts.empty() && window.Errors->Texts.empty());
     QVERIFY(!qv::FileExists(here.Folder.File("Events.log")));
+}
+
+// A name that is not in the locale's encoding goes to both files as the bytes it is.
+void TestSaveInformation::NamesAsBytesInBothFiles() {
+    TCurrentFolder here;
+    qvtest::TTempFolder folder;
+    const std::string name = "\xE9t\xE9.wav";
+    const std::string path = Archive(folder, {name});
+    TWindow window;
+    window.Open({path}, qvui::AggFilter);
+    window->SelAllBtn1->click();
+    window->ExtractBtn->click();
+    window->Save1->trigger();
+
+    QCOMPARE(ReadFile(folder.File("AggList.txt")), name + "\r\n");
+    QCOMPARE(ReadFile(path + "Events.log"), "Creating " + name + "\r\nDone\r\n");
 }
 
 void TestSaveInformation::WhatIsEmptyIsNotWritten_data() {

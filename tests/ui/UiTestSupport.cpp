@@ -10,7 +10,6 @@ namespace qvuitest {
 
 bool TScriptedOpenDialog::Run() {
     Runs.push_back(TRun{Filter, InitialDir, Name});
-    InitialDir.clear();
     if (Choices.empty()) {
         return false;
     }
@@ -19,6 +18,8 @@ bool TScriptedOpenDialog::Run() {
     if (choice.Files.empty()) {
         return false;
     }
+    // As the real dialog: a preset folder serves until a choice is made.
+    InitialDir.clear();
     Chosen = choice.Files;
     Name = Chosen.front();
     Filter = choice.FilterIndex;
