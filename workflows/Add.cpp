@@ -13,7 +13,8 @@ bool TEditSession::NewBtnClick() {
         return false;
     }
     const int oldCount = Agg.EntCount();
-    Agg.EntArray.reserve(static_cast<std::size_t>(oldCount + Wavs.SelectedCount()));
+    Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
+                         static_cast<std::size_t>(Wavs.SelectedCount()));
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i)) {
             continue;
@@ -70,8 +71,7 @@ bool TEditSession::AddEntry(int line) {
     slot.Record.NameLen = static_cast<std::int32_t>(name.size() + 1);
     slot.Record.DataSize = size;
     slot.Record.TimeStamp = static_cast<std::int32_t>(Clock());
-    // The new entry takes slot EntCount; slots beyond it are left from refused names.
-    Agg.EntArray.resize(static_cast<std::size_t>(Agg.EntCount()));
+    // The new entry takes slot EntCount: refused names took no slot.
     Agg.EntArray.push_back(std::move(slot));
     return true;
 }
