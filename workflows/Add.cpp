@@ -8,8 +8,7 @@ bool TEditSession::NewBtnClick() {
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
         return false;
     }
-    SelectAllAggLines();
-    if (!PrepareWorkFolder() || !ExtractAllToWorkFolder()) {
+    if (!FillWorkFolder()) {
         return false;
     }
     const int oldCount = Agg.EntCount();

@@ -145,6 +145,11 @@ std::string TEditSession::WorkFolderPath() const {
     return FolderPrefix(base) + "QVtmp";
 }
 
+bool TEditSession::FillWorkFolder() {
+    SelectAllAggLines();
+    return PrepareWorkFolder() && ExtractAllToWorkFolder();
+}
+
 bool TEditSession::ExtractAllToWorkFolder() {
     // Files already in the work folder are not the extraction's to remove again.
     const std::vector<TOCArray>& slots = Agg.EntArray;

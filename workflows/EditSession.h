@@ -68,6 +68,9 @@ private:
     bool WorkFolderTellsCase();
     std::string WorkFolderPath() const;
     bool ExtractAllToWorkFolder();
+    // Every AGG-list line selected, the work folder made and every entry extracted into it:
+    // the first steps of each command that rewrites the archive.
+    bool FillWorkFolder();
     // Copies the line's WAV file over TmpDir + its name, logging verb + name and "Done".
     ECopyResult CopyIntoWorkFile(int line, const std::string& verb, std::uint32_t& size);
     bool RebuildOrReload();

@@ -11,8 +11,7 @@ bool TEditSession::RepackArchive() {
     if (!CheckRewritable()) {
         return false;
     }
-    SelectAllAggLines();
-    if (!PrepareWorkFolder() || !ExtractAllToWorkFolder()) {
+    if (!FillWorkFolder()) {
         return false;
     }
     RebuildOrReload();

@@ -6,8 +6,7 @@ bool TEditSession::ReplaceBtnClick() {
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.")) {
         return false;
     }
-    SelectAllAggLines();
-    if (!PrepareWorkFolder() || !ExtractAllToWorkFolder()) {
+    if (!FillWorkFolder()) {
         return false;
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
