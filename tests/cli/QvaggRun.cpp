@@ -3,43 +3,33 @@
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace qvtest {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// The conventional unprivileged user and group.
+constexpr unsigned NobodyId = 65534;
+
 std::string ReadText(const std::string& path) {
     const TBytes bytes = ReadBytes(path);
     return std::string(bytes.begin(), bytes.end());
-}
-
-// In the child: only async-signal-safe calls until exec.
-[[noreturn]] void ExecQvagg(char* const* argv, const char* outPath, const char* errPath,
-                            const TQvaggLimits& limits) {
-    const int out = ::open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
-        ::_exit(127);
-    }
-    if (limits.FileSize) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = *limits.FileSize;
-        limit.rlim_max = *limits.FileSize;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            ::_exit(127);
-        }
-    }
-    ::execv(argv[0], argv);
-    ::_exit(127);
 }
 
 // A sanitizer that finds a fault in qvagg exits with 1 by default, which a test would take
@@ -56,40 +46,226 @@ void SanitizersAbort() {
     (void)done;
 }
 
+// Everything the child needs, prepared before the fork so that the child allocates nothing.
+class TChildSetup {
+public:
+    TChildSetup(const std::vector<std::string>& args, const TQvaggLimits& limits) : Limits(limits) {
+        SanitizersAbort();
+        Words.push_back(QVAGG_PATH);
+        Words.insert(Words.end(), args.begin(), args.end());
+        for (char** var = environ; *var != nullptr; ++var) {
+            const std::string word = *var;
+            const std::string name = word.substr(0, word.find('='));
+            const bool replaced =
+                std::any_of(limits.Environment.begin(), limits.Environment.end(),
+                            [&](const std::string& w) { return w.substr(0, w.find('=')) == name; });
+            if (!replaced) {
+                EnvWords.push_back(word);
+            }
+        }
+        EnvWords.insert(EnvWords.end(), limits.Environment.begin(), limits.Environment.end());
+        for (std::string& word : Words) {
+            Argv.push_back(word.data());
+        }
+        Argv.push_back(nullptr);
+        for (std::string& word : EnvWords) {
+            Envp.push_back(word.data());
+        }
+        Envp.push_back(nullptr);
+    }
+
+    // In the child: only async-signal-safe calls until exec. out and err are the descriptors
+    // that become standard output and standard error.
+    [[noreturn]] void Exec(int out, int err) const {
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+            ::_exit(127);
+        }
+        if (Limits.FileSize) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = *Limits.FileSize;
+            limit.rlim_max = *Limits.FileSize;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                ::_exit(127);
+            }
+        }
+        if (Limits.AsOtherUser && ::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 ||
+                ::setuid(NobodyId) != 0) {
+                ::_exit(127);
+            }
+        }
+        ::execve(Argv[0], Argv.data(), Envp.data());
+        ::_exit(127);
+    }
+
+private:
+    const TQvaggLimits& Limits;
+    std::vector<std::string> Words;
+    std::vector<std::string> EnvWords;
+    std::vector<char*> Argv;
+    std::vector<char*> Envp;
+};
+
+pid_t Fork() {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    return child;
+}
+
+// Waits for the child's end and fills Status and Signal.
+void Reap(pid_t child, TQvaggResult& result) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("waitpid failed");
+        }
+    }
+    if (WIFEXITED(status)) {
+        result.Status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.Signal = WTERMSIG(status);
+    }
+}
+
+int OpenOutput(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+
+// Reads what fd holds now without waiting for more; false at the end of the stream.
+bool ReadAvailable(int fd, std::string& into) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    bool open = true;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0) {
+            open = false;
+        } else if (errno == EINTR) {
+            continue;
+        }
+        break;
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return open;
+}
+
 } // namespace
 
 TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits) {
     TTempFolder outputs;
     const std::string outPath = outputs.File("stdout");
     const std::string errPath = outputs.File("stderr");
-    SanitizersAbort();
-    // Prepared before the fork, so that the child allocates nothing.
-    std::vector<std::string> words{QVAGG_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        throw std::runtime_error("fork failed");
-    }
+    const TChildSetup setup(args, limits);
+    const pid_t child = Fork();
     if (child == 0) {
-        ExecQvagg(argv.data(), outPath.c_str(), errPath.c_str(), limits);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
+        setup.Exec(OpenOutput(outPath), OpenOutput(errPath));
     }
     TQvaggResult result;
-    if (WIFEXITED(status)) {
-        result.Status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.Signal = WTERMSIG(status);
-    }
+    Reap(child, result);
     result.Out = ReadText(outPath);
     result.Err = ReadText(errPath);
     return result;
+}
+
+TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
+                                 std::chrono::microseconds delay, const TQvaggLimits& limits) {
+    TTempFolder outputs;
+    const std::string outPath = outputs.File("stdout");
+    const std::string errPath = outputs.File("stderr");
+    const TChildSetup setup(args, limits);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = Fork();
+    if (child == 0) {
+        setup.Exec(OpenOutput(outPath), OpenOutput(errPath));
+    }
+    std::this_thread::sleep_until(start + delay);
+    // Until it is reaped the child's pid cannot be taken by another process, so this reaches
+    // either qvagg or its zombie.
+    ::kill(child, SIGKILL);
+    TQvaggResult result;
+    Reap(child, result);
+    result.Out = ReadText(outPath);
+    result.Err = ReadText(errPath);
+    return result;
+}
+
+TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::string& pauseLine,
+                             const std::function<void(const std::string& errSoFar)>& whilePaused,
+                             bool& paused, const TQvaggLimits& limits) {
+    TTempFolder outputs;
+    const std::string outPath = outputs.File("stdout");
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const TChildSetup setup(args, limits);
+    const pid_t child = Fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        setup.Exec(OpenOutput(outPath), pipeEnds[1]);
+    }
+    ::close(pipeEnds[1]);
+    const int in = pipeEnds[0];
+
+    TQvaggResult result;
+    paused = false;
+    std::size_t scanned = 0; // Err up to here holds no unseen whole line
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        result.Err.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end;
+             !paused && (end = result.Err.find('\n', scanned)) != std::string::npos;
+             scanned = end + 1) {
+            if (result.Err.compare(scanned, end - scanned, pauseLine) != 0) {
+                continue;
+            }
+            paused = true;
+            ::kill(child, SIGSTOP);
+            int status = 0;
+            ::waitpid(child, &status, WUNTRACED);
+            ReadAvailable(in, result.Err);
+            whilePaused(result.Err);
+            ::kill(child, SIGCONT);
+        }
+    }
+    ::close(in);
+    Reap(child, result);
+    result.Out = ReadText(outPath);
+    return result;
+}
+
+unsigned OtherUserId() {
+    return ::geteuid() == 0 ? NobodyId : ::geteuid();
+}
+
+void GiveToOtherUser(const std::string& path) {
+    if (::geteuid() != 0) {
+        return;
+    }
+    if (::lchown(path.c_str(), NobodyId, NobodyId) != 0) {
+        throw std::runtime_error("cannot hand " + path + " to the other user");
+    }
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec))) {
+        for (const auto& entry : fs::directory_iterator(path)) {
+            GiveToOtherUser(entry.path().string());
+        }
+    }
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -107,9 +283,14 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+bool HasLine(const std::string& text, const std::string& line) {
+    const std::vector<std::string> lines = Lines(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 std::vector<std::string> FolderListing(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());

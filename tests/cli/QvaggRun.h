@@ -1,7 +1,11 @@
-// Runs the real qvagg binary in a child process and collects what it did.
+// Runs the real qvagg binary in a child process and collects what it did: to the end, killed
+// after a delay, or stopped while it prints a given line so that the test can change files
+// under it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,12 +23,35 @@ struct TQvaggLimits {
     // Largest file the child may write (RLIMIT_FSIZE); SIGXFSZ is ignored, so a write past it
     // fails as on a full disk.
     std::optional<std::uint64_t> FileSize;
+    // Run the child as the unprivileged user of OtherUserId() when the tests run as root, so
+    // that file and folder permissions bind it. Without root the child runs as the tester.
+    bool AsOtherUser = false;
+    // "NAME=value" words added to (or replacing in) the child's environment.
+    std::vector<std::string> Environment;
 };
 
 TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits = {});
 
+// Starts qvagg and kills it with SIGKILL after delay, unless it ended before. Signal is SIGKILL
+// when the kill ended it.
+TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
+                                 std::chrono::microseconds delay, const TQvaggLimits& limits = {});
+
+// Runs qvagg with its standard error read as it comes. As soon as a line equal to pauseLine is
+// printed, the child is stopped (SIGSTOP) and whilePaused is called with everything printed to
+// standard error so far; then the child goes on. paused tells whether the line came.
+TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::string& pauseLine,
+                             const std::function<void(const std::string& errSoFar)>& whilePaused,
+                             bool& paused, const TQvaggLimits& limits = {});
+
+// The user that AsOtherUser runs the child as (the tester's own user when not root), and
+// hands the given files and folders (recursively) to that user.
+unsigned OtherUserId();
+void GiveToOtherUser(const std::string& path);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+bool HasLine(const std::string& text, const std::string& line);
 
 // The names in a folder, sorted.
 std::vector<std::string> FolderListing(const std::string& folder);

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 
 using TStrings = std::vector<std::string>;
 
-bool Contains(const std::string& text, const std::string& line) {
-    const TStrings lines = Lines(text);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 TEST(RepackFault, WorkFolderThatIsAFileStopsBeforeAnythingIsWritten) {
     TTempFolder folder;
     const TBytes before = WorkedExample().WriteTo(folder.File("x.agg")).Bytes;
@@ -30,7 +25,7 @@ TEST(RepackFault, WorkFolderThatIsAFileStopsBeforeAnythingIsWritten) {
 
     const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(Contains(run.Err, "Cannot create " + folder.File("QVtmp"))) << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, "Cannot create " + folder.File("QVtmp"))) << run.Err;
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
     EXPECT_EQ(ReadBytes(folder.File("QVtmp")), (TBytes{'k', 'e', 'e', 'p'}));
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"QVtmp", "x.agg"}));
@@ -48,7 +43,7 @@ TEST(RepackFault, ReadOnlyFolder) {
     const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
     fs::permissions(folder.Path(), fs::perms::owner_all);
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(Contains(run.Err, "Cannot create " + folder.File("QVtmp"))) << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, "Cannot create " + folder.File("QVtmp"))) << run.Err;
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 }
@@ -62,7 +57,7 @@ TEST(RepackFault, WorkFileThatCannotBeWrittenStopsBeforeTheRebuild) {
     const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Signal, 0);
-    EXPECT_FALSE(Contains(run.Err, "Writing agg headers")) << run.Err;
+    EXPECT_FALSE(HasLine(run.Err, "Writing agg headers")) << run.Err;
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
     // a.wav's work file is gone again; the folder that was there stays.
     EXPECT_EQ(FolderListing(folder.File("QVtmp")), TStrings{"bb.wav"});
@@ -87,11 +82,12 @@ TEST_P(RepackDiskFull, LeavesTheArchiveAndNoTemporaryFile) {
     // 20241 bytes, whose largest work file has 20000.
     const TBytes before = WorkedExample().WriteTo(folder.File("x.agg")).Bytes;
 
-    const TQvaggResult run =
-        RunQvagg({"repack", folder.File("x.agg")}, TQvaggLimits{c.FileSizeLimit});
+    TQvaggLimits limits;
+    limits.FileSize = c.FileSizeLimit;
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")}, limits);
     EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(Contains(run.Err, "Writing agg headers"), c.ReachesRebuild) << run.Err;
+    EXPECT_EQ(HasLine(run.Err, "Writing agg headers"), c.ReachesRebuild) << run.Err;
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 }

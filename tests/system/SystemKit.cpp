@@ -1,0 +1,94 @@
+#include "tests/system/SystemKit.h"
+
+#include "archive/AggArchive.h"
+#include "archive/AggLines.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace qvtest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TCollectingBox final : public qv::IMessageBox {
+public:
+    explicit TCollectingBox(std::string& into) : Into(into) {}
+    void Show(const std::string& text) override { Into += text + "\n"; }
+
+private:
+    std::string& Into;
+};
+
+} // namespace
+
+TArchiveView ReadArchive(const std::string& path) {
+    TArchiveView view;
+    qv::TQuietLog log;
+    TCollectingBox box(view.Messages);
+    qv::TAggLineList lines;
+    qv::TAggArchive archive(lines, log, box);
+    if (!archive.OpenArchive(path)) {
+        return view;
+    }
+    view.Loaded = true;
+    TTempFolder out;
+    for (int i = 0; i < lines.Count(); ++i) {
+        lines.SetSelected(i, true);
+    }
+    if (archive.InFile.OpenRead(path)) {
+        archive.ExtractSelected(out.Prefix());
+        archive.InFile.Close();
+    }
+    for (const qv::TOCArray& slot : archive.EntArray) {
+        TEntryView entry;
+        entry.Name = slot.Name;
+        entry.TimeStamp = slot.Record.TimeStamp;
+        entry.Reserved1 = slot.Record.Reserved1;
+        entry.Reserved2 = slot.Record.Reserved2;
+        if (qv::IsPlainFileName(slot.Name) && fs::exists(out.File(slot.Name))) {
+            entry.Content = ReadBytes(out.File(slot.Name));
+        }
+        view.Entries.push_back(std::move(entry));
+    }
+    return view;
+}
+
+TArchiveBuilder LargeArchive(int count, std::size_t entrySize, unsigned seed) {
+    // Sizes that meet every data layout: one chunk, the one-chunk sizes just below two chunks,
+    // two chunks with their displaced bytes.
+    static constexpr std::size_t Boundaries[] = {0, 1, 8192, 8193, 8194, 8204, 8205, 9000};
+    TArchiveBuilder builder;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "e%04d.wav", i);
+        const std::size_t size = i < static_cast<int>(std::size(Boundaries))
+                                     ? Boundaries[i]
+                                     : entrySize / 2 + (seed * 7919u + i * 104729u) % entrySize;
+        TFixtureEntry& entry = builder.Add(name, PatternBytes(size, seed + i));
+        entry.TimeStamp = static_cast<std::int32_t>(1600000000 + i);
+        entry.Reserved1 = 0xA0000000u + i;
+        entry.Reserved2 = 0x0B000000u + seed;
+    }
+    return builder;
+}
+
+std::vector<std::string> LeftOvers(const std::string& folder,
+                                   const std::vector<std::string>& keep) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = fs::relative(entry.path(), folder).string();
+        const bool kept = std::any_of(keep.begin(), keep.end(), [&](const std::string& k) {
+            return relative == k || relative.rfind(k + "/", 0) == 0;
+        });
+        if (!kept) {
+            left.push_back(relative);
+        }
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+} // namespace qvtest

@@ -1,0 +1,41 @@
+// What the system tests need around the real qvagg binary: an archive's entries read back as
+// the user sees them, and archives large enough that a command takes a while.
+#pragma once
+
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/TempFolder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// One entry of an archive as read back: its record words, name and whole content.
+struct TEntryView {
+    std::string Name;
+    std::int32_t TimeStamp = 0;
+    std::uint32_t Reserved1 = 0;
+    std::uint32_t Reserved2 = 0;
+    TBytes Content;
+    bool operator==(const TEntryView&) const = default;
+};
+
+struct TArchiveView {
+    bool Loaded = false;
+    std::string Messages; // what loading and extracting reported, one line each
+    std::vector<TEntryView> Entries;
+};
+
+// Loads the archive with the engine and extracts every entry into a temporary folder.
+TArchiveView ReadArchive(const std::string& path);
+
+// An archive of count entries e0000.wav, e0001.wav, ... of about entrySize bytes each (sizes
+// vary around it, a few sit at the chunk boundaries), with time stamps and reserved words set.
+TArchiveBuilder LargeArchive(int count, std::size_t entrySize, unsigned seed);
+
+// Names beside the archive (and in its work folder) that a command left behind: everything in
+// the folder but the names listed in keep.
+std::vector<std::string> LeftOvers(const std::string& folder, const std::vector<std::string>& keep);
+
+} // namespace qvtest
