@@ -18,6 +18,7 @@ TFileStamp StampOf(const std::string& path) {
     if (ec) {
         return stamp;
     }
+    stamp.Identity = IdentityOf(path);
     stamp.Size = static_cast<std::int64_t>(size);
     stamp.ModifiedTicks = static_cast<std::int64_t>(modified.time_since_epoch().count());
     return stamp;

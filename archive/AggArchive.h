@@ -8,6 +8,7 @@
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
 #include "platform/BinaryFile.h"
+#include "platform/FileIdentity.h"
 
 #include <array>
 #include <cstdint>
@@ -16,8 +17,10 @@
 
 namespace qv {
 
-// Size and modification time of a file, to tell whether another program wrote it.
+// Identity, size and modification time of a file, to tell whether another program wrote it or
+// put another file in its place.
 struct TFileStamp {
+    TFileIdentity Identity;
     std::int64_t Size = -1;
     std::int64_t ModifiedTicks = 0;
     bool operator==(const TFileStamp&) const = default;
@@ -95,6 +98,9 @@ public:
 
 private:
     void Discard();
+    // Removes what an extraction into prefix that was killed left of the selected entries'
+    // files.
+    void RemoveStaleTemporariesOf(const std::string& prefix, int lines) const;
     bool CheckEntries(std::int64_t fileSize);
     enum class ECopyResult { Done, ReadFailed, WriteFailed };
     ECopyResult CopyEntryOut(int i);

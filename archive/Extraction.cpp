@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 namespace qv {
 
@@ -19,6 +20,19 @@ bool IsSameFile(const std::string& path, const std::string& archive) {
 }
 
 } // namespace
+
+void TAggArchive::RemoveStaleTemporariesOf(const std::string& prefix, int lines) const {
+    std::unordered_set<std::string> names;
+    for (int i = 0; i < lines; ++i) {
+        if (Lines.Selected(i)) {
+            names.insert(Lines.Text(i));
+        }
+    }
+    if (!names.empty()) {
+        TReplacingFile::RemoveStaleTemporaries(
+            prefix, [&](const std::string& target) { return names.count(target) != 0; });
+    }
+}
 
 bool TAggArchive::ExtractToArchiveFolder() {
     return CheckUnchangedOnDisk() && ExtractTo(FolderPrefix(FolderOf(AggFileName)));
@@ -37,6 +51,7 @@ bool TAggArchive::ExtractTo(const std::string& prefix) {
 bool TAggArchive::ExtractSelected(const std::string& prefix) {
     bool allWhole = true;
     const int lines = std::min<int>(Lines.Count(), static_cast<int>(EntArray.size()));
+    RemoveStaleTemporariesOf(prefix, lines);
     for (int i = 0; i < lines; ++i) {
         if (!Lines.Selected(i)) {
             continue;

@@ -37,6 +37,8 @@ bool TAggArchive::RebuildArchive() {
         Box.Show("Cannot create " + AggFileName);
         return false;
     }
+    // What a rebuild that was killed left beside the archive goes now.
+    out.RemoveStaleTemporaries();
     AggHeader.DirOffset = static_cast<std::int32_t>(AggHeaderSize);
     if (!WriteArchiveHeaders()) {
         Box.Show("Cannot write " + AggFileName);

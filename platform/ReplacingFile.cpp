@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #ifndef _WIN32
@@ -17,12 +18,33 @@ namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A temporary file is named target + mark + three numbers joined by '-'.
+constexpr std::string_view TemporaryMark = ".qvnew-";
+
 std::string TemporaryNameFor(const std::string& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
     const auto tick = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
-    return target + ".qvnew-" + std::to_string(tick % 1000000007ULL) + "-" +
+    return target + std::string(TemporaryMark) + std::to_string(tick % 1000000007ULL) + "-" +
            std::to_string(counter++) + "-" + std::to_string(attempt);
+}
+
+// True when text is three runs of digits joined by '-', as TemporaryNameFor writes them.
+bool IsTemporarySuffix(std::string_view text) {
+    int runs = 0;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '-' && digits > 0 && runs < 2) {
+            ++runs;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return runs == 2 && digits > 0;
 }
 
 // Makes the rename itself durable where the system allows it.
@@ -41,6 +63,28 @@ void SyncFolderOf(const std::string& path) {
     (void)path;
 #endif
 }
+
+// Removes the temporary files in folder whose targets stale accepts, all but the one named
+// skipName.
+void RemoveStale(const std::string& folder, const std::function<bool(const std::string&)>& stale,
+                 const std::string& skipName) {
+    std::error_code ec;
+    const fs::path where = folder.empty() ? fs::path(".") : fs::path(folder);
+    for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t mark = name.rfind(TemporaryMark);
+        if (mark == std::string::npos || mark == 0 ||
+            !IsTemporarySuffix(std::string_view(name).substr(mark + TemporaryMark.size())) ||
+            !stale(name.substr(0, mark)) || name == skipName) {
+            continue;
+        }
+        std::error_code removeError;
+        if (fs::is_regular_file(it->symlink_status(removeError)) && !removeError) {
+            fs::remove(it->path(), removeError);
+        }
+    }
+}
+
 } // namespace
 
 TReplacingFile::~TReplacingFile() {
@@ -99,6 +143,22 @@ bool TReplacingFile::Commit(bool sync) {
         SyncFolderOf(Target);
     }
     return true;
+}
+
+void TReplacingFile::RemoveStaleTemporaries() const {
+    if (TempPath.empty()) {
+        return;
+    }
+    const std::string name = fs::path(Target).filename().string();
+    RemoveStale(
+        fs::path(Target).parent_path().string(),
+        [&](const std::string& targetName) { return targetName == name; },
+        fs::path(TempPath).filename().string());
+}
+
+void TReplacingFile::RemoveStaleTemporaries(const std::string& folder,
+                                            const std::function<bool(const std::string&)>& stale) {
+    RemoveStale(folder, stale, std::string());
 }
 
 void TReplacingFile::Abandon() {

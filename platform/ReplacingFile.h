@@ -5,6 +5,7 @@
 
 #include "platform/BinaryFile.h"
 
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -29,6 +30,14 @@ public:
     void Abandon();
 
     const std::string& TemporaryPath() const { return TempPath; }
+
+    // Removes what earlier replacements of the same target left when they were killed before
+    // their end (after Begin; the own temporary file stays).
+    void RemoveStaleTemporaries() const;
+    // The same for every target in folder whose file name stale accepts. Only plain files that
+    // bear the temporary mark are removed.
+    static void RemoveStaleTemporaries(const std::string& folder,
+                                       const std::function<bool(const std::string&)>& stale);
 
 private:
     TBinaryFile& Out;

@@ -63,6 +63,15 @@ TEST_F(Extraction, WritesTheSelectedEntriesInListOrder) {
     EXPECT_EQ(Lines.Selected(2), true);
 }
 
+// An extraction that was killed while it replaced a file leaves its temporary file; extracting
+// that entry again removes it. Those of entries not extracted stay.
+TEST_F(Extraction, RemovesWhatAKilledExtractionLeftOfItsEntries) {
+    WriteBytes(Out + "a.wav.qvnew-5-6-7", {'s'});
+    WriteBytes(Out + "bb.wav.qvnew-5-6-7", {'s'});
+    EXPECT_TRUE(ExtractLines({0}));
+    EXPECT_EQ(FilesUnder(Out), (std::set<std::string>{"a.wav", "bb.wav.qvnew-5-6-7"}));
+}
+
 // A folder of the entry's name stands where its file would go.
 TEST_F(Extraction, FileThatCannotBeCreatedDoesNotStopTheFollowingLines) {
     fs::create_directory(Out + "a.wav");

@@ -217,5 +217,26 @@ TEST_F(RebuildFault, SuccessKeepsThePermissionBits) {
     EXPECT_TRUE(SameBytes(ReadBytes(ArchivePath()), Original));
 }
 
+// A rebuild that was killed leaves its temporary file beside the archive; the next rebuild
+// removes it, and nothing that merely looks like one.
+TEST_F(RebuildFault, NextRebuildRemovesWhatAKilledOneLeft) {
+    const std::string stale = ArchivePath() + ".qvnew-123-4-0";
+    const std::vector<std::string> kept = {ArchivePath() + ".qvnew-notes",
+                                           ArchivePath() + ".qvnew-1-2",
+                                           Temp.File("other.agg.qvnew-123-4-0x")};
+    for (const std::string& path : kept) {
+        WriteBytes(path, {'k'});
+    }
+    WriteBytes(stale, {'s'});
+    fs::create_directory(ArchivePath() + ".qvnew-9-9-9");
+    ASSERT_TRUE(Archive.RebuildArchive());
+    EXPECT_FALSE(fs::exists(stale));
+    for (const std::string& path : kept) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
+    EXPECT_TRUE(fs::is_directory(ArchivePath() + ".qvnew-9-9-9"));
+    EXPECT_TRUE(SameBytes(ReadBytes(ArchivePath()), Original));
+}
+
 } // namespace
 } // namespace qvtest
