@@ -130,8 +130,13 @@ void Reap(pid_t child, TQvaggResult& result) {
     }
 }
 
+// Opened by the parent, so that the file is there even when the child is killed before exec.
 int OpenOutput(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("cannot create " + path);
+    }
+    return fd;
 }
 
 // Reads what fd holds now without waiting for more; false at the end of the stream.
@@ -164,10 +169,14 @@ TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& 
     const std::string outPath = outputs.File("stdout");
     const std::string errPath = outputs.File("stderr");
     const TChildSetup setup(args, limits);
+    const int out = OpenOutput(outPath);
+    const int err = OpenOutput(errPath);
     const pid_t child = Fork();
     if (child == 0) {
-        setup.Exec(OpenOutput(outPath), OpenOutput(errPath));
+        setup.Exec(out, err);
     }
+    ::close(out);
+    ::close(err);
     TQvaggResult result;
     Reap(child, result);
     result.Out = ReadText(outPath);
@@ -181,11 +190,15 @@ TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
     const std::string outPath = outputs.File("stdout");
     const std::string errPath = outputs.File("stderr");
     const TChildSetup setup(args, limits);
+    const int out = OpenOutput(outPath);
+    const int err = OpenOutput(errPath);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = Fork();
     if (child == 0) {
-        setup.Exec(OpenOutput(outPath), OpenOutput(errPath));
+        setup.Exec(out, err);
     }
+    ::close(out);
+    ::close(err);
     std::this_thread::sleep_until(start + delay);
     // Until it is reaped the child's pid cannot be taken by another process, so this reaches
     // either qvagg or its zombie.
@@ -207,11 +220,13 @@ TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::st
         throw std::runtime_error("pipe failed");
     }
     const TChildSetup setup(args, limits);
+    const int out = OpenOutput(outPath);
     const pid_t child = Fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
-        setup.Exec(OpenOutput(outPath), pipeEnds[1]);
+        setup.Exec(out, pipeEnds[1]);
     }
+    ::close(out);
     ::close(pipeEnds[1]);
     const int in = pipeEnds[0];
 

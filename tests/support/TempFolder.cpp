@@ -11,10 +11,11 @@ namespace qvtest {
 
 namespace fs = std::filesystem;
 
-TTempFolder::TTempFolder() {
+TTempFolder::TTempFolder() : TTempFolder(fs::temp_directory_path()) {}
+
+TTempFolder::TTempFolder(const fs::path& base) {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
-    const fs::path base = fs::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path candidate =
             base / ("qvtest-" + std::to_string(random()) + "-" + std::to_string(counter++));

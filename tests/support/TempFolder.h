@@ -11,6 +11,8 @@ namespace qvtest {
 class TTempFolder {
 public:
     TTempFolder();
+    // A folder in base instead of the system's temporary folder.
+    explicit TTempFolder(const std::filesystem::path& base);
     ~TTempFolder();
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;

@@ -1,1 +1,216 @@
-// (being written)
+// qvagg killed with SIGKILL at moments spread over a repack, a replace and an add of an archive
+// of some tens of MiB. After every kill the archive is the old one or the complete new one, byte
+// for byte, and verifies; what the killed run left is cleaned up by the next run of the command,
+// which then ends with the new archive and nothing else in the folder.
+#include "tests/cli/QvaggRun.h"
+#include "tests/system/SystemKit.h"
+
+#include "archive/AggArchive.h"
+#include "archive/AggFormat.h"
+#include "archive/AggLines.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <ostream>
+#include <random>
+
+namespace qvtest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+constexpr int KillsPerCommand = 24;
+// About 24 MiB in 512 entries.
+constexpr int EntryCount = 512;
+constexpr std::size_t EntrySize = 48 * 1024;
+// Byte offset of TimeStamp in an entry record.
+constexpr std::size_t TimeStampInRecord = 8;
+
+struct TKillCase {
+    std::string Command;
+    // WAV files the command takes: for replace, entries' names with new contents; for add, new
+    // names among the old ones.
+    std::vector<std::pair<std::string, std::size_t>> WavFiles;
+};
+
+void PrintTo(const TKillCase& c, std::ostream* out) {
+    *out << c.Command;
+}
+
+std::vector<TKillCase> Cases() {
+    TKillCase replace{"replace", {}};
+    TKillCase add{"add", {}};
+    static constexpr std::size_t Sizes[] = {0, 8193, 8205, 9000, 20000, 40000};
+    for (int i = 0; i < 36; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "e%04d.wav", i * 13 + 5);
+        replace.WavFiles.emplace_back(name, Sizes[i % std::size(Sizes)]);
+        std::snprintf(name, sizeof name, "e%04dx.wav", i * 13 + 7);
+        add.WavFiles.emplace_back(name, Sizes[(i + 3) % std::size(Sizes)]);
+    }
+    return {{"repack", {}}, replace, add};
+}
+
+// A kill ends the process, not the machine: what is on the disk and what is in the page cache
+// are the same file system to the next process. So the runs may take a memory file system where
+// there is one with room; there the syncs of every finished run cost nothing.
+std::filesystem::path FastTemporaryFolder() {
+    std::error_code ec;
+    const fs::path memory = "/dev/shm";
+    const fs::space_info room = fs::space(memory, ec);
+    return !ec && room.available > (std::uintmax_t{1} << 30) ? memory : fs::temp_directory_path();
+}
+
+class Kill : public ::testing::TestWithParam<TKillCase> {
+protected:
+    void SetUp() override {
+        Seed = TestSeed();
+        Old = LargeArchive(EntryCount, EntrySize, Seed).Build().Bytes;
+        fs::create_directory(Root.Path() / "wavs");
+        Args = {GetParam().Command, ArchivePath()};
+        unsigned n = 0;
+        for (const auto& [name, size] : GetParam().WavFiles) {
+            const std::string path = (Root.Path() / "wavs" / name).string();
+            WriteBytes(path, PatternBytes(size, Seed + 1000 + n++));
+            Args.push_back(path);
+        }
+    }
+
+    std::string Folder() const { return (Root.Path() / "agg").string(); }
+    std::string ArchivePath() const { return Folder() + "/sounds.agg"; }
+
+    // A fresh folder that holds only the old archive.
+    void FreshArchive() {
+        fs::remove_all(Folder());
+        fs::create_directory(Folder());
+        WriteBytes(ArchivePath(), Old);
+    }
+
+    // Runs the command to its end once: the new archive, how long the run takes, and where the
+    // time stamps of added entries sit in it.
+    void RunToTheEnd() {
+        FreshArchive();
+        const auto start = steady_clock::now();
+        const TQvaggResult run = RunQvagg(Args);
+        Duration = duration_cast<microseconds>(steady_clock::now() - start);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        New = ReadBytes(ArchivePath());
+        ASSERT_EQ(RunQvagg({"verify", ArchivePath()}).Status, 0);
+
+        qv::TQuietLog log;
+        qv::TQuietBox box;
+        qv::TAggLineList lines;
+        qv::TAggArchive loaded(lines, log, box);
+        ASSERT_TRUE(loaded.OpenArchive(ArchivePath()));
+        if (GetParam().Command == "add") {
+            for (const auto& [name, size] : GetParam().WavFiles) {
+                for (const qv::TOCArray& slot : loaded.EntArray) {
+                    if (slot.Name == name) {
+                        StampOffsets.push_back(static_cast<std::size_t>(slot.RecordPos) +
+                                               TimeStampInRecord);
+                    }
+                }
+            }
+            ASSERT_EQ(StampOffsets.size(), GetParam().WavFiles.size());
+        }
+    }
+
+    // True when bytes are the new archive: for an add, the added entries' time stamps may be
+    // those of another run, between from and to.
+    bool IsNew(const TBytes& bytes, std::time_t from, std::time_t to) const {
+        if (bytes.size() != New.size()) {
+            return false;
+        }
+        TBytes masked = bytes;
+        for (const std::size_t at : StampOffsets) {
+            const auto stamp = static_cast<std::int32_t>(qv::GetLE32(masked.data() + at));
+            if (stamp < from || stamp > to) {
+                return false;
+            }
+            std::copy_n(New.begin() + static_cast<std::ptrdiff_t>(at), 4,
+                        masked.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        return masked == New;
+    }
+
+    // What stands beside the archive but the archive itself.
+    std::vector<std::string> Beside() const { return LeftOvers(Folder(), {"sounds.agg"}); }
+
+    TTempFolder Root{FastTemporaryFolder()};
+    unsigned Seed = 0;
+    TBytes Old;
+    TBytes New;
+    std::vector<std::string> Args;
+    microseconds Duration{0};
+    std::vector<std::size_t> StampOffsets;
+};
+
+TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
+    std::mt19937 random(Seed);
+    std::uniform_real_distribution<double> within(0.0, 1.0);
+    int keptOld = 0;
+    int foundNew = 0;
+    int leftWorkFiles = 0;
+    int leftTemporary = 0;
+    // One kill in each of KillsPerCommand equal slices of the run (and a little past it).
+    for (int k = 0; k < KillsPerCommand; ++k) {
+        const double at = (k + within(random)) / KillsPerCommand * 1.05;
+        const auto delay = microseconds(static_cast<std::int64_t>(at * Duration.count()));
+        SCOPED_TRACE("kill " + std::to_string(k) + " after " + std::to_string(delay.count()) +
+                     " us of " + std::to_string(Duration.count()));
+        FreshArchive();
+        const std::time_t from = std::time(nullptr);
+        const TQvaggResult killed = RunQvaggKilledAfter(Args, delay);
+        const std::time_t to = std::time(nullptr);
+        ASSERT_TRUE(killed.Signal == SIGKILL || killed.Status == 0)
+            << "status " << killed.Status << ", signal " << killed.Signal << "\n"
+            << killed.Err;
+
+        const TBytes after = ReadBytes(ArchivePath());
+        const bool isOld = after == Old;
+        const bool isNew = IsNew(after, from, to);
+        ASSERT_TRUE(isOld || isNew) << "the archive is neither the old nor the new one";
+        keptOld += isOld && !isNew;
+        foundNew += isNew;
+        const TQvaggResult verify = RunQvagg({"verify", ArchivePath()});
+        ASSERT_EQ(verify.Status, 0) << verify.Err;
+
+        // Only the work folder and the temporary file of the rewrite may be left ...
+        const std::vector<std::string> left = Beside();
+        bool workFiles = false;
+        bool temporary = false;
+        for (const std::string& name : left) {
+            workFiles = workFiles || name.rfind("QVtmp", 0) == 0;
+            temporary = temporary || name.rfind("sounds.agg.qvnew-", 0) == 0;
+            EXPECT_TRUE(name.rfind("QVtmp", 0) == 0 || name.rfind("sounds.agg.qvnew-", 0) == 0)
+                << name;
+        }
+        leftWorkFiles += workFiles;
+        leftTemporary += temporary;
+        // ... and the next run of the command takes them away.
+        const std::time_t again = std::time(nullptr);
+        const TQvaggResult next = RunQvagg(Args);
+        const bool allPresent = isNew && GetParam().Command == "add";
+        EXPECT_EQ(next.Status, allPresent ? 1 : 0) << next.Err;
+        EXPECT_TRUE(IsNew(ReadBytes(ArchivePath()), allPresent ? from : again, std::time(nullptr)));
+        EXPECT_EQ(Beside(), std::vector<std::string>{});
+    }
+    std::cout << GetParam().Command << ": " << KillsPerCommand << " kills over "
+              << Duration.count() / 1000 << " ms; old archive kept " << keptOld
+              << ", new archive found " << foundNew << "; left for the next run: work files "
+              << leftWorkFiles << " times, a temporary archive " << leftTemporary << " times"
+              << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Kill, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.Command; });
+
+} // namespace
+} // namespace qvtest

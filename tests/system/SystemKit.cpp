@@ -4,8 +4,13 @@
 #include "archive/AggLines.h"
 #include "platform/Paths.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <random>
 
 namespace qvtest {
 
@@ -23,6 +28,15 @@ private:
 };
 
 } // namespace
+
+unsigned TestSeed() {
+    const char* given = std::getenv("QV_SEED");
+    const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                           : std::random_device{}();
+    std::cout << "QV_SEED=" << seed << std::endl;
+    ::testing::Test::RecordProperty("QV_SEED", std::to_string(seed));
+    return seed;
+}
 
 TArchiveView ReadArchive(const std::string& path) {
     TArchiveView view;

@@ -27,6 +27,10 @@ struct TArchiveView {
     std::vector<TEntryView> Entries;
 };
 
+// The seed of a test's random choices: QV_SEED when it is set (to replay a run), else a fresh
+// one. Printed either way, so that a failure can be replayed.
+unsigned TestSeed();
+
 // Loads the archive with the engine and extracts every entry into a temporary folder.
 TArchiveView ReadArchive(const std::string& path);
 
