@@ -194,8 +194,11 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         Report("File too large " + source);
         return ECopyResult::Skipped;
     }
-    // A link standing in the work folder would take the copy somewhere else.
-    if (IsLink(work) || !out.OpenWrite(work)) {
+    // A link standing in the work folder (left there before) would take the copy somewhere
+    // else: it goes, and the copy gets a new file of its own.
+    const bool opened =
+        IsLink(work) ? DeleteFile(work) && out.CreateNew(work) : out.OpenWrite(work);
+    if (!opened) {
         in.Close();
         Report("Unable to create " + name);
         return ECopyResult::Skipped;
