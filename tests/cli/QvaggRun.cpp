@@ -139,29 +139,6 @@ int OpenOutput(const std::string& path) {
     return fd;
 }
 
-// Reads what fd holds now without waiting for more; false at the end of the stream.
-bool ReadAvailable(int fd, std::string& into) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    bool open = true;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            into.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n == 0) {
-            open = false;
-        } else if (errno == EINTR) {
-            continue;
-        }
-        break;
-    }
-    ::fcntl(fd, F_SETFL, flags);
-    return open;
-}
-
 } // namespace
 
 TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits) {
@@ -215,52 +192,51 @@ TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::st
                              bool& paused, const TQvaggLimits& limits) {
     TTempFolder outputs;
     const std::string outPath = outputs.File("stdout");
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const TChildSetup setup(args, limits);
+    const std::string errPath = outputs.File("stderr");
+    SanitizersAbort();
+    TQvaggLimits pausing = limits;
+    pausing.Environment.push_back("LD_PRELOAD=" QV_PAUSE_AT_LINE_LIBRARY);
+    pausing.Environment.push_back("QV_PAUSE_AT_LINE=" + pauseLine);
+    // AddressSanitizer wants its runtime first among the libraries; the preloaded one is.
+    pausing.Environment.push_back("ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS")) +
+                                  ":verify_asan_link_order=0");
+    const TChildSetup setup(args, pausing);
     const int out = OpenOutput(outPath);
+    const int err = OpenOutput(errPath);
     const pid_t child = Fork();
     if (child == 0) {
-        ::close(pipeEnds[0]);
-        setup.Exec(out, pipeEnds[1]);
+        setup.Exec(out, err);
     }
     ::close(out);
-    ::close(pipeEnds[1]);
-    const int in = pipeEnds[0];
+    ::close(err);
 
-    TQvaggResult result;
     paused = false;
-    std::size_t scanned = 0; // Err up to here holds no unseen whole line
-    char buffer[4096];
+    TQvaggResult result;
     for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        result.Err.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end;
-             !paused && (end = result.Err.find('\n', scanned)) != std::string::npos;
-             scanned = end + 1) {
-            if (result.Err.compare(scanned, end - scanned, pauseLine) != 0) {
+        int status = 0;
+        if (::waitpid(child, &status, WUNTRACED) < 0) {
+            if (errno == EINTR) {
                 continue;
             }
-            paused = true;
-            ::kill(child, SIGSTOP);
-            int status = 0;
-            ::waitpid(child, &status, WUNTRACED);
-            ReadAvailable(in, result.Err);
-            whilePaused(result.Err);
-            ::kill(child, SIGCONT);
+            throw std::runtime_error("waitpid failed");
         }
+        if (WIFSTOPPED(status)) {
+            if (!paused) {
+                paused = true;
+                whilePaused(ReadText(errPath));
+            }
+            ::kill(child, SIGCONT);
+            continue;
+        }
+        if (WIFEXITED(status)) {
+            result.Status = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            result.Signal = WTERMSIG(status);
+        }
+        break;
     }
-    ::close(in);
-    Reap(child, result);
     result.Out = ReadText(outPath);
+    result.Err = ReadText(errPath);
     return result;
 }
 

@@ -37,9 +37,9 @@ TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& 
 TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
                                  std::chrono::microseconds delay, const TQvaggLimits& limits = {});
 
-// Runs qvagg with its standard error read as it comes. As soon as a line equal to pauseLine is
-// printed, the child is stopped (SIGSTOP) and whilePaused is called with everything printed to
-// standard error so far; then the child goes on. paused tells whether the line came.
+// Runs qvagg so that it stops (SIGSTOP) right after it printed the first line equal to pauseLine
+// to standard error, before it takes its next step; whilePaused is called then, with everything
+// printed to standard error so far, and the child goes on. paused tells whether the line came.
 TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::string& pauseLine,
                              const std::function<void(const std::string& errSoFar)>& whilePaused,
                              bool& paused, const TQvaggLimits& limits = {});

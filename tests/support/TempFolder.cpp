@@ -40,11 +40,18 @@ TTempFolder::~TTempFolder() {
 }
 
 TBytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         throw std::runtime_error("cannot read " + path);
     }
-    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In one read: the system tests read archives of tens of MiB, also in unoptimised builds.
+    TBytes bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return bytes;
 }
 
 void WriteBytes(const std::string& path, const TBytes& bytes) {
