@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -118,6 +120,7 @@ protected:
                 }
             }
             ASSERT_EQ(StampOffsets.size(), GetParam().WavFiles.size());
+            std::sort(StampOffsets.begin(), StampOffsets.end());
         }
     }
 
@@ -127,21 +130,22 @@ protected:
         if (bytes.size() != New.size()) {
             return false;
         }
-        TBytes masked = bytes;
+        std::size_t start = 0;
         for (const std::size_t at : StampOffsets) {
-            const auto stamp = static_cast<std::int32_t>(qv::GetLE32(masked.data() + at));
-            if (stamp < from || stamp > to) {
+            const auto stamp = static_cast<std::int32_t>(qv::GetLE32(bytes.data() + at));
+            if (stamp < from || stamp > to ||
+                std::memcmp(bytes.data() + start, New.data() + start, at - start) != 0) {
                 return false;
             }
-            std::copy_n(New.begin() + static_cast<std::ptrdiff_t>(at), 4,
-                        masked.begin() + static_cast<std::ptrdiff_t>(at));
+            start = at + 4;
         }
-        return masked == New;
+        return std::memcmp(bytes.data() + start, New.data() + start, New.size() - start) == 0;
     }
 
     // What stands beside the archive but the archive itself.
     std::vector<std::string> Beside() const { return LeftOvers(Folder(), {"sounds.agg"}); }
 
+    TSeedTrace SeedTrace;
     TTempFolder Root{FastTemporaryFolder()};
     unsigned Seed = 0;
     TBytes Old;

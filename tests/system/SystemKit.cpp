@@ -30,12 +30,31 @@ private:
 } // namespace
 
 unsigned TestSeed() {
-    const char* given = std::getenv("QV_SEED");
-    const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
-                                           : std::random_device{}();
-    std::cout << "QV_SEED=" << seed << std::endl;
-    ::testing::Test::RecordProperty("QV_SEED", std::to_string(seed));
+    static const unsigned seed = [] {
+        const char* given = std::getenv("QV_SEED");
+        const unsigned drawn = given != nullptr && *given != '\0'
+                                   ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                   : std::random_device{}();
+        std::cout << "QV_SEED=" << drawn << std::endl;
+        return drawn;
+    }();
     return seed;
+}
+
+TSeedTrace::TSeedTrace() : Trace(__FILE__, __LINE__, "QV_SEED=" + std::to_string(TestSeed())) {
+    ::testing::Test::RecordProperty("QV_SEED", std::to_string(TestSeed()));
+}
+
+const char* NameOf(ECommand command) {
+    switch (command) {
+    case ECommand::Repack:
+        return "Repack";
+    case ECommand::Replace:
+        return "Replace";
+    case ECommand::Add:
+        return "Add";
+    }
+    return "";
 }
 
 TArchiveView ReadArchive(const std::string& path) {
@@ -93,7 +112,7 @@ std::vector<std::string> LeftOvers(const std::string& folder,
                                    const std::vector<std::string>& keep) {
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string relative = fs::relative(entry.path(), folder).string();
+        const std::string relative = entry.path().lexically_relative(folder).string();
         const bool kept = std::any_of(keep.begin(), keep.end(), [&](const std::string& k) {
             return relative == k || relative.rfind(k + "/", 0) == 0;
         });

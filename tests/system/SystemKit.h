@@ -5,6 +5,8 @@
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,9 +29,23 @@ struct TArchiveView {
     std::vector<TEntryView> Entries;
 };
 
-// The seed of a test's random choices: QV_SEED when it is set (to replay a run), else a fresh
-// one. Printed either way, so that a failure can be replayed.
+// The seed of the random choices of a test program: QV_SEED when it is set (to replay a run),
+// else one drawn at the first call. Printed then, so that a failure can be replayed.
 unsigned TestSeed();
+
+// A member of a test fixture: records the seed as a property of the test and names it in every
+// failure of the test.
+class TSeedTrace {
+public:
+    TSeedTrace();
+
+private:
+    ::testing::ScopedTrace Trace;
+};
+
+// The commands that rewrite an archive.
+enum class ECommand { Repack, Replace, Add };
+const char* NameOf(ECommand command);
 
 // Loads the archive with the engine and extracts every entry into a temporary folder.
 TArchiveView ReadArchive(const std::string& path);
