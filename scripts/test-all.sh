@@ -36,10 +36,15 @@ step "Fuzz target (build-fuzz/), ${fuzz_seconds} s"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQV_FUZZ=ON -DQV_SANITIZE=ON -DQV_BUILD_UI=OFF
 cmake --build build-fuzz -j"$jobs" --target qvagg-fuzz
-# New inputs go into a corpus of their own; the seeds are only read.
+# New inputs go into a corpus of their own; the seeds and the archives that the long run of
+# build/ kept (build/tests/system/long-run-corpus) are only read.
 mkdir -p build-fuzz/corpus
+read_corpora=(build-fuzz/tests/fuzz/seeds)
+if [ -d build/tests/system/long-run-corpus ]; then
+    read_corpora+=(build/tests/system/long-run-corpus)
+fi
 ASAN_OPTIONS=detect_leaks=$leaks build-fuzz/bin/qvagg-fuzz -max_total_time="$fuzz_seconds" \
     -timeout=10 -rss_limit_mb=2048 -artifact_prefix=build-fuzz/ \
-    build-fuzz/corpus build-fuzz/tests/fuzz/seeds
+    build-fuzz/corpus "${read_corpora[@]}"
 
 step "All tests passed"

@@ -3,6 +3,7 @@
 // that succeeds must give back every entry as it was.
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
 #include "workflows/WavLines.h"
@@ -73,13 +74,14 @@ bool ExtractAll(qv::TAggArchive& archive, const fs::path& folder) {
     return whole;
 }
 
-// True when no two names would share one file, even where case is ignored.
-bool NamesApart(const qv::TAggArchive& archive) {
+// True when no two names would share one file in the folder; where the folder ignores case,
+// names that differ only in case would.
+bool NamesApart(const qv::TAggArchive& archive, bool tellsCase) {
     std::set<std::string> seen;
     for (const qv::TOCArray& slot : archive.EntArray) {
         std::string folded = slot.Name;
         for (char& c : folded) {
-            if (c >= 'A' && c <= 'Z') {
+            if (!tellsCase && c >= 'A' && c <= 'Z') {
                 c = static_cast<char>(c - 'A' + 'a');
             }
         }
@@ -107,6 +109,7 @@ bool Repack(qv::TAggArchive& archive, const fs::path& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TFuzzFolder folder;
+    static const bool tellsCase = qv::FolderTellsCase(folder.Root.string());
     folder.Empty();
     const fs::path path = folder.Root / "in.agg";
     {
@@ -121,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const bool whole = ExtractAll(archive, folder.Root / "before");
-    if (!whole || !archive.RewriteBlocker().empty() || !NamesApart(archive) ||
+    if (!whole || !archive.RewriteBlocker().empty() || !NamesApart(archive, tellsCase) ||
         !Repack(archive, folder.Root)) {
         return 0;
     }

@@ -1,1 +1,669 @@
-// (being written)
+// A long random run of extract, replace, add and repack on one archive through the real qvagg
+// binary. After every step the archive read back must equal a plain model of what it holds
+// (names in order, contents, time stamps, reserved words), verify must pass, and nothing may
+// be left beside it. The seed is printed; QV_SEED replays a run, QV_LONG_RUN_STEPS sets its
+// length. Small archives of the run are kept in a folder (QV_LONG_RUN_CORPUS overrides it) for
+// the fuzz target to replay.
+#include "tests/cli/QvaggRun.h"
+#include "tests/system/SystemKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace qvtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* ArchiveName = "long.agg";
+constexpr std::size_t EntryCap = 40;          // no new entries beyond this many
+constexpr int CorpusEvery = 5;                // steps between snapshots for the fuzz corpus
+constexpr std::uintmax_t CorpusLimit = 65536; // larger archives are not kept
+constexpr std::size_t LongestName = 79;       // NameLen 80 with the NUL
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int DefaultSteps = 100;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int DefaultSteps = 100;
+#else
+constexpr int DefaultSteps = 300;
+#endif
+#else
+constexpr int DefaultSteps = 300;
+#endif
+
+// The entry sizes where the data layouts change, and a little either side.
+constexpr std::size_t LayoutSizes[] = {0, 1, 999, 1000, 8192, 8193, 8194, 8204, 8205, 8999, 9000};
+
+// Everything a file name may hold here but a separator, ':' and NUL.
+constexpr std::string_view NameChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                       "0123456789_-.~[]^`{}!#$%&'()+,;=@ ";
+
+std::string Folded(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return name;
+}
+
+// The name order under LC_ALL=C: bytes, with ASCII case folded.
+bool SortsBefore(const std::string& a, const std::string& b) {
+    const std::string fa = Folded(a);
+    const std::string fb = Folded(b);
+    return std::lexicographical_compare(
+        fa.begin(), fa.end(), fb.begin(), fb.end(), [](char x, char y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
+}
+
+struct TModelEntry {
+    std::string Name;
+    TBytes Content;
+    std::int32_t TimeStamp = 0;
+    std::uint32_t Reserved1 = 0;
+    std::uint32_t Reserved2 = 0;
+    bool StampPending = false; // added by the step: the stamp is read back and checked
+};
+
+// What one step must do: the exit status, the messages, the entries logged as added, replaced
+// or extracted.
+struct TExpected {
+    int Status = 0;
+    std::multiset<std::string> Messages;
+    std::set<std::string> Logged; // "Adding x", "Replacing x", "Creating x" lines
+    std::string LoggedPrefix;     // which of them the step checks; empty: none
+};
+
+class TDraw {
+public:
+    explicit TDraw(std::uint64_t seed) : Engine(seed) {}
+    std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Engine() % n); }
+    bool Chance(int percent) { return Below(100) < static_cast<std::size_t>(percent); }
+    std::uint32_t Word() { return static_cast<std::uint32_t>(Engine()); }
+
+    std::size_t Size() {
+        const std::size_t kind = Below(100);
+        if (kind < 55) {
+            return LayoutSizes[Below(std::size(LayoutSizes))];
+        }
+        if (kind < 85) {
+            return Below(1200);
+        }
+        return 9001 + Below(21000);
+    }
+
+    // A name of length bytes. Where the folder tells case, some hold two-byte characters
+    // (e acute, E acute), which no ASCII folding joins and which sort after ASCII under LC_ALL=C.
+    std::string Name(std::size_t length) {
+        std::string name;
+        do {
+            name.clear();
+            while (name.size() < length) {
+                if (WideChars && name.size() + 2 <= length && Chance(4)) {
+                    name += Chance(50) ? "\xC3\xA9" : "\xC3\x89";
+                } else {
+                    name += NameChars[Below(NameChars.size())];
+                }
+            }
+        } while (name == "." || name == "..");
+        return name;
+    }
+
+    bool WideChars = false;
+
+    std::string ValidName() {
+        const std::size_t kind = Below(100);
+        if (kind < 70) {
+            return Name(1 + Below(8)) + (Chance(60) ? ".wav" : "");
+        }
+        if (kind < 90) {
+            return Name(9 + Below(LongestName - 8));
+        }
+        return Name(LongestName - Below(2));
+    }
+
+    // The name with the case of some of its letters turned; the name itself when it has none.
+    std::string CaseTwin(const std::string& name) {
+        std::string twin = name;
+        for (int tries = 0; tries < 8 && twin == name; ++tries) {
+            for (char& c : twin) {
+                if (std::isalpha(static_cast<unsigned char>(c)) && Chance(50)) {
+                    c = static_cast<char>(std::islower(static_cast<unsigned char>(c))
+                                              ? std::toupper(static_cast<unsigned char>(c))
+                                              : std::tolower(static_cast<unsigned char>(c)));
+                }
+            }
+        }
+        return twin;
+    }
+
+private:
+    std::mt19937_64 Engine;
+};
+
+int StepsFromEnvironment() {
+    if (const char* text = std::getenv("QV_LONG_RUN_STEPS"); text != nullptr && *text != '\0') {
+        return std::max(1, std::atoi(text));
+    }
+    return DefaultSteps;
+}
+
+std::string CorpusFolder() {
+    if (const char* text = std::getenv("QV_LONG_RUN_CORPUS"); text != nullptr) {
+        return text;
+    }
+#ifdef QV_LONG_RUN_CORPUS_DIR
+    return QV_LONG_RUN_CORPUS_DIR;
+#else
+    return {};
+#endif
+}
+
+bool IsLogLine(const std::string& line) {
+    for (const char* prefix : {"Creating ", "Packing ", "Replacing ", "Adding "}) {
+        if (line.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return line == "Done" || line == "Writing agg headers";
+}
+
+// True when the folder's file system tells "a" from "A".
+bool TellsCase(const fs::path& folder) {
+    WriteBytes((folder / "case-probe").string(), {});
+    std::error_code ec;
+    const bool same = fs::exists(folder / "CASE-PROBE", ec);
+    fs::remove(folder / "case-probe", ec);
+    return !same;
+}
+
+class LongRun : public ::testing::Test {
+protected:
+    LongRun() : Seed(TestSeed()), Draw(Seed) {}
+
+    void SetUp() override {
+        Archive = Temp.Path() / "arc";
+        fs::create_directories(Archive);
+        ArchivePath = (Archive / ArchiveName).string();
+        CaseApart = TellsCase(Archive);
+        Draw.WideChars = CaseApart;
+        Limits.Environment = {"LC_ALL=C"};
+        Corpus = CorpusFolder();
+        if (!Corpus.empty()) {
+            // Only the last run's archives: the corpus does not grow run after run.
+            fs::create_directories(Corpus);
+            for (const auto& entry : fs::directory_iterator(Corpus)) {
+                if (entry.path().filename().string().rfind("long-run-", 0) == 0) {
+                    fs::remove(entry.path());
+                }
+            }
+        }
+    }
+
+    // Whether an entry of the model has the name, byte for byte or with case folded.
+    bool Present(const std::string& name) const {
+        return std::any_of(Model.begin(), Model.end(),
+                           [&](const TModelEntry& e) { return e.Name == name; });
+    }
+    bool PresentFolded(const std::string& name) const {
+        const std::string folded = Folded(name);
+        return std::any_of(Model.begin(), Model.end(),
+                           [&](const TModelEntry& e) { return Folded(e.Name) == folded; });
+    }
+
+    // A valid name fold-equal to nothing in the model nor in taken.
+    std::string FreshName(const std::set<std::string>& taken) {
+        for (;;) {
+            const std::string name = Draw.ValidName();
+            if (!PresentFolded(name) && !taken.count(Folded(name))) {
+                return name;
+            }
+        }
+    }
+
+    // A present entry's name, fold-equal to nothing in taken; empty when there is none.
+    std::string PresentName(const std::set<std::string>& taken) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const std::string& name = Model[Draw.Below(Model.size())].Name;
+            if (!taken.count(Folded(name))) {
+                return name;
+            }
+        }
+        return {};
+    }
+
+    // A present name in other case that is itself no entry; empty when none was found.
+    std::string TwinName(const std::set<std::string>& taken) {
+        const std::string base = PresentName(taken);
+        const std::string twin = Draw.CaseTwin(base);
+        return base.empty() || twin == base || Present(twin) ? std::string() : twin;
+    }
+
+    void WriteInitialArchive() {
+        TArchiveBuilder builder;
+        std::set<std::string> taken;
+        const std::size_t count = 4 + Draw.Below(3);
+        for (std::size_t i = 0; i < count; ++i) {
+            TModelEntry entry;
+            entry.Name = FreshName(taken);
+            taken.insert(Folded(entry.Name));
+            entry.Content = PatternBytes(Draw.Size(), Draw.Word());
+            entry.TimeStamp = static_cast<std::int32_t>(Draw.Word());
+            entry.Reserved1 = Draw.Word();
+            entry.Reserved2 = Draw.Word();
+            Model.push_back(std::move(entry));
+        }
+        std::stable_sort(Model.begin(), Model.end(),
+                         [](const auto& a, const auto& b) { return SortsBefore(a.Name, b.Name); });
+        std::size_t directoryBytes = 0;
+        for (const TModelEntry& entry : Model) {
+            TFixtureEntry& fixture = builder.Add(entry.Name, entry.Content);
+            fixture.TimeStamp = entry.TimeStamp;
+            fixture.Reserved1 = entry.Reserved1;
+            fixture.Reserved2 = entry.Reserved2;
+            fixture.LegacyMidSize =
+                entry.Content.size() > 8193 && entry.Content.size() < 9000 && Draw.Chance(50);
+            directoryBytes += 24 + entry.Name.size() + 1;
+        }
+        // A directory over two or three chunks, cut anywhere (inside records and names too).
+        if (Draw.Chance(60)) {
+            std::set<std::size_t> cuts;
+            const std::size_t wanted = 1 + Draw.Below(2);
+            while (cuts.size() < wanted) {
+                cuts.insert(1 + Draw.Below(directoryBytes - 1));
+            }
+            std::size_t last = 0;
+            for (std::size_t cut : cuts) {
+                builder.ChunkSplits.push_back(static_cast<std::int32_t>(cut - last));
+                last = cut;
+            }
+        }
+        builder.WriteTo(ArchivePath);
+    }
+
+    // Writes one WAV file of the step into one of its two folders (a random one when none is
+    // asked for), and returns its path.
+    std::string WriteWav(int step, const std::string& name, const TBytes& content,
+                         std::optional<int> which = std::nullopt) {
+        const int side = which.value_or(static_cast<int>(Draw.Below(2)));
+        const fs::path folder =
+            Temp.Path() / ("wav-" + std::to_string(step) + "-" + std::to_string(side));
+        fs::create_directories(folder);
+        const std::string path = (folder / name).string();
+        WriteBytes(path, content);
+        return path;
+    }
+
+    // The same name again from the other folder of the step, after the first in the list.
+    std::string WriteSecondWav(int step, const std::string& first, const TBytes& content) {
+        const std::string side = fs::path(first).parent_path().filename().string();
+        return WriteWav(step, fs::path(first).filename().string(), content,
+                        side.back() == '0' ? 1 : 0);
+    }
+
+    // The name of a too-long or unsafe name for an add: never an entry, never fold-equal.
+    std::string RefusedName(const std::set<std::string>& taken, bool tooLong) {
+        for (;;) {
+            std::string name = tooLong ? Draw.Name(LongestName + 1 + Draw.Below(40))
+                                       : Draw.Name(1 + Draw.Below(6)) +
+                                             (Draw.Chance(50) ? ":" : "\\") + Draw.Name(3);
+            if (!PresentFolded(name) && !taken.count(Folded(name))) {
+                return name;
+            }
+        }
+    }
+
+    void StepAdd(int step, std::vector<std::string>& args, TExpected& expected,
+                 std::ostringstream& what) {
+        args = {"add", ArchivePath};
+        expected.LoggedPrefix = "Adding ";
+        std::set<std::string> taken;
+        std::vector<TModelEntry> added;
+        const std::size_t count = 1 + Draw.Below(4);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t kind = Draw.Below(100);
+            const bool full = Model.size() + added.size() >= EntryCap;
+            std::string name;
+            std::string label;
+            if (kind < 45 && !full) {
+                name = FreshName(taken);
+                label = "new";
+            } else if (kind < 60 && !full) {
+                name = TwinName(taken);
+                label = "case twin";
+            } else if (kind < 75) {
+                name = PresentName(taken);
+                label = "present";
+            } else if (kind < 90) {
+                name = RefusedName(taken, true);
+                label = "too long";
+            } else {
+                name = RefusedName(taken, false);
+                label = "unsafe";
+            }
+            if (name.empty()) {
+                continue;
+            }
+            taken.insert(Folded(name));
+            TModelEntry entry;
+            entry.Name = name;
+            entry.Content = PatternBytes(Draw.Size(), Draw.Word());
+            args.push_back(WriteWav(step, name, entry.Content));
+            what << " [" << label << " '" << name << "' " << entry.Content.size() << "]";
+            if (label == "present" || (label == "case twin" && !CaseApart)) {
+                expected.Messages.insert(name + " is already in agg file");
+            } else if (label == "too long") {
+                expected.Messages.insert("Name too long " + name);
+            } else if (label == "unsafe") {
+                expected.Messages.insert("Unsafe entry name " + name);
+            } else {
+                entry.StampPending = true;
+                expected.Logged.insert("Adding " + name);
+                added.push_back(std::move(entry));
+            }
+        }
+        if (args.size() == 2) {
+            args.push_back(WriteWav(step, RefusedName(taken, true), {}));
+            expected.Messages.insert("Name too long " + fs::path(args.back()).filename().string());
+        }
+        // A name given twice: the first file is added, the second refused.
+        if (!added.empty() && Draw.Chance(20)) {
+            const std::string name = added[Draw.Below(added.size())].Name;
+            for (std::size_t i = 2; i < args.size(); ++i) {
+                if (fs::path(args[i]).filename().string() == name) {
+                    args.push_back(WriteSecondWav(step, args[i], PatternBytes(3, Draw.Word())));
+                    break;
+                }
+            }
+            expected.Messages.insert(name + " is already in agg file");
+            what << " ['" << name << "' given twice]";
+        }
+        // A new name goes after every entry it does not sort before (the equal ones too).
+        std::sort(added.begin(), added.end(),
+                  [](const auto& a, const auto& b) { return SortsBefore(a.Name, b.Name); });
+        for (TModelEntry& entry : added) {
+            const auto at = std::upper_bound(
+                Model.begin(), Model.end(), entry,
+                [](const auto& a, const auto& b) { return SortsBefore(a.Name, b.Name); });
+            Model.insert(at, std::move(entry));
+        }
+        expected.Status = expected.Messages.empty() ? 0 : 1;
+    }
+
+    void StepReplace(int step, std::vector<std::string>& args, TExpected& expected,
+                     std::ostringstream& what) {
+        args = {"replace", ArchivePath};
+        expected.LoggedPrefix = "Replacing ";
+        std::set<std::string> taken;
+        const std::size_t count = 1 + Draw.Below(4);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t kind = Draw.Below(100);
+            std::string name;
+            std::string label;
+            if (kind < 65) {
+                name = PresentName(taken);
+                label = "present";
+            } else if (kind < 85) {
+                name = TwinName(taken);
+                label = "case twin";
+            } else {
+                name = FreshName(taken);
+                label = "absent";
+            }
+            if (name.empty()) {
+                continue;
+            }
+            taken.insert(Folded(name));
+            const TBytes content = PatternBytes(Draw.Size(), Draw.Word());
+            args.push_back(WriteWav(step, name, content));
+            what << " [" << label << " '" << name << "' " << content.size() << "]";
+            if (label == "present") {
+                expected.Logged.insert("Replacing " + name);
+                TBytes last = content;
+                // A name given twice: both replace it in turn, the later file stays.
+                if (Draw.Chance(15)) {
+                    last = PatternBytes(Draw.Size(), Draw.Word());
+                    args.push_back(WriteSecondWav(step, args.back(), last));
+                    what << " [again " << last.size() << "]";
+                }
+                for (TModelEntry& entry : Model) {
+                    if (entry.Name == name) {
+                        entry.Content = last;
+                    }
+                }
+            } else {
+                expected.Messages.insert(name + " is not found in agg file");
+            }
+        }
+        if (args.size() == 2) {
+            const std::string name = FreshName(taken);
+            args.push_back(WriteWav(step, name, PatternBytes(5)));
+            expected.Messages.insert(name + " is not found in agg file");
+        }
+        expected.Status = expected.Messages.empty() ? 0 : 1;
+    }
+
+    // Runs an extract into a folder of its own, maybe holding older files of some names, and
+    // checks the files written there.
+    void StepExtract(int step, std::ostringstream& what) {
+        const fs::path out = Temp.Path() / ("out-" + std::to_string(step));
+        fs::create_directories(out);
+        std::vector<std::string> args = {"extract", ArchivePath, "--to", out.string(), "--"};
+        TExpected expected;
+        expected.LoggedPrefix = "Creating ";
+        std::map<std::string, TBytes> files; // what the folder must hold afterwards
+        std::vector<std::string> names;
+        if (Draw.Chance(25)) {
+            what << " all";
+            for (const TModelEntry& entry : Model) {
+                names.push_back(entry.Name);
+            }
+        } else {
+            std::set<std::string> taken;
+            const std::size_t count = 1 + Draw.Below(5);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::string name = PresentName(taken);
+                if (!name.empty()) {
+                    taken.insert(Folded(name));
+                    names.push_back(name);
+                    args.push_back(name);
+                }
+            }
+            if (!names.empty() && Draw.Chance(15)) {
+                args.push_back(names[Draw.Below(names.size())]); // named twice, written once
+            }
+            if (Draw.Chance(25)) {
+                std::string absent = Draw.Chance(50) ? TwinName(taken) : FreshName(taken);
+                if (!absent.empty()) {
+                    args.push_back(absent);
+                    expected.Messages.insert("Entry not found " + absent);
+                }
+            }
+            for (std::size_t i = 5; i < args.size(); ++i) {
+                what << " '" << args[i] << "'";
+            }
+        }
+        for (const std::string& name : names) {
+            expected.Logged.insert("Creating " + name);
+            for (const TModelEntry& entry : Model) {
+                if (entry.Name == name) {
+                    files[name] = entry.Content;
+                }
+            }
+        }
+        if (!names.empty() && Draw.Chance(30)) {
+            const std::string& older = names[Draw.Below(names.size())];
+            WriteBytes((out / older).string(), PatternBytes(Draw.Size(), Draw.Word()));
+            what << " over an older '" << older << "'";
+        }
+        WriteBytes((out / "kept.txt").string(), PatternBytes(7));
+        files["kept.txt"] = PatternBytes(7);
+        expected.Status = expected.Messages.empty() ? 0 : 1;
+
+        SCOPED_TRACE(what.str());
+        CheckRun(RunQvagg(args, Limits), expected);
+        std::vector<std::string> listing = FolderListing(out.string());
+        std::vector<std::string> wanted;
+        for (const auto& [name, content] : files) {
+            wanted.push_back(name);
+        }
+        std::sort(listing.begin(), listing.end());
+        EXPECT_EQ(listing, wanted) << "the files in the extraction folder";
+        for (const auto& [name, content] : files) {
+            if (fs::exists(out / name)) {
+                EXPECT_TRUE(ReadBytes((out / name).string()) == content)
+                    << "extracted " << name << ": " << fs::file_size(out / name)
+                    << " bytes, the model holds " << content.size();
+            }
+        }
+        fs::remove_all(out);
+    }
+
+    void CheckRun(const TQvaggResult& result, const TExpected& expected) {
+        EXPECT_EQ(result.Status, expected.Status) << result.Err;
+        std::multiset<std::string> messages;
+        std::set<std::string> logged;
+        for (const std::string& line : Lines(result.Err)) {
+            if (!IsLogLine(line)) {
+                messages.insert(line);
+            } else if (!expected.LoggedPrefix.empty() &&
+                       line.rfind(expected.LoggedPrefix, 0) == 0) {
+                logged.insert(line);
+            }
+        }
+        EXPECT_EQ(messages, expected.Messages) << result.Err;
+        if (!expected.LoggedPrefix.empty()) {
+            EXPECT_EQ(logged, expected.Logged) << result.Err;
+        }
+    }
+
+    // The archive read back equals the model; the stamps of entries just added lie in the
+    // step's time, and the model takes them.
+    void CheckArchive(std::time_t before, std::time_t after) {
+        const TArchiveView view = ReadArchive(ArchivePath);
+        ASSERT_TRUE(view.Loaded) << view.Messages;
+        EXPECT_EQ(view.Messages, "");
+        std::vector<std::string> names;
+        std::vector<std::string> modelNames;
+        for (const TEntryView& entry : view.Entries) {
+            names.push_back(entry.Name);
+        }
+        for (const TModelEntry& entry : Model) {
+            modelNames.push_back(entry.Name);
+        }
+        ASSERT_EQ(names, modelNames) << "entry names in directory order";
+        for (std::size_t i = 0; i < Model.size(); ++i) {
+            TModelEntry& entry = Model[i];
+            const TEntryView& read = view.Entries[i];
+            if (entry.StampPending) {
+                EXPECT_GE(read.TimeStamp, before) << entry.Name << " was stamped before the add";
+                EXPECT_LE(read.TimeStamp, after) << entry.Name << " was stamped after the add";
+                entry.TimeStamp = read.TimeStamp;
+                entry.StampPending = false;
+            }
+            EXPECT_EQ(read.TimeStamp, entry.TimeStamp) << entry.Name;
+            EXPECT_EQ(read.Reserved1, entry.Reserved1) << entry.Name;
+            EXPECT_EQ(read.Reserved2, entry.Reserved2) << entry.Name;
+            EXPECT_TRUE(read.Content == entry.Content)
+                << entry.Name << ": " << read.Content.size() << " bytes read back, the model holds "
+                << entry.Content.size();
+        }
+        const TQvaggResult verify = RunQvagg({"verify", ArchivePath}, Limits);
+        EXPECT_EQ(verify.Status, 0) << verify.Err;
+        EXPECT_EQ(LeftOvers(Archive.string(), {ArchiveName}), std::vector<std::string>{});
+    }
+
+    void KeepForCorpus(int step) {
+        std::error_code ec;
+        if (Corpus.empty() || fs::file_size(ArchivePath, ec) > CorpusLimit || ec) {
+            return;
+        }
+        fs::copy_file(ArchivePath,
+                      fs::path(Corpus) / ("long-run-" + std::to_string(Seed) + "-" +
+                                          std::to_string(step) + ".agg"),
+                      fs::copy_options::overwrite_existing);
+    }
+
+    TTempFolder Temp;
+    unsigned Seed;
+    TDraw Draw;
+    fs::path Archive;
+    std::string ArchivePath;
+    bool CaseApart = true;
+    TQvaggLimits Limits;
+    std::string Corpus;
+    std::vector<TModelEntry> Model;
+};
+
+TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
+    const int steps = StepsFromEnvironment();
+    std::cout << "long run: QV_SEED=" << Seed << " QV_LONG_RUN_STEPS=" << steps
+              << (CaseApart ? "" : " (the folder ignores case)") << std::endl;
+    RecordProperty("QV_SEED", std::to_string(Seed));
+    WriteInitialArchive();
+    {
+        SCOPED_TRACE("QV_SEED=" + std::to_string(Seed) + ", the archive as built");
+        CheckArchive(0, 0);
+    }
+    KeepForCorpus(0);
+
+    for (int step = 1; step <= steps && !HasFailure(); ++step) {
+        std::ostringstream what;
+        what << "QV_SEED=" << Seed << ", step " << step << ":";
+        const std::size_t kind = Draw.Below(100);
+        const std::time_t before = std::time(nullptr);
+        if (kind < 25) {
+            what << " extract";
+            StepExtract(step, what);
+        } else {
+            std::vector<std::string> args;
+            TExpected expected;
+            if (kind < 55) {
+                what << " replace";
+                StepReplace(step, args, expected, what);
+            } else if (kind < 88) {
+                what << " add";
+                StepAdd(step, args, expected, what);
+            } else {
+                what << " repack";
+                args = {"repack", ArchivePath};
+            }
+            SCOPED_TRACE(what.str());
+            CheckRun(RunQvagg(args, Limits), expected);
+        }
+        const std::time_t after = std::time(nullptr);
+        {
+            SCOPED_TRACE(what.str());
+            CheckArchive(before, after);
+        }
+        for (const auto& entry : fs::directory_iterator(Temp.Path())) {
+            if (entry.path().filename().string().rfind("wav-", 0) == 0) {
+                fs::remove_all(entry.path());
+            }
+        }
+        if (step % CorpusEvery == 0 || step == steps) {
+            KeepForCorpus(step);
+        }
+    }
+}
+
+} // namespace
+} // namespace qvtest
