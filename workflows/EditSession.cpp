@@ -93,6 +93,11 @@ bool TEditSession::CheckRewritable() {
         Report("Duplicate entry " + shared);
         return false;
     }
+    // The rebuild would refuse a read-only archive too, but only after all the work.
+    if (IsWriteProtected(Agg.AggFileName)) {
+        Report("Cannot create " + Agg.AggFileName);
+        return false;
+    }
     return true;
 }
 

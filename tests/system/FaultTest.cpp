@@ -242,6 +242,7 @@ TEST_P(ReadOnly, StopsWithItNamedAndTheArchiveAsItWas) {
     }
     if (c.What == EReadOnly::Archive) {
         EXPECT_EQ(fs::status(scene.Archive).permissions(), readOnlyFile);
+        EXPECT_FALSE(HasLine(run.Err, "Creating a.wav")) << "told before any work";
     }
 }
 
