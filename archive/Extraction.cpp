@@ -45,7 +45,8 @@ bool TAggArchive::ExtractTo(const std::string& prefix) {
     }
     const bool whole = ExtractSelected(prefix);
     InFile.Close();
-    return whole;
+    // What was read while another program wrote the archive may be its bytes, not the entries'.
+    return CheckUnchangedOnDisk() && whole;
 }
 
 bool TAggArchive::ExtractSelected(const std::string& prefix) {

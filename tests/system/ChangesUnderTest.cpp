@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -500,6 +501,33 @@ INSTANTIATE_TEST_SUITE_P(Commands, WorkFolderIsAFile, ::testing::ValuesIn(EditCo
                          [](const ::testing::TestParamInfo<ECommand>& info) {
                              return std::string(NameOf(info.param));
                          });
+
+// --- Extract from an archive rewritten in place ---
+
+// Another program writes new bytes into the archive file itself, at the same size, while the
+// entries are extracted: the files may hold its bytes, and the command says so.
+TEST_F(ChangesUnder, ExtractFromAnArchiveRewrittenInPlaceSaysSo) {
+    TScene scene(TestSeed(), TScene::Large);
+    const std::string out = scene.Root.File("out");
+    fs::create_directory(out);
+    const auto rewrite = [&] {
+        TBytes other = scene.Before;
+        for (std::size_t i = other.size() / 2; i < other.size(); ++i) {
+            other[i] ^= 0x5A;
+        }
+        const fs::file_time_type loaded = fs::last_write_time(scene.Archive);
+        WriteBytes(scene.Archive, other);
+        // As a write a moment later leaves it, whatever the clock's grain.
+        fs::last_write_time(scene.Archive, loaded + std::chrono::seconds(1));
+    };
+    bool inTime = false;
+    const TQvaggResult run = RunChanging({"extract", scene.Archive, "--to", out}, "Creating a.wav",
+                                         "Done", rewrite, inTime);
+    ASSERT_TRUE(inTime);
+    EXPECT_EQ(run.Signal, 0);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, "Archive changed on disk " + scene.Archive)) << run.Err;
+}
 
 } // namespace
 } // namespace qvtest
