@@ -115,19 +115,15 @@ pid_t Fork() {
     return child;
 }
 
-// Waits for the child's end and fills Status and Signal.
-void Reap(pid_t child, TQvaggResult& result) {
+// Waits until the child ends or (with WUNTRACED) stops; the wait status.
+int WaitFor(pid_t child, int options = 0) {
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
+    while (::waitpid(child, &status, options) < 0) {
         if (errno != EINTR) {
             throw std::runtime_error("waitpid failed");
         }
     }
-    if (WIFEXITED(status)) {
-        result.Status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.Signal = WTERMSIG(status);
-    }
+    return status;
 }
 
 // Opened by the parent, so that the file is there even when the child is killed before exec.
@@ -139,60 +135,63 @@ int OpenOutput(const std::string& path) {
     return fd;
 }
 
+// One started qvagg, whose standard output and error go to files.
+class TStartedQvagg {
+public:
+    TStartedQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits) {
+        const TChildSetup setup(args, limits);
+        const int out = OpenOutput(Outputs.File("stdout"));
+        const int err = OpenOutput(Outputs.File("stderr"));
+        Child = Fork();
+        if (Child == 0) {
+            setup.Exec(out, err);
+        }
+        ::close(out);
+        ::close(err);
+    }
+
+    pid_t Pid() const { return Child; }
+    std::string ErrSoFar() const { return ReadText(Outputs.File("stderr")); }
+
+    // What the run did, from the wait status of its end.
+    TQvaggResult Collect(int waitStatus) const {
+        TQvaggResult result;
+        if (WIFEXITED(waitStatus)) {
+            result.Status = WEXITSTATUS(waitStatus);
+        } else if (WIFSIGNALED(waitStatus)) {
+            result.Signal = WTERMSIG(waitStatus);
+        }
+        result.Out = ReadText(Outputs.File("stdout"));
+        result.Err = ErrSoFar();
+        return result;
+    }
+    TQvaggResult Finish() const { return Collect(WaitFor(Child)); }
+
+private:
+    TTempFolder Outputs;
+    pid_t Child = -1;
+};
+
 } // namespace
 
 TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits) {
-    TTempFolder outputs;
-    const std::string outPath = outputs.File("stdout");
-    const std::string errPath = outputs.File("stderr");
-    const TChildSetup setup(args, limits);
-    const int out = OpenOutput(outPath);
-    const int err = OpenOutput(errPath);
-    const pid_t child = Fork();
-    if (child == 0) {
-        setup.Exec(out, err);
-    }
-    ::close(out);
-    ::close(err);
-    TQvaggResult result;
-    Reap(child, result);
-    result.Out = ReadText(outPath);
-    result.Err = ReadText(errPath);
-    return result;
+    return TStartedQvagg(args, limits).Finish();
 }
 
 TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
                                  std::chrono::microseconds delay, const TQvaggLimits& limits) {
-    TTempFolder outputs;
-    const std::string outPath = outputs.File("stdout");
-    const std::string errPath = outputs.File("stderr");
-    const TChildSetup setup(args, limits);
-    const int out = OpenOutput(outPath);
-    const int err = OpenOutput(errPath);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = Fork();
-    if (child == 0) {
-        setup.Exec(out, err);
-    }
-    ::close(out);
-    ::close(err);
+    const TStartedQvagg run(args, limits);
     std::this_thread::sleep_until(start + delay);
     // Until it is reaped the child's pid cannot be taken by another process, so this reaches
     // either qvagg or its zombie.
-    ::kill(child, SIGKILL);
-    TQvaggResult result;
-    Reap(child, result);
-    result.Out = ReadText(outPath);
-    result.Err = ReadText(errPath);
-    return result;
+    ::kill(run.Pid(), SIGKILL);
+    return run.Finish();
 }
 
 TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::string& pauseLine,
                              const std::function<void(const std::string& errSoFar)>& whilePaused,
                              bool& paused, const TQvaggLimits& limits) {
-    TTempFolder outputs;
-    const std::string outPath = outputs.File("stdout");
-    const std::string errPath = outputs.File("stderr");
     SanitizersAbort();
     TQvaggLimits pausing = limits;
     pausing.Environment.push_back("LD_PRELOAD=" QV_PAUSE_AT_LINE_LIBRARY);
@@ -200,44 +199,19 @@ TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::st
     // AddressSanitizer wants its runtime first among the libraries; the preloaded one is.
     pausing.Environment.push_back("ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS")) +
                                   ":verify_asan_link_order=0");
-    const TChildSetup setup(args, pausing);
-    const int out = OpenOutput(outPath);
-    const int err = OpenOutput(errPath);
-    const pid_t child = Fork();
-    if (child == 0) {
-        setup.Exec(out, err);
-    }
-    ::close(out);
-    ::close(err);
-
+    const TStartedQvagg run(args, pausing);
     paused = false;
-    TQvaggResult result;
     for (;;) {
-        int status = 0;
-        if (::waitpid(child, &status, WUNTRACED) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::runtime_error("waitpid failed");
+        const int status = WaitFor(run.Pid(), WUNTRACED);
+        if (!WIFSTOPPED(status)) {
+            return run.Collect(status);
         }
-        if (WIFSTOPPED(status)) {
-            if (!paused) {
-                paused = true;
-                whilePaused(ReadText(errPath));
-            }
-            ::kill(child, SIGCONT);
-            continue;
+        if (!paused) {
+            paused = true;
+            whilePaused(run.ErrSoFar());
         }
-        if (WIFEXITED(status)) {
-            result.Status = WEXITSTATUS(status);
-        } else if (WIFSIGNALED(status)) {
-            result.Signal = WTERMSIG(status);
-        }
-        break;
+        ::kill(run.Pid(), SIGCONT);
     }
-    result.Out = ReadText(outPath);
-    result.Err = ReadText(errPath);
-    return result;
 }
 
 unsigned OtherUserId() {
