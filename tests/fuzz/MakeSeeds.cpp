@@ -3,6 +3,7 @@
 // engine and command tests refuse.
 #include "archive/AggFormat.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/MalformedArchives.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,13 +31,6 @@ TArchiveBuilder TwoEntries(std::size_t secondSize = 200) {
     return Entries({{"a.wav", 100}, {"bb.wav", secondSize}});
 }
 
-// The same entries over two chunks, bb.wav's record opening the second one.
-TArchiveBuilder TwoChunks() {
-    TArchiveBuilder builder = TwoEntries();
-    builder.ChunkSplits = {30};
-    return builder;
-}
-
 TBytes Patched(TBytes bytes, std::size_t at, std::uint32_t value) {
     if (at + 4 <= bytes.size()) {
         qv::PutLE32(bytes.data() + at, value);
@@ -48,23 +42,6 @@ TBytes Patched(const TArchiveBuilder& builder, std::size_t at, std::uint32_t val
     return Patched(builder.Build().Bytes, at, value);
 }
 
-// Patches a word of the second chunk's header (0 NextChunk, 4 UsedBytes).
-TBytes SecondChunkPatched(std::size_t word, std::uint32_t value) {
-    const TBuiltArchive built = TwoChunks().Build();
-    return Patched(built.Bytes, static_cast<std::size_t>(built.ChunkOffsets[1]) + word, value);
-}
-
-TBytes FirstBytes(std::size_t count) {
-    TBytes bytes = TwoEntries().Build().Bytes;
-    bytes.resize(count);
-    return bytes;
-}
-
-TBytes WithEntCount(TArchiveBuilder builder, std::int32_t count) {
-    builder.EntCount = count;
-    return builder.Build().Bytes;
-}
-
 TBytes WithNames(const std::vector<std::string>& names) {
     std::vector<std::pair<std::string, std::size_t>> entries;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -73,82 +50,22 @@ TBytes WithNames(const std::vector<std::string>& names) {
     return Entries(entries).Build().Bytes;
 }
 
-// Archives whose header, directory or entries are damaged: every load must refuse them or
-// report the entry.
+// Damaged archives beyond the directories the engine tests refuse: names, entries and header
+// words that the load must refuse or report the entry of.
 std::vector<std::pair<std::string, std::function<TBytes()>>> Malformed() {
     const auto size = [](const TArchiveBuilder& builder) {
         return static_cast<std::uint32_t>(builder.Build().Bytes.size());
     };
     return {
-        {"name-len-zero", [] { return Patched(TwoEntries(), 44, 0); }},
-        {"name-len-negative", [] { return Patched(TwoEntries(), 74, 0xFFFFFFFFu); }},
-        {"name-len-81",
-         [] {
-             TArchiveBuilder builder = TwoEntries();
-             builder.Add(std::string(80, 'n'), PatternBytes(3));
-             return builder.Build().Bytes;
-         }},
         {"name-len-81-patched", [] { return Patched(TwoEntries(), 44, 81); }},
-        {"name-len-huge", [] { return Patched(TwoEntries(), 44, 0x7FFFFFFFu); }},
         {"name-without-nul",
          [] {
              TArchiveBuilder builder = TwoEntries();
              builder.Entries[0].NameLen = 5;
              return builder.Build().Bytes;
          }},
-        {"ent-count-below-records", [] { return WithEntCount(TwoEntries(), 1); }},
-        {"ent-count-zero", [] { return WithEntCount(TwoEntries(), 0); }},
-        {"ent-count-above-records",
-         [] {
-             // Long names leave room for a third record in the bytes, but there is none.
-             return WithEntCount(Entries({{std::string(40, 'p') + ".wav", 10},
-                                          {std::string(40, 'q') + ".wav", 10}}),
-                                 3);
-         }},
-        {"ent-count-negative", [] { return WithEntCount(TwoEntries(), -1); }},
-        {"ent-count-huge", [] { return WithEntCount(TwoEntries(), 0x7FFFFFFF); }},
-        {"last-chunk-ends-in-record", [] { return Patched(TwoEntries(), 32, 4 + 30 + 10); }},
-        {"last-chunk-ends-in-name", [] { return Patched(TwoEntries(), 32, 4 + 30 + 24 + 3); }},
-        {"later-chunk-ends-in-record", [] { return SecondChunkPatched(4, 20); }},
-        {"record-and-its-name-cut",
-         [] {
-             TArchiveBuilder builder = TwoEntries();
-             builder.ChunkSplits = {30 + 10, 14 + 3};
-             return builder.Build().Bytes;
-         }},
-        {"sixteen-chunks",
-         [] {
-             TArchiveBuilder builder;
-             for (int j = 0; j < 16; ++j) {
-                 builder.Add("e" + std::to_string(j % 10) + ".wav", PatternBytes(4));
-             }
-             builder.ChunkSplits.assign(15, 24 + 7);
-             return builder.Build().Bytes;
-         }},
-        {"chain-loops-on-itself",
-         [] {
-             const TBuiltArchive built = TwoChunks().Build();
-             return SecondChunkPatched(0, static_cast<std::uint32_t>(built.ChunkOffsets[1]));
-         }},
-        {"chain-loops-to-first", [] { return SecondChunkPatched(0, 28); }},
-        {"next-chunk-past-end", [=] { return Patched(TwoChunks(), 28, size(TwoChunks()) - 4); }},
-        {"next-chunk-negative", [] { return Patched(TwoChunks(), 28, 0xFFFFFFF4u); }},
-        {"dir-offset-at-end", [=] { return Patched(TwoEntries(), 24, size(TwoEntries())); }},
         {"dir-offset-past-end",
          [=] { return Patched(TwoEntries(), 24, size(TwoEntries()) + 100); }},
-        {"dir-header-half-outside",
-         [=] { return Patched(TwoEntries(), 24, size(TwoEntries()) - 8); }},
-        {"dir-offset-negative", [] { return Patched(TwoEntries(), 24, 0xFFFFFFF0u); }},
-        {"first-used-bytes-past-end", [] { return Patched(TwoEntries(), 32, 0x7FFFFFF0u); }},
-        {"first-used-bytes-below-count", [] { return Patched(TwoEntries(), 32, 3); }},
-        {"first-used-bytes-negative", [] { return Patched(TwoEntries(), 32, 0xFFFFFFFFu); }},
-        {"later-used-bytes-past-end", [=] { return SecondChunkPatched(4, size(TwoChunks())); }},
-        {"later-used-bytes-negative", [] { return SecondChunkPatched(4, 0xFFFFFFFFu); }},
-        {"empty-file", [] { return TBytes{}; }},
-        {"shorter-than-header", [] { return FirstBytes(27); }},
-        {"header-only", [] { return FirstBytes(28); }},
-        {"dir-header-cut", [] { return FirstBytes(40); }},
-        {"dir-cut", [] { return FirstBytes(80); }},
         // Entries damaged behind a sound directory (bb.wav of two chunks, data from 105).
         {"data-offset-past-end",
          [=] { return Patched(TwoEntries(20000), 94, size(TwoEntries(20000)) + 10); }},
@@ -242,6 +159,9 @@ int main(int argc, char** argv) {
 
     write("empty", TArchiveBuilder());
     write("unsafe-names", Entries({{"../x.wav", 3}, {"a/b.wav", 3}, {"", 3}}));
+    for (const TMalformedArchive& malformed : MalformedDirectories()) {
+        WriteBytes((folder / ("malformed-" + malformed.Name + ".agg")).string(), malformed.Make());
+    }
     for (const auto& [name, make] : Malformed()) {
         WriteBytes((folder / ("malformed-" + name + ".agg")).string(), make());
     }
