@@ -73,7 +73,15 @@ class Kill : public ::testing::TestWithParam<TKillCase> {
 protected:
     void SetUp() override {
         Seed = TestSeed();
-        Old = LargeArchive(EntryCount, EntrySize, Seed).Build().Bytes;
+        // Laid out as a rebuild never writes it (records cut between directory chunks, entries
+        // of 8194 to 8204 bytes in the older layout), so that even a repack changes the bytes
+        // and every kill can tell the old archive from the new one.
+        TArchiveBuilder builder = LargeArchive(EntryCount, EntrySize, Seed);
+        builder.ChunkSplits = {5000, 7001};
+        for (TFixtureEntry& entry : builder.Entries) {
+            entry.LegacyMidSize = entry.Content.size() >= 8194 && entry.Content.size() <= 8204;
+        }
+        Old = builder.Build().Bytes;
         fs::create_directory(Root.Path() / "wavs");
         Args = {GetParam().Command, ArchivePath()};
         unsigned n = 0;
@@ -103,6 +111,7 @@ protected:
         Duration = duration_cast<microseconds>(steady_clock::now() - start);
         ASSERT_EQ(run.Status, 0) << run.Err;
         New = ReadBytes(ArchivePath());
+        ASSERT_NE(New, Old);
         ASSERT_EQ(RunQvagg({"verify", ArchivePath()}).Status, 0);
 
         qv::TQuietLog log;
@@ -181,7 +190,7 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
         const bool isOld = after == Old;
         const bool isNew = IsNew(after, from, to);
         ASSERT_TRUE(isOld || isNew) << "the archive is neither the old nor the new one";
-        keptOld += isOld && !isNew;
+        keptOld += isOld;
         foundNew += isNew;
         const TQvaggResult verify = RunQvagg({"verify", ArchivePath()});
         ASSERT_EQ(verify.Status, 0) << verify.Err;
