@@ -1,8 +1,6 @@
 #include "tests/system/SystemKit.h"
 
-#include "archive/AggArchive.h"
-#include "archive/AggLines.h"
-#include "platform/Paths.h"
+#include "tests/support/ArchiveReader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +12,7 @@
 
 namespace qvtest {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-class TCollectingBox final : public qv::IMessageBox {
-public:
-    explicit TCollectingBox(std::string& into) : Into(into) {}
-    void Show(const std::string& text) override { Into += text + "\n"; }
-
-private:
-    std::string& Into;
-};
-
-} // namespace
 
 unsigned TestSeed() {
     static const unsigned seed = [] {
@@ -58,33 +43,11 @@ const char* NameOf(ECommand command) {
 }
 
 TArchiveView ReadArchive(const std::string& path) {
-    TArchiveView view;
-    qv::TQuietLog log;
-    TCollectingBox box(view.Messages);
-    qv::TAggLineList lines;
-    qv::TAggArchive archive(lines, log, box);
-    if (!archive.OpenArchive(path)) {
-        return view;
-    }
-    view.Loaded = true;
-    TTempFolder out;
-    for (int i = 0; i < lines.Count(); ++i) {
-        lines.SetSelected(i, true);
-    }
-    if (archive.InFile.OpenRead(path)) {
-        archive.ExtractSelected(out.Prefix());
-        archive.InFile.Close();
-    }
-    for (const qv::TOCArray& slot : archive.EntArray) {
-        TEntryView entry;
-        entry.Name = slot.Name;
-        entry.TimeStamp = slot.Record.TimeStamp;
-        entry.Reserved1 = slot.Record.Reserved1;
-        entry.Reserved2 = slot.Record.Reserved2;
-        if (qv::IsPlainFileName(slot.Name) && fs::exists(out.File(slot.Name))) {
-            entry.Content = ReadBytes(out.File(slot.Name));
-        }
-        view.Entries.push_back(std::move(entry));
+    const TStoredArchive stored = ReadStoredArchive(path);
+    TArchiveView view{stored.Loaded, stored.Messages, {}};
+    for (const TStoredEntry& entry : stored.Entries) {
+        view.Entries.push_back({entry.Name, entry.Record.TimeStamp, entry.Record.Reserved1,
+                                entry.Record.Reserved2, entry.Content});
     }
     return view;
 }

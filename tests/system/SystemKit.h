@@ -47,7 +47,7 @@ private:
 enum class ECommand { Repack, Replace, Add };
 const char* NameOf(ECommand command);
 
-// Loads the archive with the engine and extracts every entry into a temporary folder.
+// The archive read back (ReadStoredArchive), with the record words the system tests compare.
 TArchiveView ReadArchive(const std::string& path);
 
 // An archive of count entries e0000.wav, e0001.wav, ... of about entrySize bytes each (sizes

@@ -5,6 +5,7 @@
 #include "archive/AggArchive.h"
 #include "platform/Paths.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ArchiveReader.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempFolder.h"
 #include "workflows/EditSession.h"
@@ -19,32 +20,12 @@ namespace qvtest {
 
 using TStrings = std::vector<std::string>;
 
-struct TStoredEntry {
-    std::string Name;
-    qv::TEntryRecord Record;
-    TBytes Content;
-};
-
 // The entries of the archive at path, as a fresh engine loads and extracts them.
 inline std::vector<TStoredEntry> ReadArchive(const std::string& path) {
-    qv::TAggLineList lines;
-    TRecordingLog log;
-    TRecordingBox box;
-    qv::TAggArchive archive(lines, log, box);
-    std::vector<TStoredEntry> entries;
-    EXPECT_TRUE(archive.OpenArchive(path));
-    TTempFolder out;
-    for (int i = 0; i < lines.Count(); ++i) {
-        lines.SetSelected(i, true);
-    }
-    EXPECT_TRUE(archive.InFile.OpenRead(path));
-    EXPECT_TRUE(archive.ExtractSelected(out.Prefix()));
-    archive.InFile.Close();
-    EXPECT_EQ(box.Texts, TStrings{});
-    for (const qv::TOCArray& slot : archive.EntArray) {
-        entries.push_back({slot.Name, slot.Record, ReadBytes(out.File(slot.Name))});
-    }
-    return entries;
+    TStoredArchive stored = ReadStoredArchive(path);
+    EXPECT_TRUE(stored.Loaded);
+    EXPECT_EQ(stored.Messages, "");
+    return std::move(stored.Entries);
 }
 
 inline TStrings NamesOf(const std::vector<TStoredEntry>& entries) {
