@@ -46,12 +46,30 @@ void SanitizersAbort() {
     (void)done;
 }
 
+// The other user may not reach the build tree (a clone in a private folder, root's home): it
+// runs a copy of qvagg in a folder that anyone may enter.
+const std::string& QvaggForOtherUser() {
+    static const TTempFolder folder;
+    static const std::string path = [] {
+        const std::string copy = folder.File("qvagg");
+        fs::copy_file(QVAGG_PATH, copy, fs::copy_options::overwrite_existing);
+        const fs::perms open = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+        fs::permissions(folder.Path(), open);
+        fs::permissions(copy, open);
+        return copy;
+    }();
+    return path;
+}
+
 // Everything the child needs, prepared before the fork so that the child allocates nothing.
 class TChildSetup {
 public:
     TChildSetup(const std::vector<std::string>& args, const TQvaggLimits& limits) : Limits(limits) {
         SanitizersAbort();
-        Words.push_back(QVAGG_PATH);
+        Words.push_back(limits.AsOtherUser && ::geteuid() == 0 ? QvaggForOtherUser()
+                                                               : std::string(QVAGG_PATH));
         Words.insert(Words.end(), args.begin(), args.end());
         for (char** var = environ; *var != nullptr; ++var) {
             const std::string word = *var;
