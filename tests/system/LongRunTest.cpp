@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -274,7 +275,9 @@ protected:
         std::stable_sort(Model.begin(), Model.end(),
                          [](const auto& a, const auto& b) { return SortsBefore(a.Name, b.Name); });
         std::size_t directoryBytes = 0;
+        std::vector<std::size_t> entryStarts;
         for (const TModelEntry& entry : Model) {
+            entryStarts.push_back(directoryBytes);
             TFixtureEntry& fixture = builder.Add(entry.Name, entry.Content);
             fixture.TimeStamp = entry.TimeStamp;
             fixture.Reserved1 = entry.Reserved1;
@@ -283,11 +286,26 @@ protected:
                 entry.Content.size() > 8193 && entry.Content.size() < 9000 && Draw.Chance(50);
             directoryBytes += 24 + entry.Name.size() + 1;
         }
-        // A directory over two or three chunks, cut anywhere (inside records and names too).
+        // A directory over two or three chunks, cut anywhere inside records and names, but as
+        // the format allows: a record and its own name are never both cut, so no entry's bytes
+        // hold two cuts (a cut right at a record's start counts as cutting the record).
+        const auto legal = [&](const std::set<std::size_t>& cuts) {
+            for (std::size_t i = 0; i < entryStarts.size(); ++i) {
+                const std::size_t end =
+                    i + 1 < entryStarts.size() ? entryStarts[i + 1] : directoryBytes;
+                if (std::distance(cuts.lower_bound(entryStarts[i]), cuts.lower_bound(end)) > 1) {
+                    return false;
+                }
+            }
+            return true;
+        };
         if (Draw.Chance(60)) {
             std::set<std::size_t> cuts;
             const std::size_t wanted = 1 + Draw.Below(2);
-            while (cuts.size() < wanted) {
+            while (cuts.size() < wanted || !legal(cuts)) {
+                if (cuts.size() == wanted) {
+                    cuts.clear();
+                }
                 cuts.insert(1 + Draw.Below(directoryBytes - 1));
             }
             std::size_t last = 0;
