@@ -2,8 +2,8 @@
 // binary. After every step the archive read back must equal a plain model of what it holds
 // (names in order, contents, time stamps, reserved words), verify must pass, and nothing may
 // be left beside it. The seed is printed; QV_SEED replays a run, QV_LONG_RUN_STEPS sets its
-// length. Small archives of the run are kept in a folder (QV_LONG_RUN_CORPUS overrides it) for
-// the fuzz target to replay.
+// length. The first archive of the run and the small later ones are kept in a folder
+// (QV_LONG_RUN_CORPUS overrides it) for the fuzz target to replay.
 #include "tests/cli/QvaggRun.h"
 #include "tests/system/SystemKit.h"
 
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 constexpr const char* ArchiveName = "long.agg";
 constexpr std::size_t EntryCap = 40;          // no new entries beyond this many
 constexpr int CorpusEvery = 5;                // steps between snapshots for the fuzz corpus
-constexpr std::uintmax_t CorpusLimit = 65536; // larger archives are not kept
+constexpr std::uintmax_t CorpusLimit = 65536; // later archives larger than this are not kept
 constexpr std::size_t LongestName = 79;       // NameLen 80 with the NUL
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -609,11 +609,14 @@ protected:
         EXPECT_EQ(LeftOvers(Archive.string(), {ArchiveName}), std::vector<std::string>{});
     }
 
+    // The first archive of a run is kept whatever its size, so that the replay after the run
+    // never finds the folder empty; the later ones only when they are small.
     void KeepForCorpus(int step) {
         std::error_code ec;
-        if (Corpus.empty() || fs::file_size(ArchivePath, ec) > CorpusLimit || ec) {
+        if (Corpus.empty() || (KeptAny && fs::file_size(ArchivePath, ec) > CorpusLimit) || ec) {
             return;
         }
+        KeptAny = true;
         fs::copy_file(ArchivePath,
                       fs::path(Corpus) / ("long-run-" + std::to_string(Seed) + "-" +
                                           std::to_string(step) + ".agg"),
@@ -628,6 +631,7 @@ protected:
     bool CaseApart = true;
     TQvaggLimits Limits;
     std::string Corpus;
+    bool KeptAny = false;
     std::vector<TModelEntry> Model;
 };
 
