@@ -39,16 +39,9 @@ public:
     // nothing stays loaded: a table that no longer matches the file is never kept.
     bool Reload();
 
-    // Reads header and directory from InFile into the state and the AGG list. A damaged
-    // directory stops the load with a message and leaves no archive loaded; damaged or unsafe
-    // entries are reported one by one and the archive still loads.
-    bool LoadDirectory();
-
-    // Writes the entry of every selected AGG-list line as prefix + name. InFile is the open
-    // archive. True when every selected entry was written whole.
+    // Writes the entry of every selected AGG-list line as prefix + name. InFile must be open on
+    // the archive (ExtractTo opens it). True when every selected entry was written whole.
     bool ExtractSelected(const std::string& prefix);
-    // Mends copy block 8 of slot i: puts content bytes 8192 to 8203 back. False on a failed read.
-    bool RestoreDisplacedBytes(std::uint8_t* block, int i);
     // Opens the archive and extracts the selected entries as prefix + name.
     bool ExtractTo(const std::string& prefix);
     // The Extract command: the selected entries into the archive's own folder.
@@ -58,25 +51,19 @@ public:
     // replaced only when the new one is complete; on failure it is left as it was. Every work
     // file is deleted and the work folder removed when it is then empty.
     bool RebuildArchive();
-    // Rebuild steps, in the order RebuildArchive calls them.
-    bool PlanDirectory();
-    void AssignDataOffsets();
-    bool WriteArchiveHeaders();
-    bool WriteEntryData(int i);
-    void EmbedChunkHeader(std::uint8_t* block, int i);
     // Deletes the work file of every entry and the work folder when it is then empty.
     void DeleteWorkFiles();
 
     // The first entry that keeps the archive from being rewritten, with its message; empty
     // when every entry is whole.
     std::string RewriteBlocker() const;
-    // True when the file on disk is still the one that was loaded.
-    bool UnchangedOnDisk() const;
     // The check that every command that rewrites or reads the archive makes first: when another
     // program wrote the file since it was loaded, shows "Archive changed on disk " + path.
     bool CheckUnchangedOnDisk();
 
-    int EntCount() const { return FirstDirHeader.EntCount; }
+    // The number of entries: the size of the table. FirstDirHeader.EntCount is only what the
+    // loader read and checked, and what the rebuild writes.
+    int EntCount() const { return static_cast<int>(EntArray.size()); }
     bool IsLoaded() const { return Loaded; }
     TAggLines& AggLines() { return Lines; }
     IEventLog& EventLog() { return Log; }
@@ -94,21 +81,38 @@ public:
     std::array<TChunkHeader, MaxDirChunks - 1> DirHeaders{};
     int DirChunkCount = 0;      // directory chunks the loader read
     std::int64_t DataStart = 0; // set by PlanDirectory
-    TFileStamp LoadStamp;
 
 private:
+    // Reads header and directory from InFile, which OpenArchive opened, into the state and the
+    // AGG list. A damaged directory stops the load with a message and leaves no archive
+    // loaded; damaged or unsafe entries are reported one by one and the archive still loads.
+    bool LoadDirectory();
     void Discard();
+    bool CheckEntries(std::int64_t fileSize);
+
+    // Mends copy block 8 of slot i: puts content bytes 8192 to 8203 back. False on a failed read.
+    bool RestoreDisplacedBytes(std::uint8_t* block, int i);
+    enum class ECopyResult { Done, ReadFailed, WriteFailed };
+    ECopyResult CopyEntryOut(int i);
     // Removes what an extraction into prefix that was killed left of the selected entries'
     // files.
     void RemoveStaleTemporariesOf(const std::string& prefix, int lines) const;
-    bool CheckEntries(std::int64_t fileSize);
-    enum class ECopyResult { Done, ReadFailed, WriteFailed };
-    ECopyResult CopyEntryOut(int i);
+
+    // Rebuild steps, in the order RebuildArchive calls them.
+    bool PlanDirectory();
+    void AssignDataOffsets();
+    bool WriteArchiveHeaders();
+    bool WriteEntryData(int i);
+    void EmbedChunkHeader(std::uint8_t* block, int i);
+
+    // True when the file on disk is still the one that was loaded.
+    bool UnchangedOnDisk() const;
 
     TAggLines& Lines;
     IEventLog& Log;
     IMessageBox& Box;
     bool Loaded = false;
+    TFileStamp LoadStamp;                       // the file as it was loaded or last written
     int PlannedChunks = 0;                      // directory chunks PlanDirectory laid out
     ECopyResult PackResult = ECopyResult::Done; // how the last WriteEntryData ended
 };

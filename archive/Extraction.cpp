@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 
+#include <cassert>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -50,6 +51,7 @@ bool TAggArchive::ExtractTo(const std::string& prefix) {
 }
 
 bool TAggArchive::ExtractSelected(const std::string& prefix) {
+    assert(InFile.IsOpen() && "ExtractSelected reads from the archive its caller opened");
     bool allWhole = true;
     const int lines = std::min<int>(Lines.Count(), static_cast<int>(EntArray.size()));
     RemoveStaleTemporariesOf(prefix, lines);

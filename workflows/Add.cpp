@@ -18,13 +18,10 @@ bool TEditSession::NewBtnClick() {
         if (!Wavs.Selected(i)) {
             continue;
         }
-        if (AddEntry(i)) {
-            ++Agg.FirstDirHeader.EntCount;
-        }
+        AddEntry(i);
         if (Broken) {
             RemoveWorkFiles();
             Agg.EntArray.resize(static_cast<std::size_t>(oldCount));
-            Agg.FirstDirHeader.EntCount = oldCount;
             return false;
         }
     }

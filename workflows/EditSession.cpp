@@ -123,7 +123,7 @@ std::string TEditSession::SharedWorkFileEntry() {
 }
 
 bool TEditSession::SharesWorkFile(const std::string& name) {
-    const int count = std::min<int>(Agg.EntCount(), static_cast<int>(Agg.EntArray.size()));
+    const int count = Agg.EntCount();
     const std::string folded = FoldCase(name);
     bool sameButCase = false;
     for (int i = 0; i < count; ++i) {

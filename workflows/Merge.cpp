@@ -11,7 +11,7 @@ namespace qv {
 // end up in order among old names that are in order.
 void TEditSession::MergeNewEntries(int oldCount) {
     std::vector<TOCArray>& slots = Agg.EntArray;
-    const int count = std::min<int>(Agg.EntCount(), static_cast<int>(slots.size()));
+    const int count = Agg.EntCount();
     int start = 0;
     int limit = oldCount;
     for (int a = oldCount; a < count; ++a) {

@@ -106,7 +106,6 @@ TEST_P(DirectoryRoom, RebuiltArchiveFollowsTheFormatAndKeepsEveryEntry) {
         WriteBytes(WorkFolder() + slot.Name, contents.back());
         names.push_back(slot.Name);
         Archive.EntArray.push_back(slot);
-        Archive.FirstDirHeader.EntCount += 1;
         Lines.Add(slot.Name);
     }
 

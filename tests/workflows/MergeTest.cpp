@@ -27,7 +27,6 @@ protected:
             slot.Record.TimeStamp = static_cast<std::int32_t>(Archive.EntArray.size());
             Archive.EntArray.push_back(slot);
         }
-        Archive.FirstDirHeader.EntCount = static_cast<std::int32_t>(Archive.EntArray.size());
     }
 
     TStrings TableNames() const {
