@@ -1,9 +1,8 @@
-// Fuzz target: an archive from arbitrary bytes is loaded, every entry extracted, and, when the
-// archive may be rewritten, repacked through a work folder. Nothing may crash, and a repack
-// that succeeds must give back every entry as it was.
+// Fuzz target: an archive from arbitrary bytes is loaded, every entry extracted, and repacked
+// by the edit session, whose own checks decide whether it may be rewritten. Nothing may crash,
+// and a repack that succeeds must give back every entry as it was.
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
-#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
 #include "workflows/WavLines.h"
@@ -15,7 +14,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <system_error>
 
@@ -74,42 +72,18 @@ bool ExtractAll(qv::TAggArchive& archive, const fs::path& folder) {
     return whole;
 }
 
-// True when no two names would share one file in the folder; where the folder ignores case,
-// names that differ only in case would.
-bool NamesApart(const qv::TAggArchive& archive, bool tellsCase) {
-    std::set<std::string> seen;
-    for (const qv::TOCArray& slot : archive.EntArray) {
-        std::string folded = slot.Name;
-        for (char& c : folded) {
-            if (!tellsCase && c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        if (!seen.insert(folded).second) {
-            return false;
-        }
-    }
-    return true;
-}
-
+// The session's own repack, with every check it makes before it rewrites the archive.
 bool Repack(qv::TAggArchive& archive, const fs::path& folder) {
     qv::TWavLineList wavs;
     qv::TEditSession session(archive, wavs);
     session.DirPart = folder.string();
-    session.SelectAllAggLines();
-    if (!session.PrepareWorkFolder() || !archive.InFile.OpenRead(archive.AggFileName)) {
-        return false;
-    }
-    const bool whole = archive.ExtractSelected(archive.TmpDir);
-    archive.InFile.Close();
-    return whole && archive.RebuildArchive();
+    return session.RepackArchive();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TFuzzFolder folder;
-    static const bool tellsCase = qv::FolderTellsCase(folder.Root.string());
     folder.Empty();
     const fs::path path = folder.Root / "in.agg";
     {
@@ -123,9 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!archive.OpenArchive(path.string())) {
         return 0;
     }
-    const bool whole = ExtractAll(archive, folder.Root / "before");
-    if (!whole || !archive.RewriteBlocker().empty() || !NamesApart(archive, tellsCase) ||
-        !Repack(archive, folder.Root)) {
+    if (!ExtractAll(archive, folder.Root / "before") || !Repack(archive, folder.Root)) {
         return 0;
     }
 
