@@ -5,6 +5,7 @@
 
 #include "archive/AggFormat.h"
 #include "archive/AggLines.h"
+#include "archive/BlockCopier.h"
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
 #include "platform/BinaryFile.h"
@@ -88,11 +89,11 @@ private:
     // loaded; damaged or unsafe entries are reported one by one and the archive still loads.
     bool LoadDirectory();
     void Discard();
-    bool CheckEntries(std::int64_t fileSize);
+    bool CheckEntries(TFileOffset fileSize);
 
-    // Mends copy block 8 of slot i: puts content bytes 8192 to 8203 back. False on a failed read.
+    // Mends the header block of slot i (copy block 8): puts content bytes 8192 to 8203 back
+    // where a second header stands in their place. False on a failed read.
     bool RestoreDisplacedBytes(std::uint8_t* block, int i);
-    enum class ECopyResult { Done, ReadFailed, WriteFailed };
     ECopyResult CopyEntryOut(int i);
     // Removes what an extraction into prefix that was killed left of the selected entries'
     // files.
@@ -102,7 +103,9 @@ private:
     bool PlanDirectory();
     void AssignDataOffsets();
     bool WriteArchiveHeaders();
-    bool WriteEntryData(int i);
+    // Writes slot i's data stream from its content in InFile.
+    ECopyResult WriteEntryData(int i);
+    // Puts slot i's second header into its header block, keeping the bytes it displaces.
     void EmbedChunkHeader(std::uint8_t* block, int i);
 
     // True when the file on disk is still the one that was loaded.
@@ -112,9 +115,8 @@ private:
     IEventLog& Log;
     IMessageBox& Box;
     bool Loaded = false;
-    TFileStamp LoadStamp;                       // the file as it was loaded or last written
-    int PlannedChunks = 0;                      // directory chunks PlanDirectory laid out
-    ECopyResult PackResult = ECopyResult::Done; // how the last WriteEntryData ended
+    TFileStamp LoadStamp;  // the file as it was loaded or last written
+    int PlannedChunks = 0; // directory chunks PlanDirectory laid out
 };
 
 } // namespace qv

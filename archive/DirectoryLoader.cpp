@@ -12,7 +12,7 @@ namespace qv {
 namespace {
 
 // Smallest directory room an entry can take: its record and a name of just the NUL.
-constexpr std::int64_t SmallestDirectoryEntry = EntryRecordSize + 1;
+constexpr TFileOffset SmallestDirectoryEntry = EntryRecordSize + 1;
 
 // Reads the directory as one stream of bytes across its chunks, in chain order.
 class TDirectoryStream {
@@ -23,7 +23,7 @@ public:
 
     // File offset just past the last byte read: where the next item starts, or, when the
     // current chunk is used up, where its used bytes end.
-    std::int64_t Position() const { return Pos; }
+    TFileOffset Position() const { return Pos; }
 
     bool AtEnd() const {
         if (Left > 0) {
@@ -59,13 +59,13 @@ public:
                 NeedSeek = false;
             }
             const std::size_t take = static_cast<std::size_t>(
-                std::min<std::int64_t>(Left, static_cast<std::int64_t>(size)));
+                std::min<TFileOffset>(Left, static_cast<TFileOffset>(size)));
             if (!File.Read(data, take)) {
                 return false;
             }
             data += take;
             size -= take;
-            Left -= static_cast<std::int64_t>(take);
+            Left -= static_cast<TFileOffset>(take);
             Pos = Chunks[Current].Payload + (Chunks[Current].Used - Left);
             started = true;
         }
@@ -77,49 +77,47 @@ private:
     const TChunkSpan* Chunks;
     int Count;
     int Current = 0;
-    std::int64_t Pos;
-    std::int64_t Left;
+    TFileOffset Pos;
+    TFileOffset Left;
     bool NeedSeek = true;
 };
 
 } // namespace
 
-bool ReadDirectoryHeaders(TBinaryFile& file, std::int64_t fileSize, TAggHeader& header,
+bool ReadDirectoryHeaders(TBinaryFile& file, TFileOffset fileSize, TAggHeader& header,
                           TFirstDirHeader& first) {
     TAggHeaderBytes headerBytes{};
-    if (fileSize < static_cast<std::int64_t>(AggHeaderSize) || !file.Seek(0) ||
+    if (fileSize < AggHeaderSize || !file.Seek(0) ||
         !file.Read(headerBytes.data(), headerBytes.size())) {
         return false;
     }
     header = DecodeAggHeader(headerBytes.data());
-    const std::int64_t dirOffset = header.DirOffset;
+    const TFileOffset dirOffset = header.DirOffset;
     TFirstDirHeaderBytes firstBytes{};
-    if (dirOffset < 0 || dirOffset + static_cast<std::int64_t>(FirstDirHeaderSize) > fileSize ||
-        !file.Seek(dirOffset) || !file.Read(firstBytes.data(), firstBytes.size())) {
+    if (dirOffset < 0 || dirOffset + FirstDirHeaderSize > fileSize || !file.Seek(dirOffset) ||
+        !file.Read(firstBytes.data(), firstBytes.size())) {
         return false;
     }
     first = DecodeFirstDirHeader(firstBytes.data());
     return true;
 }
 
-bool ReadChunkChain(TBinaryFile& file, std::int64_t fileSize, std::int64_t dirOffset,
+bool ReadChunkChain(TBinaryFile& file, TFileOffset fileSize, TFileOffset dirOffset,
                     const TFirstDirHeader& first, TDirectoryChain& chain) {
     chain = {};
-    if (first.Chunk.UsedBytes < static_cast<std::int32_t>(EntryCountSize)) {
+    if (first.Chunk.UsedBytes < EntryCountSize) {
         return false;
     }
-    const TChunkSpan firstSpan{dirOffset, dirOffset + static_cast<std::int64_t>(FirstDirHeaderSize),
-                               static_cast<std::int64_t>(first.Chunk.UsedBytes) -
-                                   static_cast<std::int64_t>(EntryCountSize)};
+    const TChunkSpan firstSpan{dirOffset, dirOffset + FirstDirHeaderSize,
+                               static_cast<TFileOffset>(first.Chunk.UsedBytes) - EntryCountSize};
     if (firstSpan.Payload + firstSpan.Used > fileSize) {
         return false;
     }
     chain.Chunks[0] = firstSpan;
     chain.Count = 1;
     chain.DirectoryBytes = firstSpan.Used;
-    for (std::int64_t next = first.Chunk.NextChunk; next != 0;) {
-        if (chain.Count == MaxDirChunks || next < 0 ||
-            next + static_cast<std::int64_t>(ChunkHeaderSize) > fileSize) {
+    for (TFileOffset next = first.Chunk.NextChunk; next != 0;) {
+        if (chain.Count == MaxDirChunks || next < 0 || next + ChunkHeaderSize > fileSize) {
             return false;
         }
         TChunkHeaderBytes bytes{};
@@ -127,7 +125,7 @@ bool ReadChunkChain(TBinaryFile& file, std::int64_t fileSize, std::int64_t dirOf
             return false;
         }
         const TChunkHeader header = DecodeChunkHeader(bytes.data());
-        const std::int64_t payload = next + static_cast<std::int64_t>(ChunkHeaderSize);
+        const TFileOffset payload = next + ChunkHeaderSize;
         if (header.UsedBytes < 0 || payload + header.UsedBytes > fileSize) {
             return false;
         }
@@ -142,7 +140,7 @@ bool ReadChunkChain(TBinaryFile& file, std::int64_t fileSize, std::int64_t dirOf
 bool ChunksOverlap(const TDirectoryChain& chain) {
     for (int a = 0; a < chain.Count; ++a) {
         const TChunkSpan& one = chain.Chunks[static_cast<std::size_t>(a)];
-        if (one.Start < static_cast<std::int64_t>(AggHeaderSize)) {
+        if (one.Start < AggHeaderSize) {
             return true;
         }
         for (int b = a + 1; b < chain.Count; ++b) {
@@ -207,7 +205,7 @@ bool TAggArchive::LoadDirectory() {
         return false;
     };
 
-    const std::int64_t fileSize = InFile.Size();
+    const TFileOffset fileSize = InFile.Size();
     TDirectoryChain chain;
     if (!ReadDirectoryHeaders(InFile, fileSize, AggHeader, FirstDirHeader) ||
         !ReadChunkChain(InFile, fileSize, AggHeader.DirOffset, FirstDirHeader, chain) ||

@@ -16,9 +16,9 @@ namespace qv {
 
 // One directory chunk as the loader found it.
 struct TChunkSpan {
-    std::int64_t Start = 0;   // file offset of its header
-    std::int64_t Payload = 0; // file offset of its first directory byte
-    std::int64_t Used = 0;    // directory bytes in it (the entry count not counted)
+    TFileOffset Start = 0;   // file offset of its header
+    TFileOffset Payload = 0; // file offset of its first directory byte
+    TFileOffset Used = 0;    // directory bytes in it (the entry count not counted)
 };
 
 // The directory chunks in chain order; Headers holds those of chunks 2 to Count.
@@ -26,15 +26,15 @@ struct TDirectoryChain {
     std::array<TChunkSpan, MaxDirChunks> Chunks{};
     std::array<TChunkHeader, MaxDirChunks - 1> Headers{};
     int Count = 0;
-    std::int64_t DirectoryBytes = 0;
+    TFileOffset DirectoryBytes = 0;
 };
 
 // Reads the archive header and the first directory chunk's header with the entry count.
-bool ReadDirectoryHeaders(TBinaryFile& file, std::int64_t fileSize, TAggHeader& header,
+bool ReadDirectoryHeaders(TBinaryFile& file, TFileOffset fileSize, TAggHeader& header,
                           TFirstDirHeader& first);
 // Follows the chain from the first chunk at dirOffset: every chunk inside the file, at most
 // MaxDirChunks of them (a loop among them is longer than that).
-bool ReadChunkChain(TBinaryFile& file, std::int64_t fileSize, std::int64_t dirOffset,
+bool ReadChunkChain(TBinaryFile& file, TFileOffset fileSize, TFileOffset dirOffset,
                     const TFirstDirHeader& first, TDirectoryChain& chain);
 // True when two chunks share bytes, or one reaches into the archive header.
 bool ChunksOverlap(const TDirectoryChain& chain);
