@@ -109,8 +109,8 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     }
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
-    session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.AddWavFiles(wavFiles);
     SelectAllWavLines(wavs);
     return (session.*command)();
 }
@@ -119,12 +119,12 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                     TReporting report) {
-    return RunEdit(archive, wavFiles, report, &TEditSession::ReplaceBtnClick);
+    return RunEdit(archive, wavFiles, report, &TEditSession::Replace);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                 TReporting report) {
-    return RunEdit(archive, wavFiles, report, &TEditSession::NewBtnClick);
+    return RunEdit(archive, wavFiles, report, &TEditSession::Add);
 }
 
 } // namespace qvcli

@@ -301,11 +301,11 @@ void TForm1::Verify1Click() {
 }
 
 void TForm1::ReplaceBtnClick() {
-    Edit->ReplaceBtnClick();
+    Edit->Replace();
 }
 
 void TForm1::NewBtnClick() {
-    Edit->NewBtnClick();
+    Edit->Add();
 }
 
 void TForm1::SelAllBtn1Click() {

@@ -4,7 +4,7 @@
 
 namespace qv {
 
-bool TEditSession::NewBtnClick() {
+bool TEditSession::Add() {
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
         return false;
     }

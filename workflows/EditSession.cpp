@@ -44,8 +44,7 @@ void TEditSession::AddWavFiles(const std::vector<std::string>& paths) {
         Wavs.AddLine(FileNameOf(path), FolderPrefix(FolderOf(path)));
     }
     if (!paths.empty()) {
-        DirPart = FolderOf(paths.front());
-        WavDir = FolderPrefix(DirPart);
+        WavDir = FolderPrefix(FolderOf(paths.front()));
     }
 }
 

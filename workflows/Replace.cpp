@@ -2,7 +2,7 @@
 
 namespace qv {
 
-bool TEditSession::ReplaceBtnClick() {
+bool TEditSession::Replace() {
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.")) {
         return false;
     }

@@ -21,9 +21,9 @@ struct TCommand {
 };
 
 const TCommand Commands[] = {
-    {"Replace", &qv::TEditSession::ReplaceBtnClick, "No .agg file has been selected.",
+    {"Replace", &qv::TEditSession::Replace, "No .agg file has been selected.",
      "No .wav replacements selcted.", "Replacing "},
-    {"Add", &qv::TEditSession::NewBtnClick, "No .agg file is selected.",
+    {"Add", &qv::TEditSession::Add, "No .agg file is selected.",
      "No .wav files to add are selcted.", "Adding "},
 };
 
