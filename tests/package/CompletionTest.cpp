@@ -111,6 +111,7 @@ const TCompletionCase Cases[] = {
     {"OptionValueIsNoOperand", {"extract", "--to", "sub", "sounds.agg", "c"}, {"click.wav"}},
     {"FolderForTo", {"extract", "--to", ""}, {"sub"}, true},
     {"OptionsOfTheCommand", {"extract", "--t"}, {"--to"}, true},
+    {"NoOptionOfAnotherCommand", {"list", "--t"}, {}},
     {"WavFilesAfterTheArchive", {"replace", "sounds.agg", ""}, {"B.WAV", "a.wav", "sub"}},
     {"NoNamesOfAMissingArchive", {"extract", "missing.agg", ""}, {}},
 };
