@@ -66,6 +66,8 @@ grep -q '^[0-9]*:application/x-quorvane-agg:\*\.agg$' "$root/mime/globs2" ||
 for page in "$share"/man/man1/*.1.gz; do
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
+    name=$(basename "$page" .1.gz)
+    zcat "$page" | grep -q "^\.TH .*\"$name [0-9][^\"]*\"" || fail "$name.1 shows no version"
 done
 zgrep -q '^\\fBlist\\fR' "$share/man/man1/qvagg.1.gz" || fail "qvagg.1 lists no commands"
 
