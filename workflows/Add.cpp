@@ -5,10 +5,11 @@
 namespace qv {
 
 bool TEditSession::Add() {
+    const TCommandScope scope(*this);
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    if (!CheckArchiveSize(/*adding=*/true) || !FillWorkFolder()) {
         return false;
     }
     const int oldCount = Agg.EntCount();
@@ -20,8 +21,7 @@ bool TEditSession::Add() {
         }
         AddEntry(i);
         if (Broken) {
-            RemoveWorkFiles();
-            Agg.EntArray.resize(static_cast<std::size_t>(oldCount));
+            AbandonCommand();
             return false;
         }
     }
