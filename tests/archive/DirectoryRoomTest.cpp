@@ -145,7 +145,7 @@ TEST_P(DirectoryRoom, RebuiltArchiveFollowsTheFormatAndKeepsEveryEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DirectoryRoom, ::testing::ValuesIn(RoomCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 } // namespace
 } // namespace qvtest

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         TOverlapCase{"SameChunkTwice", {{28, 44, 30}, {74, 86, 10}, {74, 86, 10}}, true},
         TOverlapCase{"FirstInTheArchiveHeader", {{20, 36, 4}}, true},
         TOverlapCase{"LaterInTheArchiveHeader", {{100, 116, 0}, {16, 28, 4}}, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // Every entry takes at least its record and a NUL: 25 bytes.
 TEST(EntryCountFit, CountsWhatTheBytesCanHold) {

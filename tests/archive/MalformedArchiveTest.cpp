@@ -31,7 +31,7 @@ TEST_P(MalformedArchive, StopsWithAMessageAndLeavesNoArchiveLoaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedArchive, ::testing::ValuesIn(MalformedDirectories()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& test) { return test.param.Name; });
 
 // An archive with one damaged or unsafe entry loads with every name; the load names the entry,
 // which no command then extracts or rewrites.
@@ -49,7 +49,7 @@ TEST_P(MalformedEntry, LoadsAndNamesTheEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedEntry, ::testing::ValuesIn(MalformedEntries()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& test) { return test.param.Name; });
 
 // The largest name (79 characters, NameLen 80) is no damage: the limit is one past it.
 using NameLimit = TArchiveTest;

@@ -43,7 +43,7 @@ TEST_P(MalformedArchive, IsReportedAndLeftAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedArchive, ::testing::ValuesIn(MalformedArchives()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& test) { return test.param.Name; });
 
 } // namespace
 } // namespace qvtest

@@ -175,7 +175,8 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
     // One kill in each of KillsPerCommand equal slices of the run (and a little past it).
     for (int k = 0; k < KillsPerCommand; ++k) {
         const double at = (k + within(random)) / KillsPerCommand * 1.05;
-        const auto delay = microseconds(static_cast<std::int64_t>(at * Duration.count()));
+        const auto delay =
+            microseconds(static_cast<std::int64_t>(at * static_cast<double>(Duration.count())));
         SCOPED_TRACE("kill " + std::to_string(k) + " after " + std::to_string(delay.count()) +
                      " us of " + std::to_string(Duration.count()));
         FreshArchive();
@@ -223,7 +224,7 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Kill, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.Command; });
+                         [](const auto& test) { return test.param.Command; });
 
 } // namespace
 } // namespace qvtest

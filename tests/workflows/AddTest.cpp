@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a.wav", "b.wav"},
                    {"z.wav", "X.wav", "y.wav"},
                    {"a.wav", "b.wav", "X.wav", "y.wav", "z.wav"}}),
-    [](const auto& info) { return std::string(info.param.Title); });
+    [](const auto& test) { return std::string(test.param.Title); });
 
 // On a file system that tells case apart, a name equal to an old one but for case is a new
 // entry placed after it; where case is ignored it would take the old entry's work file.

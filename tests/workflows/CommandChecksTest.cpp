@@ -205,7 +205,7 @@ TEST_P(CommandChecks, WavFileInTheWorkFolderIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCommands, CommandChecks, ::testing::ValuesIn(Commands),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 } // namespace
 } // namespace qvtest

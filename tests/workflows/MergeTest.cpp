@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"d.wav", "b.wav"},
                   {"a.wav", "c.wav", "b.wav", "d.wav", "e.wav"}},
         TPassCase{"NothingNew", {"b.wav", "a.wav"}, {}, {"b.wav", "a.wav"}}),
-    [](const auto& info) { return std::string(info.param.Title); });
+    [](const auto& test) { return std::string(test.param.Title); });
 
 // A move carries the whole slot, not just its name.
 TEST_F(MergeMove, MovedSlotKeepsEveryField) {
