@@ -2,6 +2,7 @@
 // and messages.
 #include "cli/Commands.h"
 #include "cli/ConsoleReporting.h"
+#include "cli/ListDetails.h"
 
 #include <cstdio>
 #include <optional>
@@ -16,12 +17,24 @@ constexpr const char* UsageText =
     "Usage: qvagg COMMAND ARCHIVE [ARGUMENTS]\n"
     "\n"
     "  list ARCHIVE                          entry names, one per line, in directory order\n"
+    "  list --long ARCHIVE                   one line per entry: size, time stamp (local time,\n"
+    "                                        - when none), sound format, name\n"
+    "  list --json ARCHIVE                   a JSON array of one object per entry: name, size,\n"
+    "                                        time_stamp, time, offset, wav, format_tag,\n"
+    "                                        extensible, channels, sample_rate,\n"
+    "                                        bits_per_sample, seconds, format, problem; a name\n"
+    "                                        that is not UTF-8 has U+FFFD for each bad byte\n"
+    "                                        and its exact bytes in name_bytes\n"
     "  extract ARCHIVE [--to DIR] [NAME...]  the named entries (all when none is named) as\n"
     "                                        DIR/NAME; DIR defaults to the archive's folder\n"
     "  repack ARCHIVE                        writes the archive anew from its own entries\n"
     "                                        through the work folder QVtmp beside it\n"
     "  verify ARCHIVE                        checks the directory and every entry's stream\n"
-    "  replace ARCHIVE WAV...                each WAV file replaces the entry of the same name\n"
+    "  replace ARCHIVE WAV...                each WAV file replaces the entry of the same name;\n"
+    "                                        a file whose sound format (tag, channels, rate,\n"
+    "                                        bits) differs from the entry's, or that is no\n"
+    "                                        WAV, is warned about and still replaces it\n"
+    "  replace --strict ARCHIVE WAV...       such files are refused instead (exit status 1)\n"
     "  add ARCHIVE WAV...                    each WAV file not yet in the archive becomes a\n"
     "                                        new entry, merged into name order\n"
     "\n"
@@ -44,6 +57,8 @@ struct TArguments {
     std::string Command;
     std::vector<std::string> Operands; // ARCHIVE first
     std::optional<std::string> To;
+    std::optional<qvcli::EDetailStyle> Details; // list --long or --json
+    bool Strict = false;                        // replace --strict
     bool Help = false;
 };
 
@@ -66,6 +81,15 @@ std::string ParseOptions(int argc, char** argv, TArguments& args) {
             args.To = argv[++i];
         } else if (args.Command == "extract" && arg.rfind("--to=", 0) == 0) {
             args.To = arg.substr(5);
+        } else if (args.Command == "list" && (arg == "--long" || arg == "--json")) {
+            const auto style =
+                arg == "--long" ? qvcli::EDetailStyle::Long : qvcli::EDetailStyle::Json;
+            if (args.Details && *args.Details != style) {
+                return "--long and --json exclude each other";
+            }
+            args.Details = style;
+        } else if (args.Command == "replace" && arg == "--strict") {
+            args.Strict = true;
         } else {
             return "unknown option " + arg;
         }
@@ -83,7 +107,9 @@ int Run(const TArguments& args) {
     const std::string& archive = args.Operands.front();
     const std::vector<std::string> rest(args.Operands.begin() + 1, args.Operands.end());
     bool done = false;
-    if (args.Command == "list") {
+    if (args.Command == "list" && args.Details) {
+        done = qvcli::ListDetails(archive, *args.Details, report);
+    } else if (args.Command == "list") {
         done = qvcli::ListEntries(archive, report);
     } else if (args.Command == "extract") {
         done = qvcli::ExtractEntries(archive, args.To, rest, report);
