@@ -118,7 +118,7 @@ int Run(const TArguments& args) {
     } else if (args.Command == "verify") {
         done = qvcli::VerifyArchive(archive, report);
     } else if (args.Command == "replace") {
-        done = qvcli::ReplaceEntries(archive, rest, report);
+        done = qvcli::ReplaceEntries(archive, rest, args.Strict, report);
     } else {
         done = qvcli::AddEntries(archive, rest, report);
     }
