@@ -1,14 +1,13 @@
-#include "cli/Verify.h"
+#include "archive/Verify.h"
 
 #include "archive/AggFormat.h"
+#include "archive/AggLines.h"
 #include "platform/BinaryFile.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace qvcli {
-
-using namespace qv;
+namespace qv {
 
 namespace {
 
@@ -107,4 +106,13 @@ bool VerifyStreams(TAggArchive& archive) {
     return allWhole;
 }
 
-} // namespace qvcli
+bool VerifyArchiveFile(const std::string& path, IEventLog& log, IMessageBox& messages) {
+    TAggLineList lines;
+    TAggArchive archive(lines, log, messages);
+    if (!archive.OpenArchive(path)) {
+        return false;
+    }
+    return VerifyStreams(archive);
+}
+
+} // namespace qv
