@@ -5,7 +5,13 @@
 namespace qv {
 
 bool TEditSession::ReplaceBtnClick() {
+    const TCommandScope scope(*this);
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.")) {
+        return false;
+    }
+    // Which of two files of one name would be packed is nobody's guess.
+    if (const std::string twice = DoubleWavName(); !twice.empty()) {
+        Report("Duplicate entry " + twice);
         return false;
     }
     const std::vector<bool> refused = CheckFormats();
@@ -13,7 +19,7 @@ bool TEditSession::ReplaceBtnClick() {
     if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    if (!CheckArchiveSize(/*adding=*/false) || !FillWorkFolder()) {
         return false;
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
@@ -22,7 +28,7 @@ bool TEditSession::ReplaceBtnClick() {
         }
         ReplaceEntry(i);
         if (Broken) {
-            RemoveWorkFiles();
+            AbandonCommand();
             return false;
         }
     }
