@@ -1,8 +1,11 @@
-// Fuzz target: an archive from arbitrary bytes is loaded, every entry extracted, and repacked
-// by the edit session, whose own checks decide whether it may be rewritten. Nothing may crash,
-// and a repack that succeeds must give back every entry as it was.
+// Fuzz target: an archive from arbitrary bytes is loaded, every entry extracted and its sound
+// format read, and repacked by the edit session, whose own checks decide whether it may be
+// rewritten. Nothing may crash, the format read from the archive must be that of the extracted
+// file, and a repack that succeeds must give back every entry as it was.
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "archive/SoundFormat.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
 #include "workflows/WavLines.h"
@@ -14,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -72,6 +76,24 @@ bool ExtractAll(qv::TAggArchive& archive, const fs::path& folder) {
     return whole;
 }
 
+// True when no two names would share one file in the folder (so each extracted file is its
+// entry's); where the folder ignores case, names that differ only in case would.
+bool NamesApart(const qv::TAggArchive& archive, bool tellsCase) {
+    std::set<std::string> seen;
+    for (const qv::TOCArray& slot : archive.EntArray) {
+        std::string folded = slot.Name;
+        for (char& c : folded) {
+            if (!tellsCase && c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        if (!seen.insert(folded).second) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The session's own repack, with every check it makes before it rewrites the archive.
 bool Repack(qv::TAggArchive& archive, const fs::path& folder) {
     qv::TWavLineList wavs;
@@ -84,6 +106,7 @@ bool Repack(qv::TAggArchive& archive, const fs::path& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TFuzzFolder folder;
+    static const bool tellsCase = qv::FolderTellsCase(folder.Root.string());
     folder.Empty();
     const fs::path path = folder.Root / "in.agg";
     {
@@ -97,7 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!archive.OpenArchive(path.string())) {
         return 0;
     }
-    if (!ExtractAll(archive, folder.Root / "before") || !Repack(archive, folder.Root)) {
+    const bool whole = ExtractAll(archive, folder.Root / "before");
+    if (whole && NamesApart(archive, tellsCase)) {
+        qv::TEntryFormatReader formats(path.string());
+        for (const qv::TOCArray& slot : archive.EntArray) {
+            const std::string file = (folder.Root / "before" / slot.Name).string();
+            if (formats.Read(slot).Describe() != qv::ReadFileFormat(file).Describe()) {
+                std::abort();
+            }
+        }
+    }
+    if (!whole || !Repack(archive, folder.Root)) {
         return 0;
     }
 
