@@ -22,6 +22,7 @@ struct TCommandLine {
     std::vector<std::string> Rest; // the operands after the archive
     bool Help = false;
     std::optional<std::string> To; // extract --to DIR
+    bool Null = false;             // list -0, --null
 };
 
 // How a command registers its options: each one stores into a member of TCommandLine.

@@ -13,8 +13,13 @@ constexpr TOperandCount AnyNames{0, -1};
 constexpr TOperandCount WavFiles{1, -1, "needs at least one WAV file"};
 
 const std::array<TCommand, 6> Table{{
-    {"list", "list ARCHIVE", "entry names, one per line, in directory order", ArchiveOnly, nullptr,
-     [](const TCommandLine& line, TReporting report) { return ListEntries(line.Archive, report); }},
+    {"list", "list ARCHIVE [-0]",
+     "entry names, one per line, in directory order;\n"
+     "-0, --null: each ended by a NUL byte instead",
+     ArchiveOnly, [](TOptions& options) { options.Flag("-0,--null", &TCommandLine::Null); },
+     [](const TCommandLine& line, TReporting report) {
+         return ListEntries(line.Archive, line.Null, report);
+     }},
     {"extract", "extract ARCHIVE [--to DIR] [NAME...]",
      "the named entries (all when none is named) as\n"
      "DIR/NAME; DIR defaults to the archive's folder",

@@ -1,4 +1,5 @@
 // The editor's start: one window, run until it closes.
+#include "platform/ProcessStart.h"
 #include "ui/QVSound.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <exception>
 
 int main(int argc, char* argv[]) {
+    qv::PrepareProcess();
     QApplication application(argc, argv);
     try {
         TForm1 form;
