@@ -124,10 +124,12 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             continue;
         }
         // A file that stands there is replaced (a link itself, never followed out of the
-        // folder), unless it may not be written or has other names that would keep the old
-        // content.
+        // folder). In the user's folder not one that may not be written, nor one with other
+        // names that would keep the old content; in the work folder whatever stands there is
+        // a leftover.
         const bool replacing = folder.Exists(name);
-        if (replacing && !IsLink(path) && (IsWriteProtected(path) || LinkCount(path) > 1)) {
+        if (replacing && !intoWorkFolder && !IsLink(path) &&
+            (IsWriteProtected(path) || LinkCount(path) > 1)) {
             Box.Show("Unable to create " + name);
             allWhole = false;
             continue;
