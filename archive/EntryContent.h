@@ -27,15 +27,12 @@ public:
     std::int64_t FileOffset(std::uint32_t offset) const;
 
 private:
-    static constexpr std::size_t DisplacedRuns = 3;
-    static constexpr std::size_t RunLength = DisplacedByteCount / DisplacedRuns;
-
     TBinaryFile* File = nullptr;
     std::uint32_t ContentSize = 0;
     std::int64_t ContentStart = 0; // file offset of content byte 0
     bool Displaced = false;        // content bytes 8192 to 8203 lie elsewhere
     // File offsets of the three 4-byte runs of displaced bytes, as the extraction reads them.
-    std::array<std::int64_t, DisplacedRuns> RunStart{};
+    TDisplacedPlaces RunStart{};
 };
 
 } // namespace qv

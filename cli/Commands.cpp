@@ -113,7 +113,8 @@ namespace {
 
 // Runs an edit command of the session with the WAV files given as its WAV list, all selected.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
-             TReporting report, bool (TEditSession::*command)()) {
+             TReporting report, bool (TEditSession::*command)(),
+             IFormatQuestion* formatQuestion = nullptr) {
     TOpenArchive open(report, archive, ELockMode::Exclusive);
     if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
@@ -122,6 +123,9 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    if (formatQuestion != nullptr) {
+        session.FormatQuestion = formatQuestion;
+    }
     SelectAllWavLines(wavs);
     return (session.*command)();
 }
@@ -129,8 +133,11 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report) {
-    return RunEdit(archive, wavFiles, report, &TEditSession::ReplaceBtnClick);
+                    bool strict, TReporting report) {
+    TReplaceDespiteFormat warnOnly;
+    TRefuseOtherFormats refuse;
+    return RunEdit(archive, wavFiles, report, &TEditSession::ReplaceBtnClick,
+                   strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,

@@ -262,6 +262,27 @@ TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
     return run.Finish();
 }
 
+TQvaggResult RunQvaggWithin(const std::vector<std::string>& args, std::chrono::milliseconds limit,
+                            const TQvaggLimits& limits) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    TStartedQvagg run(args, limits);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(run.Pid(), &status, WNOHANG);
+        if (ended == run.Pid()) {
+            return run.Collect(status);
+        }
+        if (ended < 0 && errno != EINTR) {
+            throw std::runtime_error("waitpid failed");
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(run.Pid(), SIGKILL);
+            return run.Finish();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::string& pauseLine,
                              const std::function<void(const std::string& errSoFar)>& whilePaused,
                              bool& paused, const TQvaggLimits& limits) {

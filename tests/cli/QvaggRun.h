@@ -45,6 +45,11 @@ TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& 
 TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
                                  std::chrono::microseconds delay, const TQvaggLimits& limits = {});
 
+// Runs qvagg to its end, but kills it with SIGKILL when it is still running after limit (a run
+// that blocks).
+TQvaggResult RunQvaggWithin(const std::vector<std::string>& args, std::chrono::milliseconds limit,
+                            const TQvaggLimits& limits = {});
+
 // Runs qvagg so that it stops (SIGSTOP) right after it printed the first line equal to pauseLine
 // to standard error, before it takes its next step; whilePaused is called then, with everything
 // printed to standard error so far, and the child goes on. paused tells whether the line came.

@@ -350,7 +350,7 @@ TEST_P(OddFile, IsNotARegularFile) {
     }
     const TStrings args = c.AsWav ? TStrings{c.Command, Archive, path} : TStrings{c.Command, path};
     // A run that blocks on the FIFO is ended long after any answer would have come.
-    const TQvaggResult run = RunQvaggKilledAfter(args, std::chrono::seconds(20));
+    const TQvaggResult run = RunQvaggWithin(args, std::chrono::seconds(20));
     EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "Not a regular file " + path + "\n");
