@@ -177,7 +177,7 @@ TEST_F(Replace, BrokenReplaceLeavesTheTableAsTheArchiveOnDisk) {
     const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
     const rlimit full{20000, old.rlim_max};
     setrlimit(RLIMIT_FSIZE, &full);
-    const bool replaced = Session.ReplaceBtnClick();
+    const bool replaced = Session.Replace();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
     ASSERT_FALSE(replaced);
@@ -192,7 +192,7 @@ TEST_F(Replace, BrokenReplaceLeavesTheTableAsTheArchiveOnDisk) {
     ListWavs({Wav("d.wav", PatternBytes(10, 8))});
     WavLines.SetSelected(0, false); // a.wav and c.wav
     WavLines.SetSelected(1, false);
-    EXPECT_TRUE(Session.NewBtnClick()) << (Box.Texts.empty() ? "" : Box.Texts.front());
+    EXPECT_TRUE(Session.Add()) << (Box.Texts.empty() ? "" : Box.Texts.front());
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "b.wav", "c.wav", "d.wav"}));
     EXPECT_EQ(ContentOf(entries, "a.wav"), PatternBytes(1500, 1));
