@@ -109,7 +109,7 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
 ECopyResult TAggArchive::CopyEntryOut(int i) {
     const TOCArray& slot = EntArray[i];
     TChunkHeaderBytes first{};
-    if (!InFile.Seek(slot.Record.DataOffset) || !InFile.Read(first.data(), first.size())) {
+    if (!InFile.SkipTo(slot.Record.DataOffset) || !InFile.Read(first.data(), first.size())) {
         return ECopyResult::ReadFailed;
     }
     return CopyBlocks(InFile, OutFile, slot.Record.DataSize,
@@ -118,13 +118,18 @@ ECopyResult TAggArchive::CopyEntryOut(int i) {
 
 bool TAggArchive::RestoreDisplacedBytes(std::uint8_t* block, int i) {
     const TEntryRecord& record = EntArray[i].Record;
+    return RestoreDisplacedBytesAt(block, record.DataSize, ContentStart(record.DataOffset));
+}
+
+bool TAggArchive::RestoreDisplacedBytesAt(std::uint8_t* block, std::uint32_t size,
+                                          TFileOffset content) {
     std::uint8_t* header = block + SecondHeaderInBlock;
-    if (!CarriesSecondHeader(record.DataSize, header)) {
+    if (!CarriesSecondHeader(size, header)) {
         return true;
     }
     // The places come from the header as it stands, before any of its bytes is put back; the
     // reads leave the stream where it is, just past the block.
-    const TDisplacedPlaces places = DisplacedPlaces(ContentStart(record.DataOffset), header);
+    const TDisplacedPlaces places = DisplacedPlaces(content, header);
     for (std::size_t k = 0; k < places.size(); ++k) {
         if (!InFile.ReadAt(places[k], header + DisplacedPieceSize * static_cast<TFileOffset>(k),
                            DisplacedPieceSize)) {

@@ -22,7 +22,13 @@ struct TCommandLine {
     std::vector<std::string> Rest; // the operands after the archive
     bool Help = false;
     std::optional<std::string> To; // extract --to DIR
+    bool WorkFolder = false;       // --work-folder: rewrite through the work folder
+    ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }
 };
+
+// The option before the command or after it that sends repack, replace and add through the
+// work folder.
+inline constexpr const char* WorkFolderOption = "--work-folder";
 
 // How a command registers its options: each one stores into a member of TCommandLine.
 class TOptions {

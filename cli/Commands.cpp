@@ -83,7 +83,7 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
     return whole && allFound;
 }
 
-bool RepackArchive(const std::string& archive, TReporting report) {
+bool RepackArchive(const std::string& archive, TReporting report, ERoad road) {
     TOpenArchive open(report);
     if (!open.Archive.OpenArchive(archive)) {
         return false;
@@ -91,6 +91,7 @@ bool RepackArchive(const std::string& archive, TReporting report) {
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.ThroughWorkFolder = road == ERoad::WorkFolder;
     return session.RepackArchive();
 }
 
@@ -102,7 +103,7 @@ namespace {
 
 // Runs an edit command of the session with the WAV files given as its WAV list, all selected.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
-             TReporting report, bool (TEditSession::*command)()) {
+             TReporting report, ERoad road, bool (TEditSession::*command)()) {
     TOpenArchive open(report);
     if (!open.Archive.OpenArchive(archive)) {
         return false;
@@ -111,6 +112,7 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.ThroughWorkFolder = road == ERoad::WorkFolder;
     SelectAllWavLines(wavs);
     return (session.*command)();
 }
@@ -118,13 +120,13 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report) {
-    return RunEdit(archive, wavFiles, report, &TEditSession::ReplaceBtnClick);
+                    TReporting report, ERoad road) {
+    return RunEdit(archive, wavFiles, report, road, &TEditSession::ReplaceBtnClick);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                TReporting report) {
-    return RunEdit(archive, wavFiles, report, &TEditSession::NewBtnClick);
+                TReporting report, ERoad road) {
+    return RunEdit(archive, wavFiles, report, road, &TEditSession::NewBtnClick);
 }
 
 } // namespace qvcli

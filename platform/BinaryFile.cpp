@@ -128,6 +128,10 @@ bool TBinaryFile::Seek(std::int64_t offset) {
     return File != nullptr && offset >= 0 && SeekTo(File, offset, SEEK_SET) == 0;
 }
 
+bool TBinaryFile::SkipTo(std::int64_t offset) {
+    return File != nullptr && (TellOf(File) == offset || Seek(offset));
+}
+
 std::int64_t TBinaryFile::Tell() {
     return File != nullptr ? TellOf(File) : -1;
 }

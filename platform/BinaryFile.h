@@ -43,6 +43,9 @@ public:
     bool PutByte(std::uint8_t byte);
 
     bool Seek(std::int64_t offset);
+    // Seek, but none at all when the stream already stands there: the read of the next bytes
+    // then comes from what is buffered.
+    bool SkipTo(std::int64_t offset);
     std::int64_t Tell();
     // Size found by seeking to the end; the position is restored. -1 on failure.
     std::int64_t Size();

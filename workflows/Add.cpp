@@ -8,7 +8,7 @@ bool TEditSession::NewBtnClick() {
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    if (!PrepareRewrite()) {
         return false;
     }
     const int oldCount = Agg.EntCount();
@@ -62,13 +62,17 @@ bool TEditSession::AddEntry(int line) {
         return false;
     }
     std::uint32_t size = 0;
-    if (CopyIntoWorkFile(line, "Adding ", size) != ECopyResult::Done) {
+    if (TakeContent(line, "Adding ", size) != ECopyResult::Done) {
         return false;
     }
     TOCArray slot;
     slot.Name = name;
     slot.Record.NameLen = static_cast<std::int32_t>(name.size() + 1);
     slot.Record.DataSize = size;
+    if (!ThroughWorkFolder) {
+        slot.Source = EContentSource::Addition;
+        slot.ContentFile = Wavs.FilePath(line);
+    }
     slot.Record.TimeStamp = static_cast<std::int32_t>(Clock());
     // The new entry takes slot EntCount: refused names took no slot.
     Agg.EntArray.push_back(std::move(slot));

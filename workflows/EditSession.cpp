@@ -178,6 +178,53 @@ bool TEditSession::ExtractAllToWorkFolder() {
     return false;
 }
 
+bool TEditSession::PrepareRewrite() {
+    if (!ThroughWorkFolder) {
+        SelectAllAggLines();
+        return true;
+    }
+    return FillWorkFolder();
+}
+
+TEditSession::ECopyResult TEditSession::TakeContent(int line, const std::string& verb,
+                                                    std::uint32_t& size) {
+    return ThroughWorkFolder ? CopyIntoWorkFile(line, verb, size) : MeasureContentFile(line, size);
+}
+
+namespace {
+
+// Opens a WAV file for reading and tells its size; empty with the message when it cannot serve
+// as an entry's content.
+std::string OpenContentFile(TBinaryFile& in, const std::string& source, std::int64_t& length) {
+    if (!in.OpenRead(source)) {
+        return "Cannot open " + source;
+    }
+    length = in.Size();
+    if (length < 0) {
+        in.Close();
+        return "Cannot read " + source;
+    }
+    if (length > MaxArchiveSize) {
+        in.Close();
+        return "File too large " + source;
+    }
+    return {};
+}
+
+} // namespace
+
+TEditSession::ECopyResult TEditSession::MeasureContentFile(int line, std::uint32_t& size) {
+    TBinaryFile in;
+    std::int64_t length = 0;
+    if (const std::string problem = OpenContentFile(in, Wavs.FilePath(line), length);
+        !problem.empty()) {
+        Report(problem);
+        return ECopyResult::Skipped;
+    }
+    size = static_cast<std::uint32_t>(length);
+    return ECopyResult::Done;
+}
+
 TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
                                                          std::uint32_t& size) {
     const std::string name = Wavs.Text(line);
@@ -185,19 +232,9 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     const std::string work = Agg.TmpDir + name;
     TBinaryFile& in = Agg.InFile;
     TBinaryFile& out = Agg.OutFile;
-    if (!in.OpenRead(source)) {
-        Report("Cannot open " + source);
-        return ECopyResult::Skipped;
-    }
-    const std::int64_t length = in.Size();
-    if (length < 0) {
-        in.Close();
-        Report("Cannot read " + source);
-        return ECopyResult::Skipped;
-    }
-    if (length > MaxArchiveSize) {
-        in.Close();
-        Report("File too large " + source);
+    std::int64_t length = 0;
+    if (const std::string problem = OpenContentFile(in, source, length); !problem.empty()) {
+        Report(problem);
         return ECopyResult::Skipped;
     }
     // A link standing in the work folder (left there before) would take the copy somewhere
@@ -238,12 +275,14 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
 }
 
 bool TEditSession::RebuildOrReload() {
-    if (Agg.RebuildArchive()) {
+    if (ThroughWorkFolder ? Agg.RebuildArchive() : Agg.RewriteArchive()) {
         return true;
     }
     // The archive on disk is as it was; bring the table back in line with it.
     Reported = true;
-    RemoveWorkFiles();
+    if (ThroughWorkFolder) {
+        RemoveWorkFiles();
+    }
     Agg.Reload();
     return false;
 }

@@ -48,6 +48,9 @@ public:
 
     std::string WavDir;  // folder of the WAV files opened last, with a trailing separator
     std::string DirPart; // folder of the path opened last; the work folder is made in it
+    // True: replace, add and repack go through the work folder, as the window works. False:
+    // they write the new archive straight from the old one and the WAV files (qvagg's road).
+    bool ThroughWorkFolder = true;
     // The clock that stamps added entries; tests may set it.
     std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
 
@@ -73,6 +76,13 @@ private:
     bool FillWorkFolder();
     // Copies the line's WAV file over TmpDir + its name, logging verb + name and "Done".
     ECopyResult CopyIntoWorkFile(int line, const std::string& verb, std::uint32_t& size);
+    // The line's WAV file as new content for an entry: copied into the work folder, or on the
+    // direct road only checked and measured, to be read when the archive is written.
+    ECopyResult TakeContent(int line, const std::string& verb, std::uint32_t& size);
+    ECopyResult MeasureContentFile(int line, std::uint32_t& size);
+    // The first steps of each command that rewrites the archive: every AGG-list line selected
+    // and, on the work-folder road, every entry extracted into the work folder.
+    bool PrepareRewrite();
     bool RebuildOrReload();
     void RemoveWorkFiles();
 

@@ -6,7 +6,7 @@ bool TEditSession::ReplaceBtnClick() {
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.")) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    if (!PrepareRewrite()) {
         return false;
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
@@ -31,10 +31,15 @@ bool TEditSession::ReplaceEntry(int line) {
         return false;
     }
     std::uint32_t size = 0;
-    if (CopyIntoWorkFile(line, "Replacing ", size) != ECopyResult::Done) {
+    if (TakeContent(line, "Replacing ", size) != ECopyResult::Done) {
         return false;
     }
-    Agg.EntArray[static_cast<std::size_t>(slot)].Record.DataSize = size;
+    TOCArray& entry = Agg.EntArray[static_cast<std::size_t>(slot)];
+    entry.Record.DataSize = size;
+    if (!ThroughWorkFolder) {
+        entry.Source = EContentSource::Replacement;
+        entry.ContentFile = Wavs.FilePath(line);
+    }
     return true;
 }
 
