@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -130,6 +131,14 @@ bool TAggArchive::RestoreDisplacedBytesAt(std::uint8_t* block, std::uint32_t siz
     // The places come from the header as it stands, before any of its bytes is put back; the
     // reads leave the stream where it is, just past the block.
     const TDisplacedPlaces places = DisplacedPlaces(content, header);
+    bool together = true; // as the rebuild writes them: one run after the content
+    for (std::size_t k = 1; k < places.size(); ++k) {
+        together =
+            together && places[k] == places[0] + DisplacedPieceSize * static_cast<TFileOffset>(k);
+    }
+    if (together) {
+        return InFile.ReadAt(places[0], header, DisplacedByteCount);
+    }
     for (std::size_t k = 0; k < places.size(); ++k) {
         if (!InFile.ReadAt(places[k], header + DisplacedPieceSize * static_cast<TFileOffset>(k),
                            DisplacedPieceSize)) {

@@ -9,6 +9,8 @@
 #include "workflows/WavLines.h"
 
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 namespace qvcli {
 
@@ -66,12 +68,19 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
             open.Lines.SetSelected(i, true);
         }
     }
-    for (const std::string& name : names) {
-        bool found = false;
+    // Every line of a name, by hash: K names among N entries cost K + N.
+    std::unordered_map<std::string, std::vector<int>> linesOf;
+    if (!names.empty()) {
         for (int i = 0; i < open.Lines.Count(); ++i) {
-            if (open.Lines.Text(i) == name) {
+            linesOf[open.Lines.Text(i)].push_back(i);
+        }
+    }
+    for (const std::string& name : names) {
+        const auto lines = linesOf.find(name);
+        const bool found = lines != linesOf.end();
+        if (found) {
+            for (const int i : lines->second) {
                 open.Lines.SetSelected(i, true);
-                found = true;
             }
         }
         if (!found) {

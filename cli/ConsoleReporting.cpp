@@ -6,10 +6,13 @@ namespace qvcli {
 
 namespace {
 
-// Names are bytes: the line goes out exactly as it stands.
+// Names are bytes: the line goes out exactly as it stands, with its line end, in one write
+// (standard error has no buffer of its own).
 void WriteLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
+    thread_local std::string out;
+    out.assign(line);
+    out.push_back('\n');
+    std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
 } // namespace

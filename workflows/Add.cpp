@@ -11,6 +11,7 @@ bool TEditSession::NewBtnClick() {
     if (!PrepareRewrite()) {
         return false;
     }
+    IndexAggLines();
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));
@@ -22,12 +23,14 @@ bool TEditSession::NewBtnClick() {
             ++Agg.FirstDirHeader.EntCount;
         }
         if (Broken) {
+            EndCommand();
             RemoveWorkFiles();
             Agg.EntArray.resize(static_cast<std::size_t>(oldCount));
             Agg.FirstDirHeader.EntCount = oldCount;
             return false;
         }
     }
+    EndCommand();
     MergeNewEntries(oldCount);
     if (RebuildOrReload()) {
         // Line i names slot i again, so that the next command sees the new names.
@@ -75,6 +78,9 @@ bool TEditSession::AddEntry(int line) {
     }
     slot.Record.TimeStamp = static_cast<std::int32_t>(Clock());
     // The new entry takes slot EntCount: refused names took no slot.
+    if (TableNames.Built()) {
+        TableNames.Add(slot.Name, static_cast<int>(Agg.EntArray.size()));
+    }
     Agg.EntArray.push_back(std::move(slot));
     return true;
 }

@@ -3,6 +3,7 @@
 #include "archive/BlockCopier.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "workflows/NameIndex.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,16 +11,6 @@
 namespace qv {
 
 namespace {
-
-// Case folding as a file system that ignores case applies it to these names.
-std::string FoldCase(std::string name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return name;
-}
 
 // The name of the first entry, in table order, whose key equals that of an earlier entry.
 std::string FirstDoubleKey(std::vector<std::pair<std::string, int>> keys,
@@ -58,6 +49,13 @@ void TEditSession::StartCommand() {
     Reported = false;
     Broken = false;
     CaseTold.reset();
+    LineNames.Clear();
+    TableNames.Clear();
+}
+
+void TEditSession::EndCommand() {
+    LineNames.Clear();
+    TableNames.Clear();
 }
 
 bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage) {
@@ -124,17 +122,17 @@ std::string TEditSession::SharedWorkFileEntry() {
 }
 
 bool TEditSession::SharesWorkFile(const std::string& name) {
-    const int count = std::min<int>(Agg.EntCount(), static_cast<int>(Agg.EntArray.size()));
-    const std::string folded = FoldCase(name);
-    bool sameButCase = false;
-    for (int i = 0; i < count; ++i) {
-        const std::string& other = Agg.EntArray[static_cast<std::size_t>(i)].Name;
-        if (other == name) {
-            return true;
+    if (!TableNames.Built()) {
+        const int count = std::min<int>(Agg.EntCount(), static_cast<int>(Agg.EntArray.size()));
+        for (int i = 0; i < count; ++i) {
+            TableNames.Add(Agg.EntArray[static_cast<std::size_t>(i)].Name, i);
         }
-        sameButCase = sameButCase || FoldCase(other) == folded;
+        TableNames.SetBuilt();
     }
-    return sameButCase && !WorkFolderTellsCase();
+    if (TableNames.Find(name) >= 0) {
+        return true;
+    }
+    return TableNames.HoldsFolded(name) && !WorkFolderTellsCase();
 }
 
 bool TEditSession::WorkFolderTellsCase() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/AggArchive.h"
+#include "workflows/NameIndex.h"
 #include "workflows/WavLines.h"
 
 #include <cstdint>
@@ -64,6 +65,10 @@ private:
     // whole, each entry with a work file of its own.
     bool CheckRewritable();
     void StartCommand();
+    // Drops what the command kept of the lists, which may change once it is over.
+    void EndCommand();
+    // Indexes the AGG-list lines for the command's FindAggLine calls.
+    void IndexAggLines();
     // The first entry whose work file another entry would share; empty when there is none.
     std::string SharedWorkFileEntry();
     // True when the name would land on the work file of an entry in the table.
@@ -92,6 +97,9 @@ private:
     // A copy into the work folder broke off: the work files can no longer be trusted.
     bool Broken = false;
     std::optional<bool> CaseTold; // the work folder's probe, once per command
+    // While a command runs: the AGG-list lines and the table's names, by hash.
+    TNameIndex LineNames;
+    TNameIndex TableNames;
 };
 
 } // namespace qv

@@ -9,16 +9,19 @@ bool TEditSession::ReplaceBtnClick() {
     if (!PrepareRewrite()) {
         return false;
     }
+    IndexAggLines();
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i)) {
             continue;
         }
         ReplaceEntry(i);
         if (Broken) {
+            EndCommand();
             RemoveWorkFiles();
             return false;
         }
     }
+    EndCommand();
     RebuildOrReload();
     return !Reported;
 }
