@@ -112,7 +112,8 @@ namespace {
 
 // Runs an edit command of the session with the WAV files given as its WAV list, all selected.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
-             TReporting report, ERoad road, bool (TEditSession::*command)()) {
+             TReporting report, ERoad road, bool (TEditSession::*command)(),
+             IFormatQuestion* formatQuestion = nullptr) {
     TOpenArchive open(report);
     if (!open.Archive.OpenArchive(archive)) {
         return false;
@@ -122,6 +123,9 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
     session.ThroughWorkFolder = road == ERoad::WorkFolder;
+    if (formatQuestion != nullptr) {
+        session.FormatQuestion = formatQuestion;
+    }
     SelectAllWavLines(wavs);
     return (session.*command)();
 }
@@ -129,8 +133,11 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report, ERoad road) {
-    return RunEdit(archive, wavFiles, report, road, &TEditSession::ReplaceBtnClick);
+                    bool strict, TReporting report, ERoad road) {
+    TReplaceDespiteFormat warnOnly;
+    TRefuseOtherFormats refuse;
+    return RunEdit(archive, wavFiles, report, road, &TEditSession::ReplaceBtnClick,
+                   strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,

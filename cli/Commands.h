@@ -29,9 +29,10 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
 bool RepackArchive(const std::string& archive, TReporting report, ERoad road);
 // Checks the directory and every entry's data stream; reports each problem.
 bool VerifyArchive(const std::string& archive, TReporting report);
-// Each WAV file replaces the entry of the same name.
+// Each WAV file replaces the entry of the same name. A file of another sound format than its
+// entry's is warned about; strict refuses it.
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report, ERoad road);
+                    bool strict, TReporting report, ERoad road);
 // Each WAV file not yet in the archive becomes a new entry, merged into name order.
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                 TReporting report, ERoad road);

@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -115,6 +116,10 @@ public:
     void fn5Click();
     void FormClose();
 
+    // Opens the paths as the Open command does: the first archive (*.agg) as an archive, every
+    // other path as a WAV file; each group as one command. Relative paths are taken from the
+    // current folder.
+    void OpenPaths(const std::vector<std::string>& paths);
     // Records a path the Open command opened.
     void AddRecentFile(const std::string& path);
     // True while a command runs; the window then takes no other.
@@ -128,6 +133,11 @@ private:
     void CreateMenu();
     void BindHandlers();
     void LoadRecentFiles();
+    // The Open command's work once the paths are known, for the filter in effect.
+    void OpenChosen(int filterIndex, const std::string& path,
+                    const std::vector<std::string>& files);
+    // Runs OpenChosen as a command on files, the first of which is the path.
+    void RunOpenCommand(int filterIndex, const std::vector<std::string>& files);
     void RecentFileClick(int index);
     void DropDownFileMenu();
     // Runs a handler as a command: the window takes no input meanwhile, shows progress for

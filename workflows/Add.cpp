@@ -5,10 +5,11 @@
 namespace qv {
 
 bool TEditSession::NewBtnClick() {
+    const TCommandScope scope(*this);
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
         return false;
     }
-    if (!PrepareRewrite()) {
+    if (!CheckArchiveSize(/*adding=*/true) || !PrepareRewrite()) {
         return false;
     }
     IndexAggLines();
@@ -23,14 +24,12 @@ bool TEditSession::NewBtnClick() {
             ++Agg.FirstDirHeader.EntCount;
         }
         if (Broken) {
-            EndCommand();
-            RemoveWorkFiles();
-            Agg.EntArray.resize(static_cast<std::size_t>(oldCount));
-            Agg.FirstDirHeader.EntCount = oldCount;
+            ForgetNames();
+            AbandonCommand();
             return false;
         }
     }
-    EndCommand();
+    ForgetNames();
     MergeNewEntries(oldCount);
     if (RebuildOrReload()) {
         // Line i names slot i again, so that the next command sees the new names.
