@@ -151,9 +151,10 @@ TEST_F(Safety, WorkFolderIsTakenByOneCommandAtATime) {
     TQvaggResult other;
     bool reached = false;
     const TQvaggResult run = RunQvaggStopped(
-        {"replace", Archive, Wav("a.wav", content)}, TStopPoint{"Writing agg headers", {}, {}},
+        OnRoad(ERoad::WorkFolder, {"replace", Archive, Wav("a.wav", content)}),
+        TStopPoint{"Writing agg headers", {}, {}},
         [&](const std::string&) {
-            other = RunQvagg({"repack", second});
+            other = RunQvagg(OnRoad(ERoad::WorkFolder, {"repack", second}));
             return false;
         },
         reached);
@@ -438,8 +439,8 @@ TEST_F(Safety, FileSizeLimitIsReportedNotFatal) {
 TEST_F(Safety, NextRewriteCleansWhatAKilledAddLeft) {
     bool reached = false;
     const TQvaggResult killed = RunQvaggStopped(
-        {"add", Archive, Wav("n.wav", PatternBytes(30000, 6))}, TStopPoint{"Adding n.wav", {}, {}},
-        [](const std::string&) { return true; }, reached);
+        OnRoad(ERoad::WorkFolder, {"add", Archive, Wav("n.wav", PatternBytes(30000, 6))}),
+        TStopPoint{"Adding n.wav", {}, {}}, [](const std::string&) { return true; }, reached);
     ASSERT_TRUE(reached);
     ASSERT_EQ(killed.Signal, SIGKILL);
     EXPECT_EQ(ReadBytes(Archive), Before);
