@@ -32,6 +32,8 @@ measure() {
     local label=$1 round=$2 op=$3
     shift 3
     local result=$work/measure.txt
+    # Every measurement starts with nothing left to write back from the one before.
+    sync
     if ! "$bin/qvagg-measure" "$result" "$@" >/dev/null 2>"$work/stderr.txt"; then
         echo "failed: $*" >&2
         tail -n 20 "$work/stderr.txt" >&2
