@@ -22,6 +22,7 @@ struct TCommandLine {
     std::vector<std::string> Rest; // the operands after the archive
     bool Help = false;
     std::optional<std::string> To; // extract --to DIR
+    bool Null = false;             // list -0, --null
     bool Long = false;             // list --long
     bool Json = false;             // list --json
     bool Strict = false;           // replace --strict

@@ -18,8 +18,9 @@ void WorkFolderFlag(TOptions& options) {
 }
 
 const std::array<TCommand, 6> Table{{
-    {"list", "list ARCHIVE [--long | --json]",
+    {"list", "list ARCHIVE [-0 | --long | --json]",
      "entry names, one per line, in directory order;\n"
+     "-0, --null: each name ended by a NUL byte instead;\n"
      "--long: one line per entry: size, time stamp\n"
      "(local time, - when none), sound format, name;\n"
      "--json: an array of one object per entry: name,\n"
@@ -30,16 +31,19 @@ const std::array<TCommand, 6> Table{{
      "in name and its exact bytes in name_bytes",
      ArchiveOnly,
      [](TOptions& options) {
+         options.Flag("-0,--null", &TCommandLine::Null);
          options.Flag("--long", &TCommandLine::Long);
          options.Flag("--json", &TCommandLine::Json);
          options.Excludes("--long", "--json");
+         options.Excludes("-0,--null", "--long");
+         options.Excludes("-0,--null", "--json");
      },
      [](const TCommandLine& line, TReporting report) {
          if (line.Long || line.Json) {
              return ListDetails(line.Archive, line.Json ? EDetailStyle::Json : EDetailStyle::Long,
                                 report);
          }
-         return ListEntries(line.Archive, report);
+         return ListEntries(line.Archive, line.Null, report);
      }},
     {"extract", "extract ARCHIVE [--to DIR] [NAME...]",
      "the named entries (all when none is named) as\n"

@@ -2,7 +2,9 @@
 
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "archive/CommandLock.h"
 #include "archive/Verify.h"
+#include "cli/TerminalText.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
@@ -18,11 +20,17 @@ using namespace qv;
 
 namespace {
 
-// One archive with the lists and reporting of the command line.
+// One archive with the lists and reporting of the command line, and the archive's lock, held
+// from before the load to the command's end: shared for the commands that only read it,
+// exclusive for those that rewrite it. Every command starts by making one; Locked tells
+// whether it may go on (the message was shown).
 struct TOpenArchive {
-    explicit TOpenArchive(TReporting report) : Archive(Lines, report.Log, report.Messages) {}
+    TOpenArchive(TReporting report, const std::string& path, ELockMode mode)
+        : Archive(Lines, report.Log, report.Messages), Lock(Archive, path, mode) {}
+    bool Locked() const { return static_cast<bool>(Lock); }
     TAggLineList Lines;
     TAggArchive Archive;
+    TCommandLock Lock;
 };
 
 void SelectAllWavLines(TWavLines& wavs) {
@@ -33,15 +41,18 @@ void SelectAllWavLines(TWavLines& wavs) {
 
 } // namespace
 
-bool ListEntries(const std::string& archive, TReporting report) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
+bool ListEntries(const std::string& archive, bool nulls, TReporting report) {
+    TOpenArchive open(report, archive, ELockMode::Shared);
+    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
+    // A terminal gets control bytes shown, not obeyed; scripts get the names as stored.
+    const bool terminal = !nulls && IsTerminal(stdout);
     for (int i = 0; i < open.Lines.Count(); ++i) {
-        const std::string name = open.Lines.Text(i);
+        const std::string name =
+            terminal ? ShownOnTerminal(open.Lines.Text(i)) : open.Lines.Text(i);
         std::fwrite(name.data(), 1, name.size(), stdout);
-        std::fputc('\n', stdout);
+        std::fputc(nulls ? '\0' : '\n', stdout);
     }
     if (std::fflush(stdout) != 0) {
         report.Messages.Show("Cannot write standard output");
@@ -52,9 +63,9 @@ bool ListEntries(const std::string& archive, TReporting report) {
 
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
                     const std::vector<std::string>& names, TReporting report) {
-    TOpenArchive open(report);
+    TOpenArchive open(report, archive, ELockMode::Shared);
     TAggArchive& agg = open.Archive;
-    if (!agg.OpenArchive(archive)) {
+    if (!open.Locked() || !agg.OpenArchive(archive)) {
         return false;
     }
     const std::string target = folder.value_or(FolderOf(agg.AggFileName));
@@ -93,8 +104,8 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
 }
 
 bool RepackArchive(const std::string& archive, TReporting report, ERoad road) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
+    TOpenArchive open(report, archive, ELockMode::Exclusive);
+    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
     TWavLineList wavs;
@@ -114,8 +125,8 @@ namespace {
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
              TReporting report, ERoad road, bool (TEditSession::*command)(),
              IFormatQuestion* formatQuestion = nullptr) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
+    TOpenArchive open(report, archive, ELockMode::Exclusive);
+    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
     TWavLineList wavs;

@@ -19,8 +19,9 @@ struct TReporting {
     qv::IMessageBox& Messages;
 };
 
-// Writes the entry names to standard output, one per line, in directory order.
-bool ListEntries(const std::string& archive, TReporting report);
+// Writes the entry names to standard output, one per line, in directory order; with nulls,
+// each name as stored and ended by a NUL byte instead.
+bool ListEntries(const std::string& archive, bool nulls, TReporting report);
 // Extracts the named entries (all of them when names is empty) into folder, by default the
 // archive's own folder.
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,

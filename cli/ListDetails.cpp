@@ -2,7 +2,9 @@
 
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "archive/CommandLock.h"
 #include "archive/SoundFormat.h"
+#include "cli/TerminalText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -72,7 +74,9 @@ json EntryObject(const TOCArray& slot, const TSoundFormat& format) {
 void WriteLong(const TOCArray& slot, const TSoundFormat& format) {
     std::printf("%10u  %-19s  %-44s  ", static_cast<unsigned>(slot.Record.DataSize),
                 TimeStampText(slot.Record.TimeStamp).c_str(), format.Describe().c_str());
-    std::fwrite(slot.Name.data(), 1, slot.Name.size(), stdout);
+    static const bool terminal = IsTerminal(stdout);
+    const std::string name = terminal ? ShownOnTerminal(slot.Name) : slot.Name;
+    std::fwrite(name.data(), 1, name.size(), stdout);
     std::fputc('\n', stdout);
 }
 
@@ -102,7 +106,9 @@ std::string TimeStampText(std::int32_t timeStamp) {
 bool ListDetails(const std::string& archive, EDetailStyle style, TReporting report) {
     TAggLineList lines;
     TAggArchive agg(lines, report.Log, report.Messages);
-    if (!agg.OpenArchive(archive)) {
+    // Held from the load to the last format read.
+    const TCommandLock lock(agg, archive, ELockMode::Shared);
+    if (!lock || !agg.OpenArchive(archive)) {
         return false;
     }
     TEntryFormatReader formats(agg.AggFileName);
