@@ -1,7 +1,7 @@
 # Sourced by the scripts in this folder: installs with apt-get what the build needs and is not
 # there yet (Debian; run as root, or with sudo at hand).
 qv_packages=(cmake make g++ clang libclang-rt-dev libgtest-dev libbenchmark-dev qt6-base-dev
-             libgl-dev)
+             libgl-dev libsndfile1-dev pkgconf)
 
 qv_install_missing() {
     local missing=()

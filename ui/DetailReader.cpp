@@ -1,0 +1,110 @@
+#include "ui/DetailReader.h"
+
+#include "archive/SoundFormat.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+#include <sys/stat.h>
+
+#include <utility>
+
+namespace qvui {
+
+namespace {
+// A batch goes back when it is this large or this old.
+constexpr std::size_t BatchLines = 512;
+constexpr qint64 BatchMs = 50;
+
+QString FormatText(const qv::TSoundFormat& format) {
+    return QString::fromStdString(format.Describe());
+}
+} // namespace
+
+TLineDetails FileDetails(const std::string& path) {
+    TLineDetails details;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        details.HasSize = true;
+        details.Size = status.st_size;
+        details.TimeStamp = status.st_mtime;
+    }
+    details.HasFormat = true;
+    details.Format = FormatText(qv::ReadFileFormat(path));
+    return details;
+}
+
+void TDetailReader::ReadEntries(const std::string& archivePath, std::vector<qv::TOCArray> table) {
+    // What the table tells is there at once.
+    std::vector<std::pair<int, TLineDetails>> known;
+    known.reserve(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        TLineDetails details;
+        details.HasSize = true;
+        details.Size = table[i].Record.DataSize;
+        details.TimeStamp = table[i].Record.TimeStamp;
+        known.emplace_back(static_cast<int>(i), details);
+    }
+    Stop();
+    Model.SetDetails(known);
+    const std::size_t count = table.size();
+    Start(count, [archivePath, table = std::move(table)](std::size_t i) {
+        TLineDetails details;
+        details.HasSize = true;
+        details.Size = table[i].Record.DataSize;
+        details.TimeStamp = table[i].Record.TimeStamp;
+        details.HasFormat = true;
+        details.Format = FormatText(qv::ReadEntryFormat(archivePath, table[i]));
+        return details;
+    });
+}
+
+void TDetailReader::ReadFiles(std::vector<std::string> paths) {
+    const std::size_t count = paths.size();
+    Start(count, [paths = std::move(paths)](std::size_t i) { return FileDetails(paths[i]); });
+}
+
+void TDetailReader::Stop() {
+    if (Worker.joinable()) {
+        Worker.request_stop();
+        Worker.join();
+    }
+}
+
+void TDetailReader::Start(std::size_t count, std::function<TLineDetails(std::size_t)> read) {
+    Stop();
+    ReadFor = Model.Generation();
+    TLinesModel* model = &Model; // outlives the worker, which is joined first
+    const std::uint64_t generation = ReadFor;
+    Worker = std::jthread([count, read = std::move(read), model, generation](std::stop_token stop) {
+        std::vector<std::pair<int, TLineDetails>> batch;
+        QElapsedTimer age;
+        age.start();
+        const auto post = [&] {
+            if (batch.empty()) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                model,
+                [model, generation, lines = std::move(batch)] {
+                    if (model->Generation() == generation) {
+                        model->SetDetails(lines);
+                    }
+                },
+                Qt::QueuedConnection);
+            batch.clear();
+            age.restart();
+        };
+        for (std::size_t i = 0; i < count && !stop.stop_requested(); ++i) {
+            batch.emplace_back(static_cast<int>(i), read(i));
+            if (batch.size() >= BatchLines || age.elapsed() >= BatchMs) {
+                post();
+            }
+        }
+        if (!stop.stop_requested()) {
+            post();
+        }
+    });
+}
+
+} // namespace qvui
