@@ -209,7 +209,7 @@ void TForm1::CreateControls() {
     }
     AggFilter->setToolTip(QStringLiteral("Show only the entries whose names contain this"));
     WavFilter->setToolTip(QStringLiteral("Show only the WAV files whose names contain this"));
-    ExtractToBtn = Button(client, "ExtractToBtn", "Extract &To...", 240, 152, 75, 25,
+    ExtractToBtn = Button(client, "ExtractToBtn", "Extract T&o...", 240, 152, 75, 25,
                           "Extract files from agg file into a folder you choose");
     StatusLine = Placed(new QLabel(client), "StatusLine", 520, 472, 185, 17);
     StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,0 +1,229 @@
+// The columns beside the names (size, time stamp, sound format), sorting and filtering the view
+// while the commands keep the line order.
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ArchiveReader.h"
+#include "tests/ui/SoundFixtures.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QTest>
+
+using namespace qvuitest;
+using qvui::TLinesModel;
+
+class TestEntryDetails : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ColumnsOfEntriesAndFiles();
+    void SortingTheViewKeepsTheLineOrder();
+    void FilterAndSelectAll_data();
+    void FilterAndSelectAll();
+    void RewriteUnderAFilterKeepsEveryEntry();
+
+private:
+    // The fixture sounds, an entry that is no sound, and one without a time stamp.
+    std::string WriteFixtureArchive(const qvtest::TTempFolder& folder);
+    QString Cell(qvui::TListView& list, int line, int column) {
+        return list.Model().data(list.Model().index(line, column), Qt::DisplayRole).toString();
+    }
+    TCurrentFolder Here;
+};
+
+namespace {
+// The format column names the fixture's rate, channels, and bits or encoding.
+bool Describes(const QString& shown, const TSoundFixture& fixture) {
+    const QString expected = QString::fromStdString(fixture.Described);
+    for (const QString& word : expected.split(' ')) {
+        if (!word.endsWith('s') && !word.contains('.') && !shown.contains(word)) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+std::string TestEntryDetails::WriteFixtureArchive(const qvtest::TTempFolder& folder) {
+    qvtest::TArchiveBuilder builder;
+    std::int32_t stamp = 1700000000;
+    for (const TSoundFixture& fixture : SoundFixtures()) {
+        builder.Add(fixture.Spec.Name, SoundBytes(fixture.Spec)).TimeStamp = stamp;
+        stamp -= 86400;
+    }
+    const std::string text = "not a sound at all";
+    builder.Add("notes.wav", qvtest::TBytes(text.begin(), text.end())).TimeStamp = 0;
+    const std::string path = folder.File("sounds.agg");
+    builder.WriteTo(path);
+    return path;
+}
+
+void TestEntryDetails::ColumnsOfEntriesAndFiles() {
+    qvtest::TTempFolder folder;
+    const std::string archive = WriteFixtureArchive(folder);
+    std::vector<std::string> wavs;
+    for (const TSoundFixture& fixture : SoundFixtures()) {
+        const qvtest::TBytes bytes = SoundBytes(fixture.Spec);
+        WriteFile(folder.File(fixture.Spec.Name), std::string(bytes.begin(), bytes.end()));
+        wavs.push_back(folder.File(fixture.Spec.Name));
+    }
+    TWindow window;
+    window.Open({archive}, qvui::AggFilter);
+    // The names are there as soon as the open returns; sizes and stamps come from the table.
+    const std::size_t count = SoundFixtures().size();
+    QCOMPARE(window->AggLines().Count(), static_cast<int>(count + 1));
+    QTRY_VERIFY(window->AggListBox->Model().Details(static_cast<int>(count)).HasFormat);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TSoundFixture& fixture = SoundFixtures()[i];
+        const int line = static_cast<int>(i);
+        QCOMPARE(Cell(*window->AggListBox, line, TLinesModel::NameColumn),
+                 QString::fromStdString(fixture.Spec.Name));
+        QCOMPARE(Cell(*window->AggListBox, line, TLinesModel::SizeColumn),
+                 QLocale().toString(static_cast<qint64>(SoundBytes(fixture.Spec).size())));
+        QVERIFY2(Describes(Cell(*window->AggListBox, line, TLinesModel::FormatColumn), fixture),
+                 qPrintable(Cell(*window->AggListBox, line, TLinesModel::FormatColumn)));
+        QVERIFY(!Cell(*window->AggListBox, line, TLinesModel::TimeColumn).isEmpty());
+    }
+    const int notWav = static_cast<int>(count);
+    QCOMPARE(Cell(*window->AggListBox, notWav, TLinesModel::FormatColumn), QString("not WAV"));
+    QCOMPARE(Cell(*window->AggListBox, notWav, TLinesModel::TimeColumn), QString());
+    QCOMPARE(Cell(*window->AggListBox, notWav, TLinesModel::SizeColumn), QString("18"));
+    // Local time, in the user's short format.
+    QCOMPARE(Cell(*window->AggListBox, 0, TLinesModel::TimeColumn),
+             QLocale().toString(QDateTime::fromSecsSinceEpoch(1700000000), QLocale::ShortFormat));
+
+    // The WAV list shows the same of each file.
+    window.Open(wavs, qvui::WavFilter);
+    qvui::TListView& wavList = *window->WavListBox;
+    QTRY_VERIFY(wavList.Model().Details(wavList.Model().LineCount() - 1).HasFormat);
+    for (int line = 0; line < window->WavLines().Count(); ++line) {
+        const std::string name = window->WavLines().Text(line);
+        const auto fixture =
+            std::find_if(SoundFixtures().begin(), SoundFixtures().end(),
+                         [&](const TSoundFixture& f) { return f.Spec.Name == name; });
+        QVERIFY(fixture != SoundFixtures().end());
+        QVERIFY2(Describes(Cell(wavList, line, TLinesModel::FormatColumn), *fixture),
+                 qPrintable(Cell(wavList, line, TLinesModel::FormatColumn)));
+        QVERIFY(!Cell(wavList, line, TLinesModel::TimeColumn).isEmpty());
+    }
+}
+
+void TestEntryDetails::SortingTheViewKeepsTheLineOrder() {
+    qvtest::TTempFolder folder;
+    const std::string archive = WriteFixtureArchive(folder);
+    TWindow window;
+    window->show();
+    window.Open({archive}, qvui::AggFilter);
+    const QStringList lineOrder = Lines(*window->AggListBox);
+    qvui::TListView& list = *window->AggListBox;
+    // A click on the heading sorts the view by size.
+    QHeaderView* header = list.header();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(TLinesModel::SizeColumn) + 5, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), static_cast<int>(TLinesModel::SizeColumn));
+    std::vector<qint64> shownSizes;
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        shownSizes.push_back(list.model()
+                                 ->index(row, TLinesModel::SizeColumn)
+                                 .data(TLinesModel::SortRole)
+                                 .toLongLong());
+    }
+    QVERIFY(std::is_sorted(shownSizes.begin(), shownSizes.end()));
+    QCOMPARE(list.model()->index(0, 0).data().toString(), QString("notes.wav"));
+    // The commands see the lines as before: the first line shown selected is the last entry.
+    QCOMPARE(Lines(list), lineOrder);
+    list.selectionModel()->select(list.model()->index(0, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(window->AggLines().Selected(window->AggLines().Count() - 1));
+    QCOMPARE(window->AggLines().SelectedCount(), 1);
+    window->ExtractBtn->click();
+    QCOMPARE(window->REdit->toPlainText(), QString("Creating notes.wav\nDone"));
+    QCOMPARE(ReadFile(folder.File("notes.wav")), std::string("not a sound at all"));
+}
+
+void TestEntryDetails::FilterAndSelectAll_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("none") << ""
+                          << QStringList({"Beep.wav", "beeper.wav", "music.wav", "BEEP2.WAV"});
+    QTest::newRow("case ignored") << "beep" << QStringList({"Beep.wav", "beeper.wav", "BEEP2.WAV"});
+    QTest::newRow("inside the name") << "SIC" << QStringList({"music.wav"});
+    QTest::newRow("nothing") << "zzz" << QStringList();
+}
+
+void TestEntryDetails::FilterAndSelectAll() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    qvtest::TTempFolder folder;
+    qvtest::TArchiveBuilder builder;
+    for (const char* name : {"Beep.wav", "beeper.wav", "music.wav", "BEEP2.WAV"}) {
+        builder.Add(name, qvtest::PatternBytes(5));
+        WriteFile(folder.File(name), name);
+    }
+    builder.WriteTo(folder.File("s.agg"));
+    TWindow window;
+    window->show();
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    window.Open({folder.File("music.wav"), folder.File("Beep.wav")}, qvui::WavFilter);
+    window->AggListBox->selectAll(); // a selection from before the filter
+    QTest::keyClicks(window->AggFilter, filter);
+    QCOMPARE(Lines(*window->AggListBox), shown);
+    // Lines the filter hides are no longer selected; Select All selects the shown ones.
+    QCOMPARE(window->AggLines().SelectedCount(), static_cast<int>(shown.size()));
+    window->DeselBtn1->click();
+    window->SelAllBtn1->click();
+    QCOMPARE(SelectedLines(*window->AggListBox), shown);
+    QStringList selected;
+    for (int line = 0; line < window->AggLines().Count(); ++line) {
+        if (window->AggLines().Selected(line)) {
+            selected << QString::fromStdString(window->AggLines().Text(line));
+        }
+    }
+    QCOMPARE(selected, shown);
+
+    // The WAV list has a filter of its own.
+    QTest::keyClicks(window->WavFilter, "MUS");
+    QCOMPARE(Lines(*window->WavListBox), QStringList({"music.wav"}));
+    window->SelAllBtn2->click();
+    QCOMPARE(window->WavLines().SelectedCount(), 1);
+    window->WavFilter->clear();
+    QCOMPARE(Lines(*window->WavListBox), QStringList({"Beep.wav", "music.wav"}));
+    QCOMPARE(SelectedLines(*window->WavListBox), QStringList({"music.wav"}));
+}
+
+void TestEntryDetails::RewriteUnderAFilterKeepsEveryEntry() {
+    qvtest::TTempFolder folder;
+    qvtest::TArchiveBuilder builder;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        builder.Add(name, qvtest::PatternBytes(50));
+    }
+    builder.WriteTo(folder.File("s.agg"));
+    qvtest::TTempFolder sounds;
+    WriteFile(sounds.File("b.wav"), "new b");
+    TWindow window;
+    window->show();
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    window.Open({sounds.File("b.wav")}, qvui::WavFilter);
+    QTest::keyClicks(window->AggFilter, "b");
+    window->SelAllBtn2->click();
+    window->ReplaceBtn->click();
+
+    // The replace selects every entry, the hidden ones too, and rewrites them all.
+    QVERIFY(window.Messages->Texts.empty());
+    const qvtest::TStoredArchive stored = qvtest::ReadStoredArchive(folder.File("s.agg"));
+    QVERIFY(stored.Loaded);
+    QCOMPARE(stored.Entries.size(), std::size_t(3));
+    QCOMPARE(stored.Entries[0].Content, qvtest::PatternBytes(50));
+    QCOMPARE(Text(stored.Entries[1].Content), std::string("new b"));
+    QCOMPARE(stored.Entries[2].Content, qvtest::PatternBytes(50));
+    QCOMPARE(Lines(*window->AggListBox), QStringList({"b.wav"}));
+    QCOMPARE(window->AggLines().Count(), 3);
+    // What the command selected stays selected where it is shown, and only there.
+    QCOMPARE(window->AggLines().SelectedCount(), 1);
+    QVERIFY(window->AggLines().Selected(1));
+}
+
+QTEST_MAIN(TestEntryDetails)
+#include "TestEntryDetails.moc"
