@@ -5,6 +5,7 @@
 
 #include "archive/AggFormat.h"
 #include "archive/AggLines.h"
+#include "archive/BlockCopier.h"
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
 #include "platform/BinaryFile.h"
@@ -47,7 +48,8 @@ public:
     // Writes the entry of every selected AGG-list line as prefix + name. InFile is the open
     // archive. True when every selected entry was written whole.
     bool ExtractSelected(const std::string& prefix);
-    // Mends copy block 8 of slot i: puts content bytes 8192 to 8203 back. False on a failed read.
+    // Mends the header block of slot i (copy block 8): puts content bytes 8192 to 8203 back
+    // where a second header stands in their place. False on a failed read.
     bool RestoreDisplacedBytes(std::uint8_t* block, int i);
     // Opens the archive and extracts the selected entries as prefix + name.
     bool ExtractTo(const std::string& prefix);
@@ -64,7 +66,9 @@ public:
     bool PlanDirectory();
     void AssignDataOffsets();
     bool WriteArchiveHeaders();
-    bool WriteEntryData(int i);
+    // Writes slot i's data stream from its content in InFile.
+    ECopyResult WriteEntryData(int i);
+    // Puts slot i's second header into its header block, keeping the bytes it displaces.
     void EmbedChunkHeader(std::uint8_t* block, int i);
     // Deletes the work file of every entry and the work folder when it is then empty.
     void DeleteWorkFiles();
@@ -103,16 +107,14 @@ private:
     // Removes what an extraction into prefix that was killed left of the selected entries'
     // files.
     void RemoveStaleTemporariesOf(const std::string& prefix, int lines) const;
-    bool CheckEntries(std::int64_t fileSize);
-    enum class ECopyResult { Done, ReadFailed, WriteFailed };
+    bool CheckEntries(TFileOffset fileSize);
     ECopyResult CopyEntryOut(int i);
 
     TAggLines& Lines;
     IEventLog& Log;
     IMessageBox& Box;
     bool Loaded = false;
-    int PlannedChunks = 0;                      // directory chunks PlanDirectory laid out
-    ECopyResult PackResult = ECopyResult::Done; // how the last WriteEntryData ended
+    int PlannedChunks = 0; // directory chunks PlanDirectory laid out
 };
 
 } // namespace qv

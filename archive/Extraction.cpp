@@ -1,4 +1,5 @@
 #include "archive/AggArchive.h"
+#include "archive/BlockCopier.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
@@ -115,66 +116,32 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
 
 // Copies slot i's content from InFile to OutFile: the run of DataSize bytes after the first
 // header, with the bytes that the second header displaced put back in place.
-TAggArchive::ECopyResult TAggArchive::CopyEntryOut(int i) {
+ECopyResult TAggArchive::CopyEntryOut(int i) {
     const TOCArray& slot = EntArray[i];
-    const std::uint32_t size = slot.Record.DataSize;
-    std::uint8_t block[CopyBlockSize];
-    if (!InFile.Seek(slot.Record.DataOffset) || !InFile.Read(block, ChunkHeaderSize)) {
+    TChunkHeaderBytes first{};
+    if (!InFile.Seek(slot.Record.DataOffset) || !InFile.Read(first.data(), first.size())) {
         return ECopyResult::ReadFailed;
     }
-    const std::uint32_t blocks = size / CopyBlockSize;
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-        if (!InFile.Read(block, CopyBlockSize)) {
-            return ECopyResult::ReadFailed;
-        }
-        if (b == EmbeddedHeaderBlock && !RestoreDisplacedBytes(block, i)) {
-            return ECopyResult::ReadFailed;
-        }
-        if (!OutFile.Write(block, CopyBlockSize)) {
-            return ECopyResult::WriteFailed;
-        }
-    }
-    const std::uint32_t rest = size % CopyBlockSize;
-    for (std::uint32_t k = 0; k < rest; ++k) {
-        const int byte = InFile.GetByte();
-        if (byte < 0) {
-            return ECopyResult::ReadFailed;
-        }
-        block[k] = static_cast<std::uint8_t>(byte);
-    }
-    // Entries of 8205 to 8999 bytes have no copy block 8: their second header, when they have
-    // one, lies among the single bytes.
-    if (size >= SmallestTwoChunkEntry && size < FullBlock8Size) {
-        std::uint8_t* header = block + EmbeddedHeaderInBlock;
-        const TChunkHeaderBytes expected = Encode(SecondDataHeader(size));
-        if (std::equal(expected.begin(), expected.end(), header)) {
-            const std::int64_t displaced =
-                static_cast<std::int64_t>(slot.Record.DataOffset) + ChunkHeaderSize + size;
-            if (!InFile.Seek(displaced) || !InFile.Read(header, DisplacedByteCount)) {
-                return ECopyResult::ReadFailed;
-            }
-        }
-    }
-    for (std::uint32_t k = 0; k < rest; ++k) {
-        if (!OutFile.PutByte(block[k])) {
-            return ECopyResult::WriteFailed;
-        }
-    }
-    return ECopyResult::Done;
+    return CopyBlocks(InFile, OutFile, slot.Record.DataSize,
+                      [this, i](std::uint8_t* block) { return RestoreDisplacedBytes(block, i); });
 }
 
 bool TAggArchive::RestoreDisplacedBytes(std::uint8_t* block, int i) {
-    const std::int64_t resume = InFile.Tell();
-    const std::int64_t used = GetLE32Signed(block + EmbeddedHeaderInBlock + 4);
-    const std::int64_t capacity = GetLE32Signed(block + EmbeddedHeaderInBlock + 8);
-    const std::int64_t content =
-        static_cast<std::int64_t>(EntArray[i].Record.DataOffset) + ChunkHeaderSize;
-    std::uint8_t* header = block + EmbeddedHeaderInBlock;
-    const bool read =
-        InFile.Seek(content + FirstChunkPayload + used) && InFile.Read(header, 4) &&
-        InFile.Seek(content + FirstChunkPayload + used + 4) && InFile.Read(header + 4, 4) &&
-        InFile.Seek(content + FirstChunkPayload + capacity + 8) && InFile.Read(header + 8, 4);
-    return read && InFile.Seek(resume);
+    const TEntryRecord& record = EntArray[i].Record;
+    std::uint8_t* header = block + SecondHeaderInBlock;
+    if (!CarriesSecondHeader(record.DataSize, header)) {
+        return true;
+    }
+    // The places come from the header as it stands, before any of its bytes is put back; the
+    // reads leave the stream where it is, just past the block.
+    const TDisplacedPlaces places = DisplacedPlaces(ContentStart(record.DataOffset), header);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        if (!InFile.ReadAt(places[k], header + DisplacedPieceSize * static_cast<TFileOffset>(k),
+                           DisplacedPieceSize)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace qv

@@ -51,11 +51,11 @@ bool TAggArchive::RebuildArchive() {
             return false;
         }
         Log.AddLine("Packing " + EntArray[i].Name);
-        const bool packed = WriteEntryData(i);
+        const ECopyResult packed = WriteEntryData(i);
         InFile.Close();
-        if (!packed) {
-            Box.Show(PackResult == ECopyResult::ReadFailed ? "Cannot read " + path
-                                                           : "Cannot write " + AggFileName);
+        if (packed != ECopyResult::Done) {
+            Box.Show(packed == ECopyResult::ReadFailed ? "Cannot read " + path
+                                                       : "Cannot write " + AggFileName);
             return false;
         }
         Log.AddLine("Done");
@@ -114,57 +114,30 @@ bool TAggArchive::WriteArchiveHeaders() {
     return true;
 }
 
-bool TAggArchive::WriteEntryData(int i) {
+ECopyResult TAggArchive::WriteEntryData(int i) {
     TOCArray& slot = EntArray[i];
     const std::uint32_t size = slot.Record.DataSize;
-    PackResult = ECopyResult::WriteFailed;
     const TChunkHeaderBytes first = Encode(FirstDataHeader(slot.Record.DataOffset, size));
     if (!OutFile.Write(first.data(), first.size())) {
-        return false;
+        return ECopyResult::WriteFailed;
     }
-    std::uint8_t block[CopyBlockSize];
-    const std::uint32_t blocks = size / CopyBlockSize;
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-        if (!InFile.Read(block, CopyBlockSize)) {
-            PackResult = ECopyResult::ReadFailed;
-            return false;
-        }
-        if (b == EmbeddedHeaderBlock) {
-            EmbedChunkHeader(block, i);
-        }
-        if (!OutFile.Write(block, CopyBlockSize)) {
-            return false;
-        }
-    }
-    const std::uint32_t rest = size % CopyBlockSize;
-    for (std::uint32_t k = 0; k < rest; ++k) {
-        const int byte = InFile.GetByte();
-        if (byte < 0) {
-            PackResult = ECopyResult::ReadFailed;
-            return false;
-        }
-        block[k] = static_cast<std::uint8_t>(byte);
-    }
-    // Entries of 8205 to 8999 bytes carry their second header among the single bytes.
-    if (size >= SmallestTwoChunkEntry && size < FullBlock8Size) {
+    const ECopyResult copied = CopyBlocks(InFile, OutFile, size, [this, i](std::uint8_t* block) {
         EmbedChunkHeader(block, i);
+        return true;
+    });
+    if (copied != ECopyResult::Done) {
+        return copied;
     }
-    for (std::uint32_t k = 0; k < rest; ++k) {
-        if (!OutFile.PutByte(block[k])) {
-            return false;
-        }
-    }
-    if (size >= SmallestTwoChunkEntry &&
+    if (HasTwoChunks(size) &&
         !OutFile.Write(slot.DisplacedBytes.data(), slot.DisplacedBytes.size())) {
-        return false;
+        return ECopyResult::WriteFailed;
     }
-    PackResult = ECopyResult::Done;
-    return true;
+    return ECopyResult::Done;
 }
 
 void TAggArchive::EmbedChunkHeader(std::uint8_t* block, int i) {
     TOCArray& slot = EntArray[i];
-    std::uint8_t* header = block + EmbeddedHeaderInBlock;
+    std::uint8_t* header = block + SecondHeaderInBlock;
     std::copy(header, header + DisplacedByteCount, slot.DisplacedBytes.begin());
     const TChunkHeaderBytes second = Encode(SecondDataHeader(slot.Record.DataSize));
     std::copy(second.begin(), second.end(), header);

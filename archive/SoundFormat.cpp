@@ -1,173 +1,297 @@
 #include "archive/SoundFormat.h"
 
+#include "archive/EntryContent.h"
+
 #include <sndfile.h>
 
-#include <cstdint>
+#include <algorithm>
+#include <array>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <optional>
 
 namespace qv {
 
 namespace {
 
-// A window of a file read through libsndfile's virtual I/O: the bytes from Start, Length long.
-struct TWindowFile {
-    std::FILE* File = nullptr;
-    std::int64_t Start = 0;
-    std::int64_t Length = 0;
-    std::int64_t Position = 0;
+constexpr int TagPcm = 0x0001;
+constexpr int TagExtensible = 0xFFFE;
+constexpr std::size_t RiffHeaderSize = 12;
+constexpr std::size_t ChunkIdSize = 8;  // id and size
+constexpr std::size_t FmtBaseSize = 16; // WAVEFORMAT and wBitsPerSample
+constexpr std::size_t FmtExtensibleSize = 40;
+constexpr int MaxChunksBeforeFmt = 256;
+constexpr std::size_t FileBufferSize = 4096;
+
+// The standard sub-format GUIDs: a 16-bit tag, then these 14 bytes.
+constexpr std::array<std::uint8_t, 14> SubFormatGuidTail = {
+    0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+int Get16(const std::uint8_t* p) {
+    return p[0] | p[1] << 8;
+}
+
+struct TFmtChunk {
+    int Tag = 0;
+    int Channels = 0;
+    int BlockAlign = 0;
+    int Bits = 0;
+    bool Extensible = false;
 };
 
-sf_count_t WindowLength(void* data) {
-    return static_cast<TWindowFile*>(data)->Length;
+// The fmt chunk of RIFF WAVE content, found by walking the chunks from the start.
+std::optional<TFmtChunk> FindFmtChunk(ISoundBytes& bytes) {
+    std::uint8_t riff[RiffHeaderSize];
+    if (!bytes.Read(0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        return std::nullopt;
+    }
+    std::int64_t at = RiffHeaderSize;
+    for (int chunk = 0; chunk < MaxChunksBeforeFmt; ++chunk) {
+        std::uint8_t head[ChunkIdSize];
+        if (!bytes.Read(at, head, sizeof head)) {
+            return std::nullopt;
+        }
+        const std::int64_t size = GetLE32(head + 4);
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            if (size < static_cast<std::int64_t>(FmtBaseSize)) {
+                return std::nullopt;
+            }
+            std::uint8_t fmt[FmtExtensibleSize] = {};
+            const auto wanted = static_cast<std::size_t>(
+                std::min<std::int64_t>(size, static_cast<std::int64_t>(FmtExtensibleSize)));
+            if (!bytes.Read(at + ChunkIdSize, fmt, wanted)) {
+                return std::nullopt;
+            }
+            TFmtChunk found;
+            found.Tag = Get16(fmt);
+            found.Channels = Get16(fmt + 2);
+            found.BlockAlign = Get16(fmt + 12);
+            found.Bits = Get16(fmt + 14);
+            if (found.Tag == TagExtensible) {
+                found.Extensible = true;
+                if (wanted == FmtExtensibleSize &&
+                    std::equal(SubFormatGuidTail.begin(), SubFormatGuidTail.end(), fmt + 26)) {
+                    found.Tag = Get16(fmt + 24);
+                }
+            }
+            return found;
+        }
+        at += static_cast<std::int64_t>(ChunkIdSize) + size + (size & 1);
+    }
+    return std::nullopt;
 }
 
-sf_count_t WindowSeek(sf_count_t offset, int whence, void* data) {
-    auto* window = static_cast<TWindowFile*>(data);
-    const std::int64_t base = whence == SEEK_SET   ? 0
-                              : whence == SEEK_CUR ? window->Position
-                                                   : window->Length;
-    const std::int64_t target = base + offset;
-    if (target < 0 || target > window->Length) {
+// libsndfile's view of the content: a read-only stream of Size bytes that stops giving bytes
+// once the budget is spent.
+struct TVirtualStream {
+    ISoundBytes& Bytes;
+    sf_count_t Position = 0;
+    sf_count_t Budget = ReadBudget;
+};
+
+sf_count_t StreamLength(void* user) {
+    return static_cast<TVirtualStream*>(user)->Bytes.Size();
+}
+
+sf_count_t StreamSeek(sf_count_t offset, int whence, void* user) {
+    auto& s = *static_cast<TVirtualStream*>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = s.Position;
+    } else if (whence == SEEK_END) {
+        base = s.Bytes.Size();
+    }
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > SF_COUNT_MAX - offset)) {
         return -1;
     }
-    window->Position = target;
-    return target;
+    s.Position = base + offset;
+    return s.Position;
 }
 
-sf_count_t WindowRead(void* buffer, sf_count_t count, void* data) {
-    auto* window = static_cast<TWindowFile*>(data);
-    const std::int64_t left = window->Length - window->Position;
-    const std::int64_t wanted = count < left ? count : left;
-    if (wanted <= 0 || fseeko(window->File, window->Start + window->Position, SEEK_SET) != 0) {
+sf_count_t StreamRead(void* out, sf_count_t count, void* user) {
+    auto& s = *static_cast<TVirtualStream*>(user);
+    const sf_count_t size = s.Bytes.Size();
+    if (count <= 0 || s.Position >= size || s.Budget <= 0) {
         return 0;
     }
-    const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(wanted), window->File);
-    window->Position += static_cast<std::int64_t>(got);
-    return static_cast<sf_count_t>(got);
+    const sf_count_t n = std::min({count, size - s.Position, s.Budget});
+    if (!s.Bytes.Read(s.Position, static_cast<std::uint8_t*>(out), static_cast<std::size_t>(n))) {
+        return 0;
+    }
+    s.Position += n;
+    s.Budget -= n;
+    return n;
 }
 
-sf_count_t WindowWrite(const void*, sf_count_t, void*) {
+sf_count_t StreamWrite(const void*, sf_count_t, void*) {
     return 0;
 }
 
-sf_count_t WindowTell(void* data) {
-    return static_cast<TWindowFile*>(data)->Position;
+sf_count_t StreamTell(void* user) {
+    return static_cast<TVirtualStream*>(user)->Position;
 }
 
-int BitsOf(int subtype) {
-    switch (subtype) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-        return 8;
-    case SF_FORMAT_PCM_16:
-        return 16;
-    case SF_FORMAT_PCM_24:
-        return 24;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-        return 32;
-    case SF_FORMAT_DOUBLE:
-        return 64;
-    case SF_FORMAT_IMA_ADPCM:
-    case SF_FORMAT_MS_ADPCM:
-        return 4;
-    default:
-        return 0;
+class TEntryBytes final : public ISoundBytes {
+public:
+    explicit TEntryBytes(TEntryContent& content) : Content(content) {}
+    std::int64_t Size() const override { return Content.Size(); }
+    bool Read(std::int64_t offset, std::uint8_t* out, std::size_t count) override {
+        return offset >= 0 && offset <= Size() &&
+               Content.Read(static_cast<std::uint32_t>(offset), out, count);
     }
-}
 
-int TagOf(int subtype) {
-    switch (subtype) {
-    case SF_FORMAT_MS_ADPCM:
-        return 2;
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-        return 3;
-    case SF_FORMAT_ALAW:
-        return 6;
-    case SF_FORMAT_ULAW:
-        return 7;
-    case SF_FORMAT_IMA_ADPCM:
-        return 0x11;
-    case SF_FORMAT_GSM610:
-        return 0x31;
-    default:
-        return 1;
-    }
-}
+private:
+    TEntryContent& Content;
+};
 
-TSoundFormat ReadWindow(TWindowFile& window) {
-    SF_VIRTUAL_IO io{WindowLength, WindowSeek, WindowRead, WindowWrite, WindowTell};
-    SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &window);
-    TSoundFormat format;
-    if (sound == nullptr) {
-        return format;
+class TFileBytes final : public ISoundBytes {
+public:
+    TFileBytes(TBinaryFile& file, std::int64_t size) : File(file), FileSize(size) {}
+    std::int64_t Size() const override { return FileSize; }
+    bool Read(std::int64_t offset, std::uint8_t* out, std::size_t count) override {
+        return offset >= 0 && offset <= FileSize &&
+               count <= static_cast<std::uint64_t>(FileSize - offset) && File.Seek(offset) &&
+               File.Read(out, count);
     }
-    const int major = info.format & SF_FORMAT_TYPEMASK;
-    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) {
-        const int subtype = info.format & SF_FORMAT_SUBMASK;
-        format.IsWav = true;
-        format.FormatTag = major == SF_FORMAT_WAVEX ? 0xFFFE : TagOf(subtype);
-        format.Channels = info.channels;
-        format.SampleRate = info.samplerate;
-        format.BitsPerSample = BitsOf(subtype);
-        format.Seconds =
-            info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : 0;
-    }
-    sf_close(sound);
-    return format;
-}
 
-struct TCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+private:
+    TBinaryFile& File;
+    std::int64_t FileSize;
 };
 
 } // namespace
+
+std::string FormatTagName(int tag) {
+    switch (tag) {
+    case 0x0001:
+        return "PCM";
+    case 0x0002:
+        return "MS ADPCM";
+    case 0x0003:
+        return "float";
+    case 0x0006:
+        return "A-law";
+    case 0x0007:
+        return "u-law";
+    case 0x0011:
+        return "IMA ADPCM";
+    case 0x0031:
+        return "GSM 6.10";
+    case 0x0055:
+        return "MPEG Layer 3";
+    case TagExtensible:
+        return "extensible";
+    default:
+        break;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "format 0x%04X", static_cast<unsigned>(tag) & 0xFFFFu);
+    return text;
+}
 
 std::string TSoundFormat::Describe() const {
     if (!IsWav) {
         return "not WAV";
     }
-    const char* kind = FormatTag == 1        ? "PCM"
-                       : FormatTag == 2      ? "MS ADPCM"
-                       : FormatTag == 3      ? "float"
-                       : FormatTag == 0x11   ? "IMA ADPCM"
-                       : FormatTag == 0xFFFE ? "extensible"
-                                             : "WAV";
     const std::string channels = Channels == 1   ? "mono"
                                  : Channels == 2 ? "stereo"
                                                  : std::to_string(Channels) + " channels";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", Seconds);
-    return std::string(kind) + " " + std::to_string(BitsPerSample) + "-bit " + channels + " " +
-           std::to_string(SampleRate) + " Hz " + seconds;
+    return FormatTagName(FormatTag) +
+           (Extensible && FormatTag != TagExtensible ? " extensible" : "") + " " +
+           std::to_string(BitsPerSample) + "-bit " + channels + " " + std::to_string(SampleRate) +
+           " Hz " + seconds;
 }
 
 bool TSoundFormat::SameFormat(const TSoundFormat& other) const {
-    return FormatTag == other.FormatTag && Channels == other.Channels &&
+    return IsWav == other.IsWav && FormatTag == other.FormatTag && Channels == other.Channels &&
            SampleRate == other.SampleRate && BitsPerSample == other.BitsPerSample;
 }
 
-TSoundFormat ReadEntryFormat(const std::string& archivePath, const TOCArray& slot) {
-    std::unique_ptr<std::FILE, TCloser> file(std::fopen(archivePath.c_str(), "rb"));
-    if (!file || slot.Problem != EEntryProblem::None) {
+TSoundFormat ReadSoundFormat(ISoundBytes& bytes) {
+    TSoundFormat format;
+    const std::optional<TFmtChunk> fmt = FindFmtChunk(bytes);
+    if (!fmt || fmt->Channels < 1 || fmt->Channels > MaxSoundChannels ||
+        static_cast<std::int64_t>(fmt->Channels) * fmt->BlockAlign > MaxChannelBlockBytes) {
+        return format;
+    }
+    TVirtualStream stream{bytes};
+    SF_VIRTUAL_IO io{StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell};
+    SF_INFO info{};
+    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &stream);
+    if (sound == nullptr) {
+        return format;
+    }
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    sf_close(sound);
+    if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) || info.samplerate <= 0 ||
+        info.channels <= 0) {
+        return format;
+    }
+    format.IsWav = true;
+    format.FormatTag = fmt->Tag;
+    format.Extensible = fmt->Extensible;
+    format.Channels = info.channels;
+    format.SampleRate = info.samplerate;
+    format.BitsPerSample = fmt->Bits;
+    if (fmt->Tag == TagPcm && format.BitsPerSample == 0) {
+        // Old writers left the width out of PCM; libsndfile's sub-format knows it.
+        switch (info.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_U8:
+            format.BitsPerSample = 8;
+            break;
+        case SF_FORMAT_PCM_16:
+            format.BitsPerSample = 16;
+            break;
+        case SF_FORMAT_PCM_24:
+            format.BitsPerSample = 24;
+            break;
+        case SF_FORMAT_PCM_32:
+            format.BitsPerSample = 32;
+            break;
+        default:
+            break;
+        }
+    }
+    if (info.frames > 0 && info.frames < SF_COUNT_MAX) {
+        format.Seconds = static_cast<double>(info.frames) / info.samplerate;
+    }
+    return format;
+}
+
+TEntryFormatReader::TEntryFormatReader(const std::string& archivePath) {
+    Archive.SetBufferSize(FileBufferSize);
+    Archive.OpenRead(archivePath);
+}
+
+TSoundFormat TEntryFormatReader::Read(const TOCArray& slot) {
+    TEntryContent content;
+    if (!Archive.IsOpen() || !content.Open(Archive, slot)) {
         return {};
     }
-    TWindowFile window{file.get(),
-                       std::int64_t{slot.Record.DataOffset} + std::int64_t{ChunkHeaderSize},
-                       std::int64_t{slot.Record.DataSize}, 0};
-    return ReadWindow(window);
+    TEntryBytes bytes(content);
+    return ReadSoundFormat(bytes);
+}
+
+TSoundFormat ReadEntryFormat(const std::string& archivePath, const TOCArray& slot) {
+    TEntryFormatReader reader(archivePath);
+    return reader.Read(slot);
 }
 
 TSoundFormat ReadFileFormat(const std::string& path) {
-    std::unique_ptr<std::FILE, TCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file || fseeko(file.get(), 0, SEEK_END) != 0) {
+    TBinaryFile file;
+    file.SetBufferSize(FileBufferSize);
+    if (!file.OpenRead(path)) {
         return {};
     }
-    TWindowFile window{file.get(), 0, ftello(file.get()), 0};
-    return ReadWindow(window);
+    const std::int64_t size = file.Size();
+    if (size < 0) {
+        return {};
+    }
+    TFileBytes bytes(file, size);
+    return ReadSoundFormat(bytes);
 }
 
 } // namespace qv

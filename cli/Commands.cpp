@@ -2,7 +2,7 @@
 
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
-#include "cli/Verify.h"
+#include "archive/Verify.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
@@ -95,11 +95,7 @@ bool RepackArchive(const std::string& archive, TReporting report) {
 }
 
 bool VerifyArchive(const std::string& archive, TReporting report) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
-        return false;
-    }
-    return VerifyStreams(open.Archive);
+    return VerifyArchiveFile(archive, report.Log, report.Messages);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/BinaryFile.h"
 
+#include <cerrno>
 #include <utility>
 
 #ifdef _WIN32
@@ -83,6 +84,32 @@ bool TBinaryFile::Close() {
 
 bool TBinaryFile::Read(void* data, std::size_t size) {
     return File != nullptr && std::fread(data, 1, size, File) == size;
+}
+
+bool TBinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t size) {
+    if (File == nullptr || offset < 0) {
+        return false;
+    }
+#ifdef _WIN32
+    const std::int64_t resume = TellOf(File);
+    return resume >= 0 && SeekTo(File, offset, SEEK_SET) == 0 &&
+           std::fread(data, 1, size, File) == size && SeekTo(File, resume, SEEK_SET) == 0;
+#else
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::pread(fileno(File), bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+#endif
 }
 
 bool TBinaryFile::Write(const void* data, std::size_t size) {

@@ -1,7 +1,14 @@
 # Sourced by the scripts in this folder: installs with apt-get what the build needs and is not
 # there yet (Debian; run as root, or with sudo at hand).
-qv_packages=(cmake make g++ clang libclang-rt-dev libgtest-dev libbenchmark-dev qt6-base-dev
-             libgl-dev libsndfile1-dev pkgconf)
+# One package a line, so that additions merge cleanly.
+qv_packages=(
+    cmake make g++ clang libclang-rt-dev pkg-config
+    libgtest-dev libbenchmark-dev
+    libcli11-dev
+    qt6-base-dev libgl-dev
+    libsndfile1-dev
+    nlohmann-json3-dev
+)
 
 qv_install_missing() {
     local missing=()

@@ -5,6 +5,7 @@
 #include "ui/MissingItemStyle.h"
 #include "ui/Pictures.h"
 
+#include "archive/Verify.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -291,6 +292,8 @@ void TForm1::CreateMenu() {
     Open1->setObjectName(QStringLiteral("Open1"));
     Save1 = File1->addAction(QStringLiteral("&Save"));
     Save1->setObjectName(QStringLiteral("Save1"));
+    Verify1 = File1->addAction(QStringLiteral("&Verify"));
+    Verify1->setObjectName(QStringLiteral("Verify1"));
     Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     N1 = File1->addSeparator();
@@ -383,6 +386,7 @@ void TForm1::BindHandlers() {
     bind(OpenBtn, &QToolButton::clicked, &TForm1::Open1Click);
     bind(Save1, &QAction::triggered, &TForm1::Save1Click);
     bind(SaveBtn, &QToolButton::clicked, &TForm1::Save1Click);
+    bind(Verify1, &QAction::triggered, &TForm1::Verify1Click);
     bind(SelAllBtn1, &QPushButton::clicked, &TForm1::SelAllBtn1Click);
     bind(DeselBtn1, &QPushButton::clicked, &TForm1::DeselBtn1Click);
     bind(SelAllBtn2, &QPushButton::clicked, &TForm1::SelAllBtn2Click);
@@ -465,6 +469,14 @@ void TForm1::Reload1Click() {
 
 void TForm1::WavListDelete() {
     WavList->RemoveSelected();
+}
+
+void TForm1::Verify1Click() {
+    const std::string path = Agg->AggFileName;
+    Log->AddLine("Verifying " + path);
+    if (qv::VerifyArchiveFile(path, *Log, *Messages)) {
+        Log->AddLine("Done");
+    }
 }
 
 void TForm1::ReplaceBtnClick() {

@@ -80,6 +80,7 @@ public:
     QMenu* File1;
     QAction* Open1;
     QAction* Save1;
+    QAction* Verify1;
     QAction* Exit1;
     QAction* N1;
     QAction* fn0;
@@ -114,6 +115,8 @@ public:
     // Handlers, bound to the controls above; each runs as one command.
     void Open1Click();
     void Save1Click();
+    // Reads the archive on disk afresh and checks its directory and every entry's stream.
+    void Verify1Click();
     void Exit1Click();
     void ExtractBtnClick();
     void ExtractToBtnClick();

@@ -1,5 +1,6 @@
 #include "workflows/EditSession.h"
 
+#include "archive/BlockCopier.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
@@ -220,23 +221,13 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         Report(message);
         return ECopyResult::Broken;
     };
-    std::uint8_t block[CopyBlockSize];
-    for (std::uint32_t b = 0; b < size / CopyBlockSize; ++b) {
-        if (!in.Read(block, CopyBlockSize)) {
-            return broken("Cannot read " + source);
-        }
-        if (!out.Write(block, CopyBlockSize)) {
-            return broken("Cannot write " + work);
-        }
-    }
-    for (std::uint32_t k = 0; k < size % CopyBlockSize; ++k) {
-        const int byte = in.GetByte();
-        if (byte < 0) {
-            return broken("Cannot read " + source);
-        }
-        if (!out.PutByte(static_cast<std::uint8_t>(byte))) {
-            return broken("Cannot write " + work);
-        }
+    switch (CopyBlocks(in, out, size)) {
+    case qv::ECopyResult::ReadFailed:
+        return broken("Cannot read " + source);
+    case qv::ECopyResult::WriteFailed:
+        return broken("Cannot write " + work);
+    case qv::ECopyResult::Done:
+        break;
     }
     in.Close();
     if (!out.Close()) {

@@ -1,7 +1,7 @@
 // qvsound-demo-archive PATH: writes a small archive of real WAV sounds of several formats, and
 // an entry that is no sound, for the window's screenshot.
 #include "tests/support/ArchiveBuilder.h"
-#include "tests/ui/SoundFixtures.h"
+#include "tests/support/WavFixtures.h"
 
 #include <cstdio>
 #include <string>
@@ -13,9 +13,11 @@ int main(int argc, char** argv) {
     }
     qvtest::TArchiveBuilder builder;
     std::int32_t stamp = 1700000000;
-    for (const qvuitest::TSoundFixture& fixture : qvuitest::SoundFixtures()) {
-        builder.Add(fixture.Spec.Name, qvuitest::SoundBytes(fixture.Spec)).TimeStamp = stamp;
-        stamp += 86400 * 3 + 3600;
+    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
+        if (kind.IsWav) {
+            builder.Add(kind.Label + ".wav", qvtest::MakeSound(kind)).TimeStamp = stamp;
+            stamp += 86400 * 3 + 3600;
+        }
     }
     const std::string readme = "Sounds of the demo level\r\n";
     builder.Add("readme.txt", qvtest::TBytes(readme.begin(), readme.end()));

@@ -2,7 +2,7 @@
 // while the commands keep the line order.
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ArchiveReader.h"
-#include "tests/ui/SoundFixtures.h"
+#include "tests/support/WavFixtures.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <QHeaderView>
@@ -32,24 +32,11 @@ private:
     TCurrentFolder Here;
 };
 
-namespace {
-// The format column names the fixture's rate, channels, and bits or encoding.
-bool Describes(const QString& shown, const TSoundFixture& fixture) {
-    const QString expected = QString::fromStdString(fixture.Described);
-    for (const QString& word : expected.split(' ')) {
-        if (!word.endsWith('s') && !word.contains('.') && !shown.contains(word)) {
-            return false;
-        }
-    }
-    return true;
-}
-} // namespace
-
 std::string TestEntryDetails::WriteFixtureArchive(const qvtest::TTempFolder& folder) {
     qvtest::TArchiveBuilder builder;
     std::int32_t stamp = 1700000000;
-    for (const TSoundFixture& fixture : SoundFixtures()) {
-        builder.Add(fixture.Spec.Name, SoundBytes(fixture.Spec)).TimeStamp = stamp;
+    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
+        builder.Add(kind.Label + ".wav", qvtest::MakeSound(kind)).TimeStamp = stamp;
         stamp -= 86400;
     }
     const std::string text = "not a sound at all";
@@ -62,33 +49,33 @@ std::string TestEntryDetails::WriteFixtureArchive(const qvtest::TTempFolder& fol
 void TestEntryDetails::ColumnsOfEntriesAndFiles() {
     qvtest::TTempFolder folder;
     const std::string archive = WriteFixtureArchive(folder);
+    qvtest::TTempFolder sounds;
     std::vector<std::string> wavs;
-    for (const TSoundFixture& fixture : SoundFixtures()) {
-        const qvtest::TBytes bytes = SoundBytes(fixture.Spec);
-        WriteFile(folder.File(fixture.Spec.Name), std::string(bytes.begin(), bytes.end()));
-        wavs.push_back(folder.File(fixture.Spec.Name));
+    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
+        wavs.push_back(qvtest::WriteSound(sounds, kind));
     }
     TWindow window;
     window.Open({archive}, qvui::AggFilter);
     // The names are there as soon as the open returns; sizes and stamps come from the table.
-    const std::size_t count = SoundFixtures().size();
-    QCOMPARE(window->AggLines().Count(), static_cast<int>(count + 1));
-    QTRY_VERIFY(window->AggListBox->Model().Details(static_cast<int>(count)).HasFormat);
-    for (std::size_t i = 0; i < count; ++i) {
-        const TSoundFixture& fixture = SoundFixtures()[i];
-        const int line = static_cast<int>(i);
+    const std::vector<qvtest::TWavKind>& kinds = qvtest::WavKinds();
+    const int count = static_cast<int>(kinds.size());
+    QCOMPARE(window->AggLines().Count(), count + 1);
+    QCOMPARE(Cell(*window->AggListBox, 0, TLinesModel::SizeColumn),
+             QLocale().toString(static_cast<qint64>(qvtest::MakeSound(kinds[0]).size())));
+    QTRY_VERIFY(window->AggListBox->Model().Details(count).HasFormat);
+    for (int line = 0; line < count; ++line) {
+        const qvtest::TWavKind& kind = kinds[static_cast<std::size_t>(line)];
         QCOMPARE(Cell(*window->AggListBox, line, TLinesModel::NameColumn),
-                 QString::fromStdString(fixture.Spec.Name));
+                 QString::fromStdString(kind.Label + ".wav"));
         QCOMPARE(Cell(*window->AggListBox, line, TLinesModel::SizeColumn),
-                 QLocale().toString(static_cast<qint64>(SoundBytes(fixture.Spec).size())));
-        QVERIFY2(Describes(Cell(*window->AggListBox, line, TLinesModel::FormatColumn), fixture),
-                 qPrintable(Cell(*window->AggListBox, line, TLinesModel::FormatColumn)));
+                 QLocale().toString(static_cast<qint64>(qvtest::MakeSound(kind).size())));
+        QCOMPARE(Cell(*window->AggListBox, line, TLinesModel::FormatColumn),
+                 QString::fromStdString(kind.Describe));
         QVERIFY(!Cell(*window->AggListBox, line, TLinesModel::TimeColumn).isEmpty());
     }
-    const int notWav = static_cast<int>(count);
-    QCOMPARE(Cell(*window->AggListBox, notWav, TLinesModel::FormatColumn), QString("not WAV"));
-    QCOMPARE(Cell(*window->AggListBox, notWav, TLinesModel::TimeColumn), QString());
-    QCOMPARE(Cell(*window->AggListBox, notWav, TLinesModel::SizeColumn), QString("18"));
+    QCOMPARE(Cell(*window->AggListBox, count, TLinesModel::FormatColumn), QString("not WAV"));
+    QCOMPARE(Cell(*window->AggListBox, count, TLinesModel::TimeColumn), QString());
+    QCOMPARE(Cell(*window->AggListBox, count, TLinesModel::SizeColumn), QString("18"));
     // Local time, in the user's short format.
     QCOMPARE(Cell(*window->AggListBox, 0, TLinesModel::TimeColumn),
              QLocale().toString(QDateTime::fromSecsSinceEpoch(1700000000), QLocale::ShortFormat));
@@ -96,15 +83,13 @@ void TestEntryDetails::ColumnsOfEntriesAndFiles() {
     // The WAV list shows the same of each file.
     window.Open(wavs, qvui::WavFilter);
     qvui::TListView& wavList = *window->WavListBox;
-    QTRY_VERIFY(wavList.Model().Details(wavList.Model().LineCount() - 1).HasFormat);
-    for (int line = 0; line < window->WavLines().Count(); ++line) {
+    QCOMPARE(window->WavLines().Count(), count);
+    QTRY_VERIFY(wavList.Model().Details(count - 1).HasFormat);
+    for (int line = 0; line < count; ++line) {
         const std::string name = window->WavLines().Text(line);
-        const auto fixture =
-            std::find_if(SoundFixtures().begin(), SoundFixtures().end(),
-                         [&](const TSoundFixture& f) { return f.Spec.Name == name; });
-        QVERIFY(fixture != SoundFixtures().end());
-        QVERIFY2(Describes(Cell(wavList, line, TLinesModel::FormatColumn), *fixture),
-                 qPrintable(Cell(wavList, line, TLinesModel::FormatColumn)));
+        const qvtest::TWavKind& kind = qvtest::WavKind(name.substr(0, name.size() - 4));
+        QCOMPARE(Cell(wavList, line, TLinesModel::FormatColumn),
+                 QString::fromStdString(kind.Describe));
         QVERIFY(!Cell(wavList, line, TLinesModel::TimeColumn).isEmpty());
     }
 }

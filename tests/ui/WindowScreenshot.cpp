@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
     Form1 = &form;
     form.resize(form.width() + 200, form.height());
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        return 1;
+    }
     form.OpenArchivePath(argv[1]);
     std::vector<std::string> wavs;
     const QDir folder(QFile::decodeName(argv[2]));
