@@ -8,13 +8,15 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <utility>
 
 namespace qvui {
 
 namespace {
-// Repainting after every line would cost more than the work on small entries.
-constexpr qint64 RepaintIntervalMs = 40;
+// Repainting after every line would cost more than the work on small entries; a few times a
+// second shows that the command is working.
+constexpr qint64 RepaintIntervalMs = 100;
 
 QString Shown(const std::string& line) {
     return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
@@ -30,8 +32,18 @@ public:
     QString Shown;
 };
 
+bool IsAscii(const std::string& line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// True when the shown text would not give the line's bytes back.
+bool NeedsBytes(const std::string& line, const QString& shown) {
+    return !IsAscii(line) && shown.toLocal8Bit().toStdString() != line;
+}
+
 void KeepBytesIfNeeded(QTextBlock block, const std::string& line, const QString& shown) {
-    if (shown.toLocal8Bit().toStdString() != line) {
+    if (NeedsBytes(line, shown)) {
         block.setUserData(new TLineBytes(line, shown));
     }
 }
@@ -58,21 +70,22 @@ void TEventLogPane::Flush() {
         return;
     }
     QString text;
-    std::vector<QString> shown;
-    shown.reserve(Pending.size());
-    for (const std::string& line : Pending) {
-        shown.push_back(Shown(line));
-        if (!text.isEmpty() || shown.size() > 1) {
+    bool anyNeedsBytes = false;
+    for (std::size_t i = 0; i < Pending.size(); ++i) {
+        const QString shown = Shown(Pending[i]);
+        anyNeedsBytes = anyNeedsBytes || NeedsBytes(Pending[i], shown);
+        if (i > 0) {
             text += QLatin1Char('\n');
         }
-        text += shown.back();
+        text += shown;
     }
-    const bool wasEmpty = Pane.document()->isEmpty();
-    const int before = wasEmpty ? 0 : Pane.document()->blockCount();
+    const int before = Pane.document()->isEmpty() ? 0 : Pane.document()->blockCount();
     Pane.appendPlainText(text);
-    QTextBlock block = Pane.document()->findBlockByNumber(before);
-    for (std::size_t i = 0; i < Pending.size() && block.isValid(); ++i, block = block.next()) {
-        KeepBytesIfNeeded(block, Pending[i], shown[i]);
+    if (anyNeedsBytes) {
+        QTextBlock block = Pane.document()->findBlockByNumber(before);
+        for (std::size_t i = 0; i < Pending.size() && block.isValid(); ++i, block = block.next()) {
+            KeepBytesIfNeeded(block, Pending[i], Shown(Pending[i]));
+        }
     }
     Pending.clear();
 }
@@ -112,12 +125,16 @@ void TEventLogPane::BeginProgress(int expectedLines) {
     if (!Running) {
         return;
     }
+    Steps = 0;
     Progress.setRange(0, expectedLines);
     Progress.setValue(0);
     SinceRepaint.start();
 }
 
 void TEventLogPane::EndProgress() {
+    if (Running) {
+        ShowSteps();
+    }
     Flush();
     Gathering = false;
     Running = false;
@@ -125,20 +142,22 @@ void TEventLogPane::EndProgress() {
 }
 
 void TEventLogPane::Advance() {
-    if (Progress.value() >= Progress.maximum()) {
-        Progress.setMaximum(Progress.maximum() + 1);
-    }
-    Progress.setValue(Progress.value() + 1);
-    if (Progress.isHidden()) {
+    ++Steps;
+    // The bar repaints itself at once for each value it is given, so it gets one a tick.
+    if (Progress.isHidden() || SinceRepaint.elapsed() >= RepaintIntervalMs) {
+        ShowSteps();
         Progress.show();
         Flush();
         QCoreApplication::processEvents();
         SinceRepaint.restart();
-    } else if (SinceRepaint.elapsed() >= RepaintIntervalMs) {
-        Flush();
-        QCoreApplication::processEvents();
-        SinceRepaint.restart();
     }
+}
+
+void TEventLogPane::ShowSteps() {
+    if (Steps > Progress.maximum()) {
+        Progress.setMaximum(Steps);
+    }
+    Progress.setValue(Steps);
 }
 
 } // namespace qvui

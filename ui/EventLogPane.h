@@ -1,5 +1,5 @@
 // The event log on a plain-text pane. While a command runs, its lines gather and reach the pane
-// in batches, a few times a second, together with a step of the progress bar and a repaint, so
+// in batches, a few times a second, together with the progress bar's count and a repaint, so
 // that a long command shows that it is working without laying the pane out once per line.
 #pragma once
 
@@ -38,11 +38,13 @@ public:
 
 private:
     void Advance();
+    void ShowSteps();
 
     QPlainTextEdit& Pane;
     QProgressBar& Progress;
     QElapsedTimer SinceRepaint;
     bool Running = false;
+    int Steps = 0; // lines of the command so far
     bool Gathering = false;
     std::vector<std::string> Pending;
 };

@@ -7,6 +7,8 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qvui {
 
 TListSelection::TListSelection(TListView& view) : View(view) {
@@ -55,25 +57,40 @@ void TListSelection::QueueApply() {
 void TListSelection::Apply() {
     ApplyQueued = false;
     View.Model().Publish();
-    // Runs of selected lines in model order, then as rows of the view.
-    QItemSelection runs;
+    // The rows of the view that show selected lines, as runs of neighbours: a selection of
+    // single rows makes every later question to the selection model cost as many steps.
+    const QSortFilterProxyModel& proxy = View.Proxy();
     const TLinesModel& model = View.Model();
-    const int count = static_cast<int>(Flags.size());
-    const int lastColumn = TLinesModel::ColumnCount - 1;
-    for (int line = 0; line < count;) {
-        if (Flags[static_cast<std::size_t>(line)] == 0) {
-            ++line;
+    const bool sameRows =
+        proxy.sortColumn() < 0 && proxy.filterRegularExpression().pattern().isEmpty();
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(Count));
+    for (std::size_t line = 0; line < Flags.size(); ++line) {
+        if (Flags[line] == 0) {
             continue;
         }
-        const int first = line;
-        while (line < count && Flags[static_cast<std::size_t>(line)] != 0) {
-            ++line;
+        const int row = sameRows
+                            ? static_cast<int>(line)
+                            : proxy.mapFromSource(model.index(static_cast<int>(line), 0)).row();
+        if (row >= 0) {
+            rows.push_back(row);
         }
-        runs.select(model.index(first, 0), model.index(line - 1, lastColumn));
+    }
+    if (!sameRows) {
+        std::sort(rows.begin(), rows.end());
+    }
+    QItemSelection runs;
+    const int lastColumn = TLinesModel::ColumnCount - 1;
+    for (std::size_t i = 0; i < rows.size();) {
+        const int first = rows[i];
+        int last = first;
+        while (++i < rows.size() && rows[i] == last + 1) {
+            ++last;
+        }
+        runs.select(proxy.index(first, 0), proxy.index(last, lastColumn));
     }
     Applying = true;
-    View.selectionModel()->select(View.Proxy().mapSelectionFromSource(runs),
-                                  QItemSelectionModel::ClearAndSelect);
+    View.selectionModel()->select(runs, QItemSelectionModel::ClearAndSelect);
     Applying = false;
 }
 

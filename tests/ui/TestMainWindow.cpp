@@ -332,9 +332,10 @@ void TestMainWindow::ProgressFollowsTheLog() {
             [&] { shownWhileRunning = window->Progress->isVisible(); });
     window->ExtractBtn->click();
 
-    // One step per log line, from 0 up to the six lines of three entries.
+    // From 0 up to the six lines of three entries, a step a few times a second at most.
     QCOMPARE(window->EventLog().LineCount(), 6);
-    QCOMPARE(steps.size(), 7);
+    QVERIFY(steps.size() >= 2 && steps.size() <= 7);
+    QCOMPARE(steps.first().at(0).toInt(), 0);
     QCOMPARE(steps.last().at(0).toInt(), 6);
     QVERIFY(shownWhileRunning);
     QVERIFY(!window->Progress->isVisible());
