@@ -33,10 +33,11 @@ TListView::TListView(QWidget* parent)
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setMinimumSectionSize(30);
-    header()->resizeSection(TLinesModel::NameColumn, 150);
-    header()->resizeSection(TLinesModel::SizeColumn, 70);
+    // At the designed width a list shows the name and the size; the rest is a scroll away.
+    header()->resizeSection(TLinesModel::NameColumn, 115);
+    header()->resizeSection(TLinesModel::SizeColumn, 60);
     header()->resizeSection(TLinesModel::TimeColumn, 110);
-    header()->resizeSection(TLinesModel::FormatColumn, 200);
+    header()->resizeSection(TLinesModel::FormatColumn, 230);
 }
 
 int TListView::count() const {

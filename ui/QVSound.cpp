@@ -153,6 +153,7 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
 
     LoadRecentFiles();
     UseOpenDialog = true;
+    UpdateStatus();
 
     // No frame is known before the window is shown: take a usual one.
     resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());

@@ -13,9 +13,13 @@ int main(int argc, char** argv) {
     }
     qvtest::TArchiveBuilder builder;
     std::int32_t stamp = 1700000000;
+    const char* const names[] = {"click.wav", "door.wav",  "music.wav", "wind.wav",
+                                 "coin.wav",  "voice.wav", "steps.wav", "ambient.wav"};
+    std::size_t next = 0;
     for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
         if (kind.IsWav) {
-            builder.Add(kind.Label + ".wav", qvtest::MakeSound(kind)).TimeStamp = stamp;
+            const std::string name = next < std::size(names) ? names[next++] : kind.Label + ".wav";
+            builder.Add(name, qvtest::MakeSound(kind)).TimeStamp = stamp;
             stamp += 86400 * 3 + 3600;
         }
     }

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     }
     TForm1 form;
     Form1 = &form;
-    form.resize(form.width() + 200, form.height());
+    form.resize(form.width() + 420, form.height() + 60);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
         return 1;
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     form.Session().AddWavFiles(wavs);
     form.AggLines().SetSelected(1, true);
     form.AggLines().SetSelected(2, true);
+    form.AggLines().SetSelected(5, true);
     form.WavLines().SetSelected(0, true);
     form.ExtractBtn->click(); // a few lines in the event log
     QElapsedTimer waited;
