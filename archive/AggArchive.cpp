@@ -1,5 +1,9 @@
 #include "archive/AggArchive.h"
 
+#include "archive/CommandLock.h"
+#include "platform/Folders.h"
+#include "platform/RegularFile.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -28,8 +32,12 @@ TAggArchive::TAggArchive(TAggLines& aggLines, IEventLog& eventLog, IMessageBox& 
     : Lines(aggLines), Log(eventLog), Box(messages) {}
 
 bool TAggArchive::OpenArchive(const std::string& path) {
+    const TCommandLock lock(*this, path, ELockMode::Shared);
+    if (!lock) {
+        return false;
+    }
     if (!InFile.OpenRead(path)) {
-        Box.Show("Cannot open " + path);
+        Box.Show((InFile.NotRegular() ? "Not a regular file " : "Cannot open ") + path);
         return false;
     }
     AggFileName = path;
@@ -74,6 +82,35 @@ std::string TAggArchive::RewriteBlocker() const {
 
 bool TAggArchive::UnchangedOnDisk() const {
     return Loaded && StampOf(AggFileName) == LoadStamp;
+}
+
+bool TAggArchive::LockArchive(const std::string& path, ELockMode mode) {
+    switch (Lock.Acquire(path, mode)) {
+    case ELockResult::Locked:
+        return true;
+    case ELockResult::CannotOpen:
+        Box.Show("Cannot open " + path);
+        return false;
+    case ELockResult::NotRegular:
+        Box.Show("Not a regular file " + path);
+        return false;
+    case ELockResult::InUse:
+        break;
+    }
+    Box.Show("Archive in use " + path);
+    return false;
+}
+
+bool TAggArchive::CheckReplaceable() {
+    if (IsWriteProtected(AggFileName)) {
+        Box.Show("Cannot create " + AggFileName);
+        return false;
+    }
+    if (LinkCount(AggFileName) > 1) {
+        Box.Show("Archive has hard links " + AggFileName);
+        return false;
+    }
+    return true;
 }
 
 bool TAggArchive::CheckUnchangedOnDisk() {

@@ -8,8 +8,10 @@
 #include "archive/BlockCopier.h"
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
+#include "platform/ArchiveLock.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileIdentity.h"
+#include "platform/FolderHandle.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +29,10 @@ struct TFileStamp {
     bool operator==(const TFileStamp&) const = default;
 };
 TFileStamp StampOf(const std::string& path);
+
+// The file by which a work folder is known as this program's own: what a folder with it holds
+// besides folders was left by a run of the program, and the next rewrite removes it.
+inline constexpr const char* WorkFolderMark = ".qvwork";
 
 class TAggArchive {
 public:
@@ -70,8 +76,19 @@ public:
     ECopyResult WriteEntryData(int i);
     // Puts slot i's second header into its header block, keeping the bytes it displaces.
     void EmbedChunkHeader(std::uint8_t* block, int i);
-    // Deletes the work file of every entry and the work folder when it is then empty.
+    // Deletes the work file of every entry and the work folder when it is then empty, and lets
+    // go of the work folder.
     void DeleteWorkFiles();
+
+    // Takes the lock of the archive at path for a command (see platform/ArchiveLock.h); shows
+    // why not ("Archive in use ", "Not a regular file ", "Cannot open " + path). Each lock
+    // taken is given back by UnlockArchive; archive/CommandLock.h does both for a scope.
+    bool LockArchive(const std::string& path, ELockMode mode);
+    void UnlockArchive() { Lock.Release(); }
+    // Shows why the archive file may not be rewritten ("Cannot create " + path when this user
+    // may not write it, "Archive has hard links " + path when a rename would leave its other
+    // names with the old content); true when it may.
+    bool CheckReplaceable();
 
     // The first entry that keeps the archive from being rewritten, with its message; empty
     // when every entry is whole.
@@ -91,7 +108,8 @@ public:
     // State of the open archive.
     TAggHeader AggHeader;
     std::string AggFileName;
-    std::string TmpDir; // the work folder, with a trailing separator
+    std::string TmpDir;       // the work folder, with a trailing separator
+    TFolderHandle WorkFolder; // TmpDir, opened and locked by the work folder's preparation
     TBinaryFile InFile;
     TBinaryFile OutFile;
     std::array<std::int32_t, MaxDirChunks> DirCounts{};
@@ -113,6 +131,7 @@ private:
     TAggLines& Lines;
     IEventLog& Log;
     IMessageBox& Box;
+    TArchiveLock Lock;
     bool Loaded = false;
     int PlannedChunks = 0; // directory chunks PlanDirectory laid out
 };

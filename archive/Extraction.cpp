@@ -1,12 +1,17 @@
 #include "archive/AggArchive.h"
 #include "archive/BlockCopier.h"
+#include "archive/CommandLock.h"
+#include "platform/FolderHandle.h"
 #include "platform/Folders.h"
+#include "platform/OwnerAndMode.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/ReplacingFile.h"
 
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 namespace qv {
 
@@ -46,24 +51,63 @@ bool TAggArchive::ExtractToFolder(const std::string& prefix) {
         return false;
     }
     InFile.Close();
-    return CheckUnchangedOnDisk() && ExtractTo(prefix);
+    const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
+    return lock && CheckUnchangedOnDisk() && ExtractTo(prefix);
 }
 
 bool TAggArchive::ExtractTo(const std::string& prefix) {
+    const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
+    if (!lock) {
+        return false;
+    }
     if (!InFile.OpenRead(AggFileName)) {
         Box.Show("Cannot open " + AggFileName);
         return false;
     }
     const bool whole = ExtractSelected(prefix);
     InFile.Close();
-    // What was read while another program wrote the archive may be its bytes, not the entries'.
-    return CheckUnchangedOnDisk() && whole;
+    return whole;
 }
+
+namespace {
+
+// A file of the extraction, written whole under a temporary name beside its place.
+struct TWrittenFile {
+    std::string Temporary;
+    std::string Name;
+    bool Replaces = false; // a file stood at Name before
+};
+
+// The selected names that more than one selected line holds.
+std::unordered_set<std::string> SelectedDoubles(const TAggLines& lines, int count) {
+    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> doubles;
+    for (int i = 0; i < count; ++i) {
+        if (lines.Selected(i) && !seen.insert(lines.Text(i)).second) {
+            doubles.insert(lines.Text(i));
+        }
+    }
+    return doubles;
+}
+
+} // namespace
 
 bool TAggArchive::ExtractSelected(const std::string& prefix) {
     bool allWhole = true;
     const int lines = std::min<int>(Lines.Count(), static_cast<int>(EntArray.size()));
+    // The work folder is reached through the handle its preparation opened; any other folder
+    // is opened here, once.
+    const bool intoWorkFolder = WorkFolder.IsOpen() && prefix == TmpDir;
+    TFolderHandle opened;
+    if (!intoWorkFolder && !opened.Open(prefix.empty() ? "." : FolderOf(prefix + "x"))) {
+        Box.Show("Cannot open " + FolderOf(prefix + "x"));
+        return false;
+    }
+    const TFolderHandle& folder = intoWorkFolder ? WorkFolder : opened;
     RemoveStaleTemporariesOf(prefix, lines);
+    const std::unordered_set<std::string> doubles = SelectedDoubles(Lines, lines);
+    std::unordered_set<std::string> reported;
+    std::vector<TWrittenFile> written;
     for (int i = 0; i < lines; ++i) {
         if (!Lines.Selected(i)) {
             continue;
@@ -71,6 +115,14 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         const std::string name = Lines.Text(i);
         const TOCArray& slot = EntArray[i];
         const std::string path = prefix + name;
+        if (doubles.count(name) != 0) {
+            // Which of the two would be kept is nobody's guess: neither is written.
+            if (reported.insert(name).second) {
+                Box.Show("Duplicate entry " + name);
+            }
+            allWhole = false;
+            continue;
+        }
         if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name) ||
             IsSameFile(path, AggFileName)) {
             Box.Show("Unable to create " + name);
@@ -82,34 +134,85 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             allWhole = false;
             continue;
         }
-        // A file that exists is replaced only by a complete new one, synced first (a link is
-        // replaced itself, never followed out of the folder); a new file is written in place
-        // and removed again if it cannot be written whole.
-        const bool replacing = FileExists(path) || IsLink(path);
-        TReplacingFile replacement(OutFile);
-        if (replacing ? !replacement.Begin(path) : !OutFile.CreateNew(path)) {
+        // A file that stands there is replaced (a link itself, never followed out of the
+        // folder), but not one that may not be written. Nor, in the user's folder, one with
+        // other names that would keep the old content; in the work folder such a file is a
+        // leftover that the new work file takes the place of, never writing through it.
+        const bool replacing = folder.Exists(name);
+        if (replacing && !IsLink(path) &&
+            (IsWriteProtected(path) || (!intoWorkFolder && LinkCount(path) > 1))) {
+            Box.Show("Unable to create " + name);
+            allWhole = false;
+            continue;
+        }
+        std::string temporary;
+        for (unsigned attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
+            const std::string candidate = TReplacingFile::TemporaryName(name, attempt);
+            if (OutFile.Adopt(folder.CreateFile(candidate), true)) {
+                temporary = candidate;
+            } else if (!folder.Exists(candidate)) {
+                break; // not a name clash: the folder refuses new files
+            }
+        }
+        if (temporary.empty()) {
             Box.Show("Unable to create " + name);
             allWhole = false;
             continue;
         }
         Log.AddLine("Creating " + name);
         ECopyResult copied = CopyEntryOut(i);
-        if (copied == ECopyResult::Done && !(replacing ? replacement.Commit() : OutFile.Close())) {
+        if (copied == ECopyResult::Done && !intoWorkFolder &&
+            !ApplyOwnerAndMode(OutFile.Descriptor(), replacing && !IsLink(path)
+                                                         ? OwnerAndModeOf(path)
+                                                         : TOwnerAndMode{})) {
+            copied = ECopyResult::WriteFailed;
+        }
+        if (copied == ECopyResult::Done && !OutFile.Close()) {
             copied = ECopyResult::WriteFailed;
         }
         if (copied != ECopyResult::Done) {
-            if (replacing) {
-                replacement.Abandon();
-            } else {
-                OutFile.Close();
-                DeleteFile(path);
-            }
+            OutFile.Close();
+            folder.Remove(temporary);
             Box.Show(copied == ECopyResult::ReadFailed ? "Cannot read " + name
                                                        : "Cannot write " + path);
             allWhole = false;
             continue;
         }
+        written.push_back({temporary, name, replacing});
         Log.AddLine("Done");
+    }
+    // What was read while another program wrote the archive may be its bytes, not the entries':
+    // nothing of it takes the place of a file.
+    if (Loaded && !UnchangedOnDisk()) {
+        for (const TWrittenFile& file : written) {
+            folder.Remove(file.Temporary);
+        }
+        Box.Show("Archive changed on disk " + AggFileName);
+        return false;
+    }
+    // Files that take the place of the user's own are on the disk before any of them does. The
+    // work files are this program's alone and only needed until the rebuild: never synced.
+    bool renamed = false;
+    for (const TWrittenFile& file : written) {
+        if (file.Replaces && !intoWorkFolder) {
+            TBinaryFile sync;
+            if (!sync.Adopt(folder.OpenSoleFile(file.Temporary), false) || !sync.Sync()) {
+                folder.Remove(file.Temporary);
+                Box.Show("Cannot write " + prefix + file.Name);
+                allWhole = false;
+                continue;
+            }
+        }
+        if (!folder.Rename(file.Temporary, file.Name)) {
+            folder.Remove(file.Temporary);
+            Box.Show("Cannot write " + prefix + file.Name);
+            allWhole = false;
+            continue;
+        }
+        renamed = true;
+    }
+    if (renamed && !intoWorkFolder) {
+        folder.Sync();
     }
     return allWhole;
 }

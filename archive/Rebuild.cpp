@@ -1,4 +1,5 @@
 #include "archive/AggArchive.h"
+#include "archive/CommandLock.h"
 #include "platform/Folders.h"
 #include "platform/ReplacingFile.h"
 
@@ -8,6 +9,10 @@ namespace qv {
 
 bool TAggArchive::RebuildArchive() {
     InFile.Close();
+    const TCommandLock lock(*this, AggFileName, ELockMode::Exclusive);
+    if (!lock) {
+        return false;
+    }
     // Without a loaded table there is nothing to write the archive from (writing anyway would
     // put an empty archive over a damaged one), and without a work folder nothing to pack.
     if (!Loaded || TmpDir.empty()) {
@@ -28,6 +33,9 @@ bool TAggArchive::RebuildArchive() {
         Box.Show("Archive too large " + AggFileName);
         return false;
     }
+    if (!CheckReplaceable()) {
+        return false;
+    }
     AssignDataOffsets();
 
     // The new archive goes into a file beside the old one, which it replaces only once it is
@@ -46,7 +54,12 @@ bool TAggArchive::RebuildArchive() {
     }
     for (int i = 0; i < EntCount(); ++i) {
         const std::string path = TmpDir + EntArray[i].Name;
-        if (!InFile.OpenRead(path)) {
+        // A work file is read only when it is a file of its own in the work folder: no link,
+        // no other name.
+        const bool opened = WorkFolder.IsOpen()
+                                ? InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)
+                                : InFile.OpenRead(path);
+        if (!opened) {
             Box.Show("Cannot open " + path);
             return false;
         }
@@ -61,12 +74,10 @@ bool TAggArchive::RebuildArchive() {
         Log.AddLine("Done");
     }
     // Another program's write meanwhile is not overwritten from a stale table.
-    if (!UnchangedOnDisk()) {
-        Box.Show("Archive changed on disk " + AggFileName);
-        return false;
-    }
+    out.CheckBeforeRename = [this] { return UnchangedOnDisk(); };
     if (!out.Commit()) {
-        Box.Show("Cannot write " + AggFileName);
+        Box.Show((out.StoppedBeforeRename() ? "Archive changed on disk " : "Cannot write ") +
+                 AggFileName);
         return false;
     }
     LoadStamp = StampOf(AggFileName);
@@ -79,10 +90,19 @@ void TAggArchive::DeleteWorkFiles() {
     if (TmpDir.empty()) {
         return;
     }
-    for (const TOCArray& slot : EntArray) {
-        DeleteFile(TmpDir + slot.Name);
+    if (WorkFolder.IsOpen()) {
+        for (const TOCArray& slot : EntArray) {
+            WorkFolder.Remove(slot.Name);
+        }
+        WorkFolder.Remove(WorkFolderMark);
+    } else {
+        for (const TOCArray& slot : EntArray) {
+            DeleteFile(TmpDir + slot.Name);
+        }
     }
     RemoveFolderIfEmpty(TmpDir);
+    // Removed first: one who waits for the folder finds it gone and makes a new one.
+    WorkFolder.Close();
 }
 
 bool TAggArchive::WriteArchiveHeaders() {

@@ -22,6 +22,10 @@ struct TCommandLine {
     std::vector<std::string> Rest; // the operands after the archive
     bool Help = false;
     std::optional<std::string> To; // extract --to DIR
+    bool Null = false;             // list -0, --null
+    bool Long = false;             // list --long
+    bool Json = false;             // list --json
+    bool Strict = false;           // replace --strict
 };
 
 // How a command registers its options: each one stores into a member of TCommandLine.
@@ -34,6 +38,8 @@ public:
                std::optional<std::string> TCommandLine::*target);
     // An option without a value.
     void Flag(const std::string& name, bool TCommandLine::*target);
+    // Two flags registered before that may not be given together.
+    void Excludes(const std::string& flag, const std::string& other);
 
     // The first usage error among args that CLI11 would let pass: an empty "--name=", a value
     // given to a flag ("--help=1"), short options run together ("-hx"); else empty.

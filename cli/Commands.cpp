@@ -2,7 +2,9 @@
 
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "archive/CommandLock.h"
 #include "archive/Verify.h"
+#include "cli/TerminalText.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
@@ -16,11 +18,17 @@ using namespace qv;
 
 namespace {
 
-// One archive with the lists and reporting of the command line.
+// One archive with the lists and reporting of the command line, and the archive's lock, held
+// from before the load to the command's end: shared for the commands that only read it,
+// exclusive for those that rewrite it. Every command starts by making one; Locked tells
+// whether it may go on (the message was shown).
 struct TOpenArchive {
-    explicit TOpenArchive(TReporting report) : Archive(Lines, report.Log, report.Messages) {}
+    TOpenArchive(TReporting report, const std::string& path, ELockMode mode)
+        : Archive(Lines, report.Log, report.Messages), Lock(Archive, path, mode) {}
+    bool Locked() const { return static_cast<bool>(Lock); }
     TAggLineList Lines;
     TAggArchive Archive;
+    TCommandLock Lock;
 };
 
 void SelectAllWavLines(TWavLines& wavs) {
@@ -31,15 +39,18 @@ void SelectAllWavLines(TWavLines& wavs) {
 
 } // namespace
 
-bool ListEntries(const std::string& archive, TReporting report) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
+bool ListEntries(const std::string& archive, bool nulls, TReporting report) {
+    TOpenArchive open(report, archive, ELockMode::Shared);
+    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
+    // A terminal gets control bytes shown, not obeyed; scripts get the names as stored.
+    const bool terminal = !nulls && IsTerminal(stdout);
     for (int i = 0; i < open.Lines.Count(); ++i) {
-        const std::string name = open.Lines.Text(i);
+        const std::string name =
+            terminal ? ShownOnTerminal(open.Lines.Text(i)) : open.Lines.Text(i);
         std::fwrite(name.data(), 1, name.size(), stdout);
-        std::fputc('\n', stdout);
+        std::fputc(nulls ? '\0' : '\n', stdout);
     }
     if (std::fflush(stdout) != 0) {
         report.Messages.Show("Cannot write standard output");
@@ -50,9 +61,9 @@ bool ListEntries(const std::string& archive, TReporting report) {
 
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
                     const std::vector<std::string>& names, TReporting report) {
-    TOpenArchive open(report);
+    TOpenArchive open(report, archive, ELockMode::Shared);
     TAggArchive& agg = open.Archive;
-    if (!agg.OpenArchive(archive)) {
+    if (!open.Locked() || !agg.OpenArchive(archive)) {
         return false;
     }
     const std::string target = folder.value_or(FolderOf(agg.AggFileName));
@@ -84,8 +95,8 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
 }
 
 bool RepackArchive(const std::string& archive, TReporting report) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
+    TOpenArchive open(report, archive, ELockMode::Exclusive);
+    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
     TWavLineList wavs;
@@ -102,15 +113,19 @@ namespace {
 
 // Runs an edit command of the session with the WAV files given as its WAV list, all selected.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
-             TReporting report, bool (TEditSession::*command)()) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
+             TReporting report, bool (TEditSession::*command)(),
+             IFormatQuestion* formatQuestion = nullptr) {
+    TOpenArchive open(report, archive, ELockMode::Exclusive);
+    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    if (formatQuestion != nullptr) {
+        session.FormatQuestion = formatQuestion;
+    }
     SelectAllWavLines(wavs);
     return (session.*command)();
 }
@@ -118,8 +133,11 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report) {
-    return RunEdit(archive, wavFiles, report, &TEditSession::ReplaceBtnClick);
+                    bool strict, TReporting report) {
+    TReplaceDespiteFormat warnOnly;
+    TRefuseOtherFormats refuse;
+    return RunEdit(archive, wavFiles, report, &TEditSession::ReplaceBtnClick,
+                   strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,

@@ -15,8 +15,9 @@ struct TReporting {
     qv::IMessageBox& Messages;
 };
 
-// Writes the entry names to standard output, one per line, in directory order.
-bool ListEntries(const std::string& archive, TReporting report);
+// Writes the entry names to standard output, one per line, in directory order; with nulls,
+// each name as stored and ended by a NUL byte instead.
+bool ListEntries(const std::string& archive, bool nulls, TReporting report);
 // Extracts the named entries (all of them when names is empty) into folder, by default the
 // archive's own folder.
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
@@ -25,9 +26,10 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
 bool RepackArchive(const std::string& archive, TReporting report);
 // Checks the directory and every entry's data stream; reports each problem.
 bool VerifyArchive(const std::string& archive, TReporting report);
-// Each WAV file replaces the entry of the same name.
+// Each WAV file replaces the entry of the same name. A file of another sound format than its
+// entry's is warned about; strict refuses it.
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report);
+                    bool strict, TReporting report);
 // Each WAV file not yet in the archive becomes a new entry, merged into name order.
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                 TReporting report);

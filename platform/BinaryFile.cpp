@@ -6,6 +6,9 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include "platform/RegularFile.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -50,7 +53,11 @@ TBinaryFile::~TBinaryFile() {
 
 bool TBinaryFile::Open(const std::string& path, const char* mode) {
     Close();
-    File = std::fopen(path.c_str(), mode);
+    return Attach(std::fopen(path.c_str(), mode));
+}
+
+bool TBinaryFile::Attach(std::FILE* file) {
+    File = file;
     if (File == nullptr) {
         return false;
     }
@@ -64,13 +71,52 @@ bool TBinaryFile::Open(const std::string& path, const char* mode) {
 }
 
 bool TBinaryFile::OpenRead(const std::string& path) {
+    Close();
+    RefusedKind = false;
+#ifdef _WIN32
     return Open(path, "rb");
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    if (!IsRegularFile(fd)) {
+        ::close(fd);
+        RefusedKind = true;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Adopt(fd, false);
+#endif
+}
+
+bool TBinaryFile::Adopt(int fd, bool forWriting) {
+    Close();
+    if (fd < 0) {
+        return false;
+    }
+    std::FILE* file = ::fdopen(fd, forWriting ? "wb" : "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    return Attach(file);
+}
+
+int TBinaryFile::Descriptor() const {
+    return File != nullptr ? ::fileno(File) : -1;
 }
 bool TBinaryFile::OpenWrite(const std::string& path) {
     return Open(path, "wb");
 }
 bool TBinaryFile::CreateNew(const std::string& path) {
+#ifdef _WIN32
     return Open(path, "wbx");
+#else
+    Close();
+    return Adopt(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600),
+                 true);
+#endif
 }
 
 bool TBinaryFile::Close() {
@@ -145,6 +191,10 @@ std::int64_t TBinaryFile::Size() {
         return -1;
     }
     return size;
+}
+
+bool TBinaryFile::Flush() {
+    return File != nullptr && std::fflush(File) == 0;
 }
 
 bool TBinaryFile::Sync() {

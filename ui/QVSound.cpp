@@ -378,6 +378,10 @@ int TForm1::ExpectedLinesOfRebuild(int newEntries) const {
     return 2 * entries + 2 * WavList->SelectedCount() + 2 + 2 * (entries + newEntries);
 }
 
+void TForm1::RunOpenCommand(int filterIndex, const std::vector<std::string>& files) {
+    RunCommand([&] { OpenChosen(filterIndex, files.front(), files); });
+}
+
 void TForm1::BindHandlers() {
     const auto bind = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
         connect(sender, signal, this,

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -139,6 +140,10 @@ public:
     void fn5Click();
     void FormClose();
 
+    // Opens the paths as the Open command does: the first archive (*.agg) as an archive, every
+    // other path as a WAV file; each group as one command. Relative paths are taken from the
+    // current folder.
+    void OpenPaths(const std::vector<std::string>& paths);
     // Records a path the Open command opened.
     void AddRecentFile(const std::string& path);
     // Opens an archive as the Open command does, recorded in the recent files.
@@ -167,6 +172,11 @@ private:
     void CreateMenu();
     void BindHandlers();
     void LoadRecentFiles();
+    // The Open command's work once the paths are known, for the filter in effect.
+    void OpenChosen(int filterIndex, const std::string& path,
+                    const std::vector<std::string>& files);
+    // Runs OpenChosen as a command on files, the first of which is the path.
+    void RunOpenCommand(int filterIndex, const std::vector<std::string>& files);
     void RecentFileClick(int index);
     void DropDownFileMenu();
     void CreateLayout();

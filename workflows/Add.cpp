@@ -5,10 +5,11 @@
 namespace qv {
 
 bool TEditSession::NewBtnClick() {
+    const TCommandScope scope(*this);
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    if (!CheckArchiveSize(/*adding=*/true) || !FillWorkFolder()) {
         return false;
     }
     const int oldCount = Agg.EntCount();
@@ -22,9 +23,7 @@ bool TEditSession::NewBtnClick() {
             ++Agg.FirstDirHeader.EntCount;
         }
         if (Broken) {
-            RemoveWorkFiles();
-            Agg.EntArray.resize(static_cast<std::size_t>(oldCount));
-            Agg.FirstDirHeader.EntCount = oldCount;
+            AbandonCommand();
             return false;
         }
     }

@@ -3,8 +3,12 @@
 #include "archive/BlockCopier.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace qv {
@@ -60,6 +64,16 @@ void TEditSession::StartCommand() {
     CaseTold.reset();
 }
 
+void TEditSession::EndCommand() {
+    Agg.WorkFolder.Close();
+    CommandLock.reset();
+}
+
+void TEditSession::AbandonCommand() {
+    RemoveWorkFiles();
+    Agg.Reload();
+}
+
 bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage) {
     StartCommand();
     if (Agg.AggLines().Count() == 0 || !Agg.IsLoaded()) {
@@ -78,10 +92,74 @@ bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMes
             return false;
         }
     }
+    // A FIFO, a device or a folder is not read as a WAV file; found before anything is
+    // extracted. A file that is missing is reported when its turn comes.
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (Wavs.Selected(i) && KindOf(Wavs.FilePath(i)) == EFileKind::Other) {
+            Report("Not a regular file " + Wavs.FilePath(i));
+            return false;
+        }
+    }
     return CheckRewritable();
 }
 
+std::string TEditSession::DoubleWavName() const {
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (Wavs.Selected(i) && !seen.insert(Wavs.Text(i)).second) {
+            return Wavs.Text(i);
+        }
+    }
+    return {};
+}
+
+bool TEditSession::CheckArchiveSize(bool adding) {
+    std::vector<std::uint32_t> sizes;
+    std::int64_t total = static_cast<std::int64_t>(AggHeaderSize + FirstDirHeaderSize);
+    std::vector<std::int64_t> replaced(Agg.EntArray.size(), -1);
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (!Wavs.Selected(i)) {
+            continue;
+        }
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(Wavs.FilePath(i), ec);
+        if (ec) {
+            continue; // reported when its turn comes
+        }
+        const int slot = FindAggLine(Wavs.Text(i));
+        const std::int64_t length = static_cast<std::int64_t>(
+            std::min<std::uintmax_t>(size, static_cast<std::uintmax_t>(MaxArchiveSize) + 1));
+        if (adding && slot < 0) {
+            total += static_cast<std::int64_t>(EntryRecordSize + Wavs.Text(i).size() + 1) +
+                     StreamSpan(static_cast<std::uint32_t>(std::min(length, MaxArchiveSize)));
+        } else if (!adding && slot >= 0 && slot < static_cast<int>(replaced.size())) {
+            replaced[static_cast<std::size_t>(slot)] = length;
+        }
+    }
+    for (std::size_t i = 0; i < Agg.EntArray.size(); ++i) {
+        const TOCArray& entry = Agg.EntArray[i];
+        const std::uint32_t size = replaced[i] >= 0 && replaced[i] <= MaxArchiveSize
+                                       ? static_cast<std::uint32_t>(replaced[i])
+                                       : entry.Record.DataSize;
+        total +=
+            static_cast<std::int64_t>(EntryRecordSize + entry.Name.size() + 1) + StreamSpan(size);
+    }
+    // At least this much: the rebuild's own check counts the directory's chunks exactly.
+    if (total > MaxArchiveSize) {
+        Report("Archive too large " + Agg.AggFileName);
+        return false;
+    }
+    return true;
+}
+
 bool TEditSession::CheckRewritable() {
+    // The lock comes first: every check after it sees the archive as the command will.
+    CommandLock.emplace(Agg, Agg.AggFileName, ELockMode::Exclusive);
+    if (!*CommandLock) {
+        CommandLock.reset();
+        Reported = true;
+        return false;
+    }
     if (!Agg.CheckUnchangedOnDisk()) {
         Reported = true;
         return false;
@@ -94,9 +172,9 @@ bool TEditSession::CheckRewritable() {
         Report("Duplicate entry " + shared);
         return false;
     }
-    // The rebuild would refuse a read-only archive too, but only after all the work.
-    if (IsWriteProtected(Agg.AggFileName)) {
-        Report("Cannot create " + Agg.AggFileName);
+    // The rebuild would refuse these too, but only after all the work.
+    if (!Agg.CheckReplaceable()) {
+        Reported = true;
         return false;
     }
     return true;
@@ -161,7 +239,7 @@ bool TEditSession::ExtractAllToWorkFolder() {
     const std::vector<TOCArray>& slots = Agg.EntArray;
     std::vector<bool> existed(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        existed[i] = PathExists(Agg.TmpDir + slots[i].Name);
+        existed[i] = Agg.WorkFolder.Exists(slots[i].Name);
     }
     if (Agg.ExtractTo(Agg.TmpDir)) {
         return true;
@@ -171,10 +249,12 @@ bool TEditSession::ExtractAllToWorkFolder() {
     Reported = true;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (!existed[i]) {
-            DeleteFile(Agg.TmpDir + slots[i].Name);
+            Agg.WorkFolder.Remove(slots[i].Name);
         }
     }
+    Agg.WorkFolder.Remove(WorkFolderMark);
     RemoveFolderIfEmpty(WorkFolderPath());
+    Agg.WorkFolder.Close();
     return false;
 }
 
@@ -186,7 +266,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     TBinaryFile& in = Agg.InFile;
     TBinaryFile& out = Agg.OutFile;
     if (!in.OpenRead(source)) {
-        Report("Cannot open " + source);
+        Report((in.NotRegular() ? "Not a regular file " : "Cannot open ") + source);
         return ECopyResult::Skipped;
     }
     const std::int64_t length = in.Size();
@@ -200,10 +280,19 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         Report("File too large " + source);
         return ECopyResult::Skipped;
     }
-    // A link standing in the work folder (left there before) would take the copy somewhere
-    // else: it goes, and the copy gets a new file of its own.
-    const bool opened =
-        IsLink(work) ? DeleteFile(work) && out.CreateNew(work) : out.OpenWrite(work);
+    // Whatever stands in the work folder under the name (the extracted entry, or a file or link
+    // left there before) goes, and the copy gets a new file of its own: nothing is written
+    // through a link or into a file with other names.
+    const TFolderHandle& folder = Agg.WorkFolder;
+    bool opened = false;
+    if (folder.IsOpen()) {
+        if (folder.Exists(name)) {
+            folder.Remove(name);
+        }
+        opened = out.Adopt(folder.CreateFile(name), true);
+    } else {
+        opened = IsLink(work) ? DeleteFile(work) && out.CreateNew(work) : out.OpenWrite(work);
+    }
     if (!opened) {
         in.Close();
         Report("Unable to create " + name);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "archive/AggArchive.h"
+#include "archive/CommandLock.h"
+#include "workflows/FormatCheck.h"
 #include "workflows/WavLines.h"
 
 #include <cstdint>
@@ -33,7 +35,9 @@ public:
     bool RepackArchive();
 
     void SelectAllAggLines();
-    // Makes sure that DirPart/QVtmp exists and sets the archive's TmpDir.
+    // Makes sure that DirPart/QVtmp exists, private to this user, and opens it as the
+    // archive's WorkFolder (locked), and sets the archive's TmpDir. What a run that was killed
+    // left in a folder of the program's own is removed.
     bool PrepareWorkFolder();
     // The first AGG-list line equal to name, byte for byte; -1 when there is none.
     int FindAggLine(const std::string& name) const;
@@ -44,19 +48,51 @@ public:
     // Moves slots oldCount to EntCount - 1 into name order among the slots before them.
     void MergeNewEntries(int oldCount);
 
+    // Every selected WAV file of the archive's names whose sound format differs from its
+    // entry's, or that is no WAV, in WAV-list order.
+    std::vector<TFormatChange> FormatChanges();
+    // Logs a warning line for each such file and asks FormatQuestion once whether they go on;
+    // when not, reports each. The flags of the refused WAV-list lines.
+    std::vector<bool> CheckFormats();
+
     TAggArchive& Archive() { return Agg; }
 
     std::string WavDir;  // folder of the WAV files opened last, with a trailing separator
     std::string DirPart; // folder of the path opened last; the work folder is made in it
     // The clock that stamps added entries; tests may set it.
     std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
+    // Asked by replace when files of another format would replace their entries; the default
+    // goes on with the warnings.
+    IFormatQuestion* FormatQuestion = &DefaultFormatAnswer;
 
 private:
     enum class ECopyResult { Done, Skipped, Broken };
 
+    // Ends a command however it ends: lets go of the archive's lock and of the work folder.
+    class TCommandScope {
+    public:
+        explicit TCommandScope(TEditSession& session) : Session(session) {}
+        TCommandScope(const TCommandScope&) = delete;
+        TCommandScope& operator=(const TCommandScope&) = delete;
+        ~TCommandScope() { Session.EndCommand(); }
+
+    private:
+        TEditSession& Session;
+    };
+    void EndCommand();
+
     // Shows a message; the command then returns false.
     void Report(const std::string& text);
     bool CheckReady(const char* noArchiveMessage, const char* noWavMessage);
+    // The size the archive would have after the command, counted from the table and the sizes
+    // of the selected WAV files before anything is written: "Archive too large " + path when it
+    // cannot be. adding: new names become entries (else: known names get new content).
+    bool CheckArchiveSize(bool adding);
+    // The first name that two selected WAV lines share; empty when there is none.
+    std::string DoubleWavName() const;
+    // A copy into the work folder broke off after the table was changed: the work files go,
+    // and the table is loaded anew from the archive, which is as it was.
+    void AbandonCommand();
     // The checks of every command that rewrites the archive: unchanged on disk, every entry
     // whole, each entry with a work file of its own.
     bool CheckRewritable();
@@ -76,12 +112,14 @@ private:
     bool RebuildOrReload();
     void RemoveWorkFiles();
 
+    TReplaceDespiteFormat DefaultFormatAnswer;
     TAggArchive& Agg;
     TWavLines& Wavs;
     bool Reported = false;
     // A copy into the work folder broke off: the work files can no longer be trusted.
     bool Broken = false;
-    std::optional<bool> CaseTold; // the work folder's probe, once per command
+    std::optional<bool> CaseTold;            // the work folder's probe, once per command
+    std::optional<TCommandLock> CommandLock; // held from the first check to the command's end
 };
 
 } // namespace qv

@@ -1,21 +1,34 @@
 #include "workflows/EditSession.h"
 
+#include <algorithm>
+
 namespace qv {
 
 bool TEditSession::ReplaceBtnClick() {
+    const TCommandScope scope(*this);
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.")) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    // Which of two files of one name would be packed is nobody's guess.
+    if (const std::string twice = DoubleWavName(); !twice.empty()) {
+        Report("Duplicate entry " + twice);
+        return false;
+    }
+    const std::vector<bool> refused = CheckFormats();
+    // When every file is refused the archive is left as it is.
+    if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
+        return false;
+    }
+    if (!CheckArchiveSize(/*adding=*/false) || !FillWorkFolder()) {
         return false;
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
-        if (!Wavs.Selected(i)) {
+        if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
             continue;
         }
         ReplaceEntry(i);
         if (Broken) {
-            RemoveWorkFiles();
+            AbandonCommand();
             return false;
         }
     }
