@@ -34,34 +34,48 @@ TLineDetails FileDetails(const std::string& path) {
     return details;
 }
 
-void TDetailReader::ReadEntries(const std::string& archivePath, std::vector<qv::TOCArray> table) {
-    // What the table tells is there at once.
+void TDetailReader::ReadEntries(const std::string& archivePath, std::vector<qv::TOCArray> table,
+                                bool again) {
+    Stop();
+    // What the table tells is there at once; the formats are read for the lines without one.
     std::vector<std::pair<int, TLineDetails>> known;
+    std::vector<int> lines;
     known.reserve(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        TLineDetails details;
+        const int line = static_cast<int>(i);
+        TLineDetails details = line < Model.LineCount() ? Model.Details(line) : TLineDetails{};
         details.HasSize = true;
         details.Size = table[i].Record.DataSize;
         details.TimeStamp = table[i].Record.TimeStamp;
-        known.emplace_back(static_cast<int>(i), details);
+        if (again) {
+            details.HasFormat = false;
+            details.Format.clear();
+        }
+        if (!details.HasFormat) {
+            lines.push_back(line);
+        }
+        known.emplace_back(line, details);
     }
-    Stop();
     Model.SetDetails(known);
-    const std::size_t count = table.size();
-    Start(count, [archivePath, table = std::move(table)](std::size_t i) {
+    const std::size_t count = lines.size();
+    Start(count, [archivePath, table = std::move(table), lines = std::move(lines)](std::size_t i) {
+        const int line = lines[i];
+        const qv::TOCArray& slot = table[static_cast<std::size_t>(line)];
         TLineDetails details;
         details.HasSize = true;
-        details.Size = table[i].Record.DataSize;
-        details.TimeStamp = table[i].Record.TimeStamp;
+        details.Size = slot.Record.DataSize;
+        details.TimeStamp = slot.Record.TimeStamp;
         details.HasFormat = true;
-        details.Format = FormatText(qv::ReadEntryFormat(archivePath, table[i]));
-        return details;
+        details.Format = FormatText(qv::ReadEntryFormat(archivePath, slot));
+        return std::make_pair(line, details);
     });
 }
 
 void TDetailReader::ReadFiles(std::vector<std::string> paths) {
     const std::size_t count = paths.size();
-    Start(count, [paths = std::move(paths)](std::size_t i) { return FileDetails(paths[i]); });
+    Start(count, [paths = std::move(paths)](std::size_t i) {
+        return std::make_pair(static_cast<int>(i), FileDetails(paths[i]));
+    });
 }
 
 void TDetailReader::Stop() {
@@ -71,40 +85,45 @@ void TDetailReader::Stop() {
     }
 }
 
-void TDetailReader::Start(std::size_t count, std::function<TLineDetails(std::size_t)> read) {
+void TDetailReader::Start(std::size_t count,
+                          std::function<std::pair<int, TLineDetails>(std::size_t)> read) {
     Stop();
+    Finished = false;
     ReadFor = Model.Generation();
     TLinesModel* model = &Model; // outlives the worker, which is joined first
     const std::uint64_t generation = ReadFor;
-    Worker = std::jthread([count, read = std::move(read), model, generation](std::stop_token stop) {
-        std::vector<std::pair<int, TLineDetails>> batch;
-        QElapsedTimer age;
-        age.start();
-        const auto post = [&] {
-            if (batch.empty()) {
-                return;
+    std::atomic<bool>& finished = Finished;
+    Worker = std::jthread(
+        [count, read = std::move(read), model, generation, &finished](std::stop_token stop) {
+            std::vector<std::pair<int, TLineDetails>> batch;
+            QElapsedTimer age;
+            age.start();
+            const auto post = [&] {
+                if (batch.empty()) {
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    model,
+                    [model, generation, lines = std::move(batch)] {
+                        if (model->Generation() == generation) {
+                            model->SetDetails(lines);
+                        }
+                    },
+                    Qt::QueuedConnection);
+                batch.clear();
+                age.restart();
+            };
+            for (std::size_t i = 0; i < count && !stop.stop_requested(); ++i) {
+                batch.push_back(read(i));
+                if (batch.size() >= BatchLines || age.elapsed() >= BatchMs) {
+                    post();
+                }
             }
-            QMetaObject::invokeMethod(
-                model,
-                [model, generation, lines = std::move(batch)] {
-                    if (model->Generation() == generation) {
-                        model->SetDetails(lines);
-                    }
-                },
-                Qt::QueuedConnection);
-            batch.clear();
-            age.restart();
-        };
-        for (std::size_t i = 0; i < count && !stop.stop_requested(); ++i) {
-            batch.emplace_back(static_cast<int>(i), read(i));
-            if (batch.size() >= BatchLines || age.elapsed() >= BatchMs) {
+            if (!stop.stop_requested()) {
                 post();
+                finished = true;
             }
-        }
-        if (!stop.stop_requested()) {
-            post();
-        }
-    });
+        });
 }
 
 } // namespace qvui

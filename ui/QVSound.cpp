@@ -352,17 +352,22 @@ void TForm1::UpdateStatus() {
 }
 
 void TForm1::RefreshDetails() {
+    // Lines that changed, an archive that was written anew, or a reading that a command broke
+    // off: the entries are read again.
     qvui::TLinesModel& aggLines = AggList->Model();
-    if (AggReader->Generation() != aggLines.Generation()) {
+    const bool rewritten = !(DetailsStamp == Agg->LoadStamp);
+    const bool changed = AggReader->Generation() != aggLines.Generation();
+    if (changed || rewritten || !AggReader->Complete()) {
+        DetailsStamp = Agg->LoadStamp;
         if (Agg->IsLoaded() &&
             static_cast<std::size_t>(aggLines.LineCount()) == Agg->EntArray.size()) {
-            AggReader->ReadEntries(Agg->AggFileName, Agg->EntArray);
+            AggReader->ReadEntries(Agg->AggFileName, Agg->EntArray, changed || rewritten);
         } else {
             AggReader->Stop();
         }
     }
     qvui::TLinesModel& wavLines = WavList->Model();
-    if (WavReader->Generation() != wavLines.Generation()) {
+    if (WavReader->Generation() != wavLines.Generation() || !WavReader->Complete()) {
         std::vector<std::string> paths;
         paths.reserve(static_cast<std::size_t>(WavList->Count()));
         for (int i = 0; i < WavList->Count(); ++i) {

@@ -206,6 +206,7 @@ private:
     std::unique_ptr<qv::TEditSession> Edit;
     std::unique_ptr<qvui::TDetailReader> AggReader;
     std::unique_ptr<qvui::TDetailReader> WavReader;
+    qv::TFileStamp DetailsStamp; // of the archive whose entries were read last
     int CommandDepth = 0;
 };
 

@@ -22,6 +22,7 @@ private slots:
     void FilterAndSelectAll_data();
     void FilterAndSelectAll();
     void RewriteUnderAFilterKeepsEveryEntry();
+    void DetailsFollowAReplace();
 
 private:
     // The fixture sounds, an entry that is no sound, and one without a time stamp.
@@ -208,6 +209,33 @@ void TestEntryDetails::RewriteUnderAFilterKeepsEveryEntry() {
     // What the command selected stays selected where it is shown, and only there.
     QCOMPARE(window->AggLines().SelectedCount(), 1);
     QVERIFY(window->AggLines().Selected(1));
+}
+
+void TestEntryDetails::DetailsFollowAReplace() {
+    qvtest::TTempFolder folder;
+    const std::string archive = WriteFixtureArchive(folder);
+    const qvtest::TWavKind& first = qvtest::WavKinds().front();
+    const qvtest::TWavKind& other = qvtest::WavKind("pcm16-stereo-44100");
+    qvtest::TTempFolder sounds;
+    const std::string wav = qvtest::WriteSound(sounds, other, first.Label + ".wav");
+    TWindow window;
+    window.Open({archive}, qvui::AggFilter);
+    window.Open({wav}, qvui::WavFilter);
+    window->SelAllBtn1->click(); // a command while the formats are read
+    QTRY_VERIFY(window->AggListBox->Model().Details(window->AggLines().Count() - 1).HasFormat);
+    QCOMPARE(Cell(*window->AggListBox, 0, TLinesModel::FormatColumn),
+             QString::fromStdString(first.Describe));
+
+    window->SelAllBtn2->click();
+    window->ReplaceBtn->click();
+    QVERIFY(window.Messages->Texts.empty());
+    QTRY_COMPARE(Cell(*window->AggListBox, 0, TLinesModel::FormatColumn),
+                 QString::fromStdString(other.Describe));
+    QCOMPARE(Cell(*window->AggListBox, 0, TLinesModel::SizeColumn),
+             QLocale().toString(static_cast<qint64>(qvtest::MakeSound(other).size())));
+    for (int line = 1; line < window->AggLines().Count(); ++line) {
+        QTRY_VERIFY(window->AggListBox->Model().Details(line).HasFormat);
+    }
 }
 
 QTEST_MAIN(TestEntryDetails)
