@@ -19,6 +19,8 @@ constexpr const char* UsageHead = "Usage: qvagg COMMAND ARCHIVE [ARGUMENTS]\n"
 
 constexpr const char* UsageTail =
     "\n"
+    "  --work-folder  repack, replace and add work through the folder QVtmp beside\n"
+    "                 the archive, as the editor does (before or after the command)\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "  --          ends the options: what follows is a name even when it starts with '-'\n"

@@ -13,6 +13,10 @@ constexpr TOperandCount ArchiveOnly{};
 constexpr TOperandCount AnyNames{0, -1};
 constexpr TOperandCount WavFiles{1, -1, "needs at least one WAV file"};
 
+void WorkFolderFlag(TOptions& options) {
+    options.Flag(WorkFolderOption, &TCommandLine::WorkFolder);
+}
+
 const std::array<TCommand, 6> Table{{
     {"list", "list ARCHIVE [-0 | --long | --json]",
      "entry names, one per line, in directory order;\n"
@@ -48,12 +52,10 @@ const std::array<TCommand, 6> Table{{
      [](const TCommandLine& line, TReporting report) {
          return ExtractEntries(line.Archive, line.To, line.Rest, report);
      }},
-    {"repack", "repack ARCHIVE",
-     "writes the archive anew from its own entries\n"
-     "through the work folder QVtmp beside it",
-     ArchiveOnly, nullptr,
+    {"repack", "repack ARCHIVE", "writes the archive anew from its own entries", ArchiveOnly,
+     WorkFolderFlag,
      [](const TCommandLine& line, TReporting report) {
-         return RepackArchive(line.Archive, report);
+         return RepackArchive(line.Archive, report, line.Road());
      }},
     {"verify", "verify ARCHIVE", "checks the directory and every entry's stream", ArchiveOnly,
      nullptr,
@@ -67,16 +69,20 @@ const std::array<TCommand, 6> Table{{
      "WAV where the entry is one, gets the warning\n"
      "line \"Format differs NAME: OLD -> NEW\"; --strict\n"
      "refuses such files (exit status 1)",
-     WavFiles, [](TOptions& options) { options.Flag("--strict", &TCommandLine::Strict); },
+     WavFiles,
+     [](TOptions& options) {
+         options.Flag("--strict", &TCommandLine::Strict);
+         WorkFolderFlag(options);
+     },
      [](const TCommandLine& line, TReporting report) {
-         return ReplaceEntries(line.Archive, line.Rest, line.Strict, report);
+         return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Road());
      }},
     {"add", "add ARCHIVE WAV...",
      "each WAV file not yet in the archive becomes a\n"
      "new entry, merged into name order",
-     WavFiles, nullptr,
+     WavFiles, WorkFolderFlag,
      [](const TCommandLine& line, TReporting report) {
-         return AddEntries(line.Archive, line.Rest, report);
+         return AddEntries(line.Archive, line.Rest, report, line.Road());
      }},
 }};
 

@@ -11,6 +11,8 @@
 #include "workflows/WavLines.h"
 
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 namespace qvcli {
 
@@ -77,12 +79,19 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
             open.Lines.SetSelected(i, true);
         }
     }
-    for (const std::string& name : names) {
-        bool found = false;
+    // Every line of a name, by hash: K names among N entries cost K + N.
+    std::unordered_map<std::string, std::vector<int>> linesOf;
+    if (!names.empty()) {
         for (int i = 0; i < open.Lines.Count(); ++i) {
-            if (open.Lines.Text(i) == name) {
+            linesOf[open.Lines.Text(i)].push_back(i);
+        }
+    }
+    for (const std::string& name : names) {
+        const auto lines = linesOf.find(name);
+        const bool found = lines != linesOf.end();
+        if (found) {
+            for (const int i : lines->second) {
                 open.Lines.SetSelected(i, true);
-                found = true;
             }
         }
         if (!found) {
@@ -94,7 +103,7 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
     return whole && allFound;
 }
 
-bool RepackArchive(const std::string& archive, TReporting report) {
+bool RepackArchive(const std::string& archive, TReporting report, ERoad road) {
     TOpenArchive open(report, archive, ELockMode::Exclusive);
     if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
@@ -102,6 +111,7 @@ bool RepackArchive(const std::string& archive, TReporting report) {
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.ThroughWorkFolder = road == ERoad::WorkFolder;
     return session.RepackArchive();
 }
 
@@ -113,7 +123,7 @@ namespace {
 
 // Runs an edit command of the session with the WAV files given as its WAV list, all selected.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
-             TReporting report, bool (TEditSession::*command)(),
+             TReporting report, ERoad road, bool (TEditSession::*command)(),
              IFormatQuestion* formatQuestion = nullptr) {
     TOpenArchive open(report, archive, ELockMode::Exclusive);
     if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
@@ -123,6 +133,7 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.ThroughWorkFolder = road == ERoad::WorkFolder;
     if (formatQuestion != nullptr) {
         session.FormatQuestion = formatQuestion;
     }
@@ -133,16 +144,16 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    bool strict, TReporting report) {
+                    bool strict, TReporting report, ERoad road) {
     TReplaceDespiteFormat warnOnly;
     TRefuseOtherFormats refuse;
-    return RunEdit(archive, wavFiles, report, &TEditSession::ReplaceBtnClick,
+    return RunEdit(archive, wavFiles, report, road, &TEditSession::ReplaceBtnClick,
                    strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                TReporting report) {
-    return RunEdit(archive, wavFiles, report, &TEditSession::NewBtnClick);
+                TReporting report, ERoad road) {
+    return RunEdit(archive, wavFiles, report, road, &TEditSession::NewBtnClick);
 }
 
 } // namespace qvcli

@@ -9,9 +9,10 @@ bool TEditSession::NewBtnClick() {
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
         return false;
     }
-    if (!CheckArchiveSize(/*adding=*/true) || !FillWorkFolder()) {
+    if (!CheckArchiveSize(/*adding=*/true) || !PrepareRewrite()) {
         return false;
     }
+    IndexAggLines();
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));
@@ -23,10 +24,12 @@ bool TEditSession::NewBtnClick() {
             ++Agg.FirstDirHeader.EntCount;
         }
         if (Broken) {
+            ForgetNames();
             AbandonCommand();
             return false;
         }
     }
+    ForgetNames();
     MergeNewEntries(oldCount);
     if (RebuildOrReload()) {
         // Line i names slot i again, so that the next command sees the new names.
@@ -61,15 +64,22 @@ bool TEditSession::AddEntry(int line) {
         return false;
     }
     std::uint32_t size = 0;
-    if (CopyIntoWorkFile(line, "Adding ", size) != ECopyResult::Done) {
+    if (TakeContent(line, "Adding ", size) != ECopyResult::Done) {
         return false;
     }
     TOCArray slot;
     slot.Name = name;
     slot.Record.NameLen = static_cast<std::int32_t>(name.size() + 1);
     slot.Record.DataSize = size;
+    if (!ThroughWorkFolder) {
+        slot.Source = EContentSource::Addition;
+        slot.ContentFile = Wavs.FilePath(line);
+    }
     slot.Record.TimeStamp = static_cast<std::int32_t>(Clock());
     // The new entry takes slot EntCount: refused names took no slot.
+    if (TableNames.Built()) {
+        TableNames.Add(slot.Name, static_cast<int>(Agg.EntArray.size()));
+    }
     Agg.EntArray.push_back(std::move(slot));
     return true;
 }

@@ -19,19 +19,22 @@ bool TEditSession::ReplaceBtnClick() {
     if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
         return false;
     }
-    if (!CheckArchiveSize(/*adding=*/false) || !FillWorkFolder()) {
+    if (!CheckArchiveSize(/*adding=*/false) || !PrepareRewrite()) {
         return false;
     }
+    IndexAggLines();
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
             continue;
         }
         ReplaceEntry(i);
         if (Broken) {
+            ForgetNames();
             AbandonCommand();
             return false;
         }
     }
+    ForgetNames();
     RebuildOrReload();
     return !Reported;
 }
@@ -44,10 +47,15 @@ bool TEditSession::ReplaceEntry(int line) {
         return false;
     }
     std::uint32_t size = 0;
-    if (CopyIntoWorkFile(line, "Replacing ", size) != ECopyResult::Done) {
+    if (TakeContent(line, "Replacing ", size) != ECopyResult::Done) {
         return false;
     }
-    Agg.EntArray[static_cast<std::size_t>(slot)].Record.DataSize = size;
+    TOCArray& entry = Agg.EntArray[static_cast<std::size_t>(slot)];
+    entry.Record.DataSize = size;
+    if (!ThroughWorkFolder) {
+        entry.Source = EContentSource::Replacement;
+        entry.ContentFile = Wavs.FilePath(line);
+    }
     return true;
 }
 

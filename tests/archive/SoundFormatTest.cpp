@@ -19,7 +19,8 @@ class SoundKind : public TArchiveTest, public ::testing::WithParamInterface<TWav
 TEST_P(SoundKind, ReadsTheSameFromTheFileAndFromTheArchive) {
     const TWavKind& kind = GetParam();
     const TBytes sound = MakeSound(kind);
-    ASSERT_GT(sound.size(), qv::SmallestEntryWithHeaderBlock) << "fixture too small for the two-chunk layout";
+    ASSERT_GT(sound.size(), qv::SmallestEntryWithHeaderBlock)
+        << "fixture too small for the two-chunk layout";
     const TSoundFormat fromFile = qv::ReadFileFormat(WriteSound(Temp, kind));
     EXPECT_EQ(fromFile.IsWav, kind.IsWav);
     EXPECT_EQ(fromFile.FormatTag, kind.FormatTag);

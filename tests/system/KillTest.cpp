@@ -38,18 +38,19 @@ constexpr std::size_t TimeStampInRecord = 8;
 
 struct TKillCase {
     std::string Command;
+    ERoad Road = ERoad::Direct;
     // WAV files the command takes: for replace, entries' names with new contents; for add, new
     // names among the old ones.
     std::vector<std::pair<std::string, std::size_t>> WavFiles;
 };
 
 void PrintTo(const TKillCase& c, std::ostream* out) {
-    *out << c.Command;
+    *out << c.Command << " " << NameOf(c.Road);
 }
 
 std::vector<TKillCase> Cases() {
-    TKillCase replace{"replace", {}};
-    TKillCase add{"add", {}};
+    TKillCase replace{"replace", ERoad::Direct, {}};
+    TKillCase add{"add", ERoad::Direct, {}};
     static constexpr std::size_t Sizes[] = {0, 8193, 8205, 9000, 20000, 40000};
     for (int i = 0; i < 36; ++i) {
         char name[32];
@@ -58,7 +59,14 @@ std::vector<TKillCase> Cases() {
         std::snprintf(name, sizeof name, "e%04dx.wav", i * 13 + 7);
         add.WavFiles.emplace_back(name, Sizes[(i + 3) % std::size(Sizes)]);
     }
-    return {{"repack", {}}, replace, add};
+    std::vector<TKillCase> cases;
+    for (const ERoad road : BothRoads) {
+        for (TKillCase c : {TKillCase{"repack", ERoad::Direct, {}}, replace, add}) {
+            c.Road = road;
+            cases.push_back(c);
+        }
+    }
+    return cases;
 }
 
 // A kill ends the process, not the machine: what is on the disk and what is in the page cache
@@ -86,7 +94,7 @@ protected:
         }
         Old = builder.Build().Bytes;
         fs::create_directory(Root->Path() / "wavs");
-        Args = {GetParam().Command, ArchivePath()};
+        Args = OnRoad(GetParam().Road, {GetParam().Command, ArchivePath()});
         unsigned n = 0;
         for (const auto& [name, size] : GetParam().WavFiles) {
             const std::string path = (Root->Path() / "wavs" / name).string();
@@ -228,8 +236,9 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
               << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, Kill, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.Command; });
+INSTANTIATE_TEST_SUITE_P(Commands, Kill, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return info.param.Command + "_" + NameOf(info.param.Road);
+});
 
 // A folder on a disk: where syncing costs what it costs, and the order of sync and rename counts.
 fs::path DiskFolder() {
@@ -264,6 +273,10 @@ TEST_P(KillAtMoment, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
         {"after the rename", {{}, {}, "/sounds.agg"}, true},
     };
     for (const TMoment& moment : moments) {
+        // The direct road extracts nothing.
+        if (GetParam().Road == ERoad::Direct && std::string(moment.Name) == "extraction") {
+            continue;
+        }
         SCOPED_TRACE(moment.Name);
         FreshArchive();
         const std::time_t from = std::time(nullptr);
@@ -290,7 +303,9 @@ TEST_P(KillAtMoment, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, KillAtMoment, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.Command; });
+                         [](const auto& info) {
+                             return info.param.Command + "_" + NameOf(info.param.Road);
+                         });
 
 } // namespace
 } // namespace qvtest
