@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <utility>
 
 namespace qvui {
@@ -58,17 +59,23 @@ void TDetailReader::ReadEntries(const std::string& archivePath, std::vector<qv::
     }
     Model.SetDetails(known);
     const std::size_t count = lines.size();
-    Start(count, [archivePath, table = std::move(table), lines = std::move(lines)](std::size_t i) {
-        const int line = lines[i];
-        const qv::TOCArray& slot = table[static_cast<std::size_t>(line)];
-        TLineDetails details;
-        details.HasSize = true;
-        details.Size = slot.Record.DataSize;
-        details.TimeStamp = slot.Record.TimeStamp;
-        details.HasFormat = true;
-        details.Format = FormatText(qv::ReadEntryFormat(archivePath, slot));
-        return std::make_pair(line, details);
-    });
+    // One open file of the archive serves the worker's whole reading, made in the worker.
+    auto reader = std::make_shared<std::unique_ptr<qv::TEntryFormatReader>>();
+    Start(count,
+          [archivePath, table = std::move(table), lines = std::move(lines), reader](std::size_t i) {
+              if (!*reader) {
+                  *reader = std::make_unique<qv::TEntryFormatReader>(archivePath);
+              }
+              const int line = lines[i];
+              const qv::TOCArray& slot = table[static_cast<std::size_t>(line)];
+              TLineDetails details;
+              details.HasSize = true;
+              details.Size = slot.Record.DataSize;
+              details.TimeStamp = slot.Record.TimeStamp;
+              details.HasFormat = true;
+              details.Format = FormatText((*reader)->Read(slot));
+              return std::make_pair(line, details);
+          });
 }
 
 void TDetailReader::ReadFiles(std::vector<std::string> paths) {

@@ -16,7 +16,7 @@ namespace qvui {
 namespace {
 // Repainting after every line would cost more than the work on small entries; a few times a
 // second shows that the command is working.
-constexpr qint64 RepaintIntervalMs = 100;
+constexpr qint64 RepaintIntervalMs = 200;
 
 QString Shown(const std::string& line) {
     return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
@@ -50,7 +50,10 @@ void KeepBytesIfNeeded(QTextBlock block, const std::string& line, const QString&
 } // namespace
 
 TEventLogPane::TEventLogPane(QPlainTextEdit& pane, QProgressBar& progress)
-    : Pane(pane), Progress(progress) {}
+    : Pane(pane), Progress(progress) {
+    // An undo step kept for each appended batch would cost as much as the text itself.
+    Pane.document()->setUndoRedoEnabled(false);
+}
 
 void TEventLogPane::AddLine(const std::string& line) {
     if (Gathering) {

@@ -33,6 +33,10 @@
 #include <algorithm>
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -327,6 +331,10 @@ void TForm1::CommandEnded() {
     setWindowTitle(Caption());
     RefreshDetails();
     UpdateStatus();
+#ifdef __GLIBC__
+    // A rewrite frees as much as it took (names, paths, log batches); give it back.
+    malloc_trim(0);
+#endif
 }
 
 QString TForm1::Caption() const {
