@@ -257,6 +257,8 @@ bool TEditSession::ExtractAllToWorkFolder() {
 
 bool TEditSession::PrepareRewrite() {
     if (!ThroughWorkFolder) {
+        // What a killed run of the other road left goes all the same.
+        RemoveLeftWorkFolder();
         SelectAllAggLines();
         return true;
     }

@@ -40,6 +40,9 @@ public:
     // archive's WorkFolder (locked), and sets the archive's TmpDir. What a run that was killed
     // left in a folder of the program's own is removed.
     bool PrepareWorkFolder();
+    // Removes the work folder that a killed run of this program left, with what it holds, when
+    // it bears the program's mark and no other command works in it.
+    void RemoveLeftWorkFolder();
     // The first AGG-list line equal to name, byte for byte; -1 when there is none.
     int FindAggLine(const std::string& name) const;
     // Copies the WAV file of the line over its entry's work file. False when it was not done.

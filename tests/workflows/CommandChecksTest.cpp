@@ -209,3 +209,31 @@ INSTANTIATE_TEST_SUITE_P(BothCommands, CommandChecks, ::testing::ValuesIn(Comman
 
 } // namespace
 } // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The session holds the archive's lock for each command, never while it sits idle with the
+// archive open: another run takes it freely then, and a command that meets it refuses with
+// nothing done, and lets go of it again at its end.
+TEST_P(CommandChecks, LockIsHeldPerCommandOnly) {
+    const TBytes before = Open(ThreeEntries()).Bytes;
+    ListOneWav();
+    {
+        qv::TArchiveLock other;
+        ASSERT_EQ(other.Acquire(ArchivePath, qv::ELockMode::Exclusive), qv::ELockResult::Locked);
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(Box.Texts, TStrings{"Archive in use " + ArchivePath});
+        EXPECT_EQ(Log.Lines, TStrings{});
+        EXPECT_EQ(ReadBytes(ArchivePath), before);
+        EXPECT_FALSE(Exists(WorkFolder()));
+    }
+    Box.Texts.clear();
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Box.Texts, TStrings{});
+    qv::TArchiveLock after;
+    EXPECT_EQ(after.Acquire(ArchivePath, qv::ELockMode::Exclusive), qv::ELockResult::Locked);
+}
+
+} // namespace
+} // namespace qvtest
