@@ -53,6 +53,8 @@ public:
     bool ExtractTo(const std::string& prefix);
     // The Extract command: the selected entries into the archive's own folder.
     bool ExtractToArchiveFolder();
+    // The selected entries into the folder prefix, after the checks of the Extract command.
+    bool ExtractToFolder(const std::string& prefix);
 
     // Writes the archive anew from the table and the work files in TmpDir. The archive is
     // replaced only when the new one is complete; on failure it is left as it was. Every work

@@ -43,8 +43,18 @@ void TAggArchive::RemoveStaleTemporariesOf(const std::string& prefix, int lines)
 }
 
 bool TAggArchive::ExtractToArchiveFolder() {
+    return ExtractToFolder(FolderPrefix(FolderOf(AggFileName)));
+}
+
+bool TAggArchive::ExtractToFolder(const std::string& prefix) {
+    // An archive that is gone cannot be opened: that, not a change, is what the user is told.
+    if (!InFile.OpenRead(AggFileName)) {
+        Box.Show("Cannot open " + AggFileName);
+        return false;
+    }
+    InFile.Close();
     const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
-    return lock && CheckUnchangedOnDisk() && ExtractTo(FolderPrefix(FolderOf(AggFileName)));
+    return lock && CheckUnchangedOnDisk() && ExtractTo(prefix);
 }
 
 bool TAggArchive::ExtractTo(const std::string& prefix) {
