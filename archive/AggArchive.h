@@ -85,6 +85,9 @@ public:
     // The check that every command that rewrites or reads the archive makes first: when another
     // program wrote the file since it was loaded, shows "Archive changed on disk " + path.
     bool CheckUnchangedOnDisk();
+    // The file as it was loaded or last written: a front end that keeps what it read of the
+    // entries tells by it when the archive was written anew.
+    const TFileStamp& LoadedStamp() const { return LoadStamp; }
 
     // The number of entries: the size of the table. FirstDirHeader.EntCount is only what the
     // loader read and checked, and what the rebuild writes.
