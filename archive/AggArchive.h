@@ -93,8 +93,6 @@ public:
     // loader read and checked, and what the rebuild writes.
     int EntCount() const { return static_cast<int>(EntArray.size()); }
     bool IsLoaded() const { return Loaded; }
-    // The archive file as it was loaded or last written: another stamp means another file.
-    const TFileStamp& LoadedStamp() const { return LoadStamp; }
     TAggLines& AggLines() { return Lines; }
     IEventLog& EventLog() { return Log; }
     IMessageBox& Messages() { return Box; }
