@@ -1,7 +1,10 @@
 #include "tests/ui/UiTestSupport.h"
 
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QSortFilterProxyModel>
+
 #include <QMenu>
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -33,15 +36,40 @@ void TRecordingMessageBox::Show(const std::string& text) {
     }
 }
 
+bool TScriptedFolderDialog::Run(const std::string& start, std::string& folder) {
+    Starts.push_back(start);
+    if (Choices.empty()) {
+        return false;
+    }
+    folder = Choices.front();
+    Choices.pop_front();
+    return true;
+}
+
+bool TScriptedQuestionBox::Ask(const std::string& question) {
+    Questions.push_back(question);
+    if (Answers.empty()) {
+        return false;
+    }
+    const bool answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+}
+
 TWindow::TWindow() {
     auto dialog = std::make_unique<TScriptedOpenDialog>();
     auto messages = std::make_unique<TRecordingMessageBox>();
     auto errors = std::make_unique<TRecordingErrorBox>();
+    auto folders = std::make_unique<TScriptedFolderDialog>();
+    auto questions = std::make_unique<TScriptedQuestionBox>();
     Dialog = dialog.get();
     Messages = messages.get();
     Errors = errors.get();
-    Form = std::make_unique<TForm1>(
-        nullptr, TWindowSeams{std::move(dialog), std::move(messages), std::move(errors)});
+    Folders = folders.get();
+    Questions = questions.get();
+    Form = std::make_unique<TForm1>(nullptr, TWindowSeams{std::move(dialog), std::move(messages),
+                                                          std::move(errors), std::move(folders),
+                                                          std::move(questions)});
 }
 
 void TWindow::Open(const std::vector<std::string>& files, int filterIndex) {
@@ -61,20 +89,26 @@ TCurrentFolder::~TCurrentFolder() {
     std::filesystem::current_path(Before);
 }
 
-QStringList Lines(const QListWidget& list) {
+QStringList Lines(const qvui::TListView& list) {
+    auto& view = const_cast<qvui::TListView&>(list);
+    view.Model().Publish(); // as the event loop would
     QStringList lines;
-    for (int i = 0; i < list.count(); ++i) {
-        lines << list.item(i)->text();
+    for (int line : view.ShownLines()) {
+        lines << view.Model().ShownName(line);
     }
     return lines;
 }
 
-QStringList SelectedLines(const QListWidget& list) {
+QStringList SelectedLines(const qvui::TListView& list) {
+    auto& view = const_cast<qvui::TListView&>(list);
+    std::vector<int> selected;
+    for (const QModelIndex& row : view.selectionModel()->selectedRows()) {
+        selected.push_back(view.Proxy().mapToSource(row).row());
+    }
+    std::sort(selected.begin(), selected.end());
     QStringList lines;
-    for (int i = 0; i < list.count(); ++i) {
-        if (list.item(i)->isSelected()) {
-            lines << list.item(i)->text();
-        }
+    for (int line : selected) {
+        lines << view.Model().ShownName(line);
     }
     return lines;
 }

@@ -6,7 +6,6 @@
 #include "ui/QVSound.h"
 
 #include <QAction>
-#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -78,12 +77,30 @@ public:
     void Show(const std::string& message) override { Texts.push_back(message); }
 };
 
+// Answers each run with the next queued folder; with none queued the run is cancelled.
+class TScriptedFolderDialog final : public qvui::TFolderDialog {
+public:
+    std::deque<std::string> Choices;
+    std::vector<std::string> Starts; // the folder each run opened in
+    bool Run(const std::string& start, std::string& folder) override;
+};
+
+// Answers each question with the next queued answer; No when none is queued.
+class TScriptedQuestionBox final : public qvui::IQuestionBox {
+public:
+    std::deque<bool> Answers;
+    std::vector<std::string> Questions;
+    bool Ask(const std::string& question) override;
+};
+
 // A window over recording seams.
 struct TWindow {
     TWindow();
     TScriptedOpenDialog* Dialog;
     TRecordingMessageBox* Messages;
     TRecordingErrorBox* Errors;
+    TScriptedFolderDialog* Folders;
+    TScriptedQuestionBox* Questions;
     std::unique_ptr<TForm1> Form;
 
     TForm1* operator->() const { return Form.get(); }
@@ -106,8 +123,9 @@ private:
     std::filesystem::path Before;
 };
 
-QStringList Lines(const QListWidget& list);
-QStringList SelectedLines(const QListWidget& list);
+// The lines a list shows, and those of them shown selected, in line order.
+QStringList Lines(const qvui::TListView& list);
+QStringList SelectedLines(const qvui::TListView& list);
 std::string Text(const qvtest::TBytes& bytes);
 // Creates a file of the given content.
 void WriteFile(const std::string& path, const std::string& content);
