@@ -1,5 +1,6 @@
 #include "archive/AggArchive.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -44,6 +45,39 @@ bool TAggArchive::Reload() {
     }
     Discard();
     return false;
+}
+
+void TAggArchive::StartNew(const std::string& path, const TAggArchive* like) {
+    Discard();
+    AggFileName = path;
+    DirChunkCount = 1;
+    if (like != nullptr) {
+        AggHeader.Words = like->AggHeader.Words;
+        FirstDirHeader.Chunk.ChunkSize = like->FirstDirHeader.Chunk.ChunkSize;
+        DirChunkCount = std::max(like->DirChunkCount, 1);
+        for (int chunk = 1; chunk < DirChunkCount; ++chunk) {
+            DirHeaders[chunk - 1].ChunkSize = like->DirHeaders[chunk - 1].ChunkSize;
+        }
+    }
+    // A file that stands at path is replaced only when it stays the one seen now.
+    LoadStamp = StampOf(path);
+    Loaded = true;
+}
+
+void TAggArchive::Close() {
+    Discard();
+    AggFileName.clear();
+}
+
+bool TAggArchive::StopIfCancelled() {
+    if (!CancelRequested()) {
+        return false;
+    }
+    if (!Cancel->Logged) {
+        Cancel->Logged = true;
+        Log.AddLine("Cancelled");
+    }
+    return true;
 }
 
 void TAggArchive::Discard() {

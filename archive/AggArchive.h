@@ -5,6 +5,7 @@
 
 #include "archive/AggFormat.h"
 #include "archive/AggLines.h"
+#include "archive/CancelFlag.h"
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
 #include "platform/BinaryFile.h"
@@ -38,6 +39,12 @@ public:
     // Loads the directory of AggFileName anew, as after a rebuild that failed. When that fails
     // nothing stays loaded: a table that no longer matches the file is never kept.
     bool Reload();
+    // Starts a new archive at path with no entries, not yet on disk: header words 0 and one
+    // directory chunk sized for its records, or, with like, the header words and the directory
+    // chunks' capacities of that archive.
+    void StartNew(const std::string& path, const TAggArchive* like = nullptr);
+    // Forgets the archive: nothing is loaded afterwards.
+    void Close();
 
     // Reads header and directory from InFile into the state and the AGG list. A damaged
     // directory stops the load with a message and leaves no archive loaded; damaged or unsafe
@@ -53,6 +60,9 @@ public:
     bool ExtractTo(const std::string& prefix);
     // The Extract command: the selected entries into the archive's own folder.
     bool ExtractToArchiveFolder();
+    // Reads slot i's content into memory (the extraction without a file); refused with a
+    // message naming the entry when it is larger than limit bytes.
+    bool ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint32_t limit);
 
     // Writes the archive anew from the table and the work files in TmpDir. The archive is
     // replaced only when the new one is complete; on failure it is left as it was. Every work
@@ -75,6 +85,14 @@ public:
     // The check that every command that rewrites or reads the archive makes first: when another
     // program wrote the file since it was loaded, shows "Archive changed on disk " + path.
     bool CheckUnchangedOnDisk();
+
+    // The front end's cancel request that the copy loops and steps poll; none by default.
+    void SetCancelFlag(TCancelFlag* flag) { Cancel = flag; }
+    // True when the command is to stop; logs "Cancelled" the first time.
+    bool StopIfCancelled();
+    bool CancelRequested() const { return Cancel != nullptr && Cancel->IsRequested(); }
+    // Whether the rebuild keeps the archive it replaces as a backup beside it.
+    bool KeepBackup = false;
 
     int EntCount() const { return FirstDirHeader.EntCount; }
     bool IsLoaded() const { return Loaded; }
@@ -102,10 +120,11 @@ private:
     // files.
     void RemoveStaleTemporariesOf(const std::string& prefix, int lines) const;
     bool CheckEntries(std::int64_t fileSize);
-    enum class ECopyResult { Done, ReadFailed, WriteFailed };
+    enum class ECopyResult { Done, ReadFailed, WriteFailed, Cancelled };
     ECopyResult CopyEntryOut(int i);
 
     TAggLines& Lines;
+    TCancelFlag* Cancel = nullptr;
     IEventLog& Log;
     IMessageBox& Box;
     bool Loaded = false;

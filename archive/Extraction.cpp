@@ -57,6 +57,9 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         if (!Lines.Selected(i)) {
             continue;
         }
+        if (StopIfCancelled()) {
+            return false;
+        }
         const std::string name = Lines.Text(i);
         const TOCArray& slot = EntArray[i];
         const std::string path = prefix + name;
@@ -93,6 +96,10 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
                 OutFile.Close();
                 DeleteFile(path);
             }
+            if (copied == ECopyResult::Cancelled) {
+                StopIfCancelled();
+                return false;
+            }
             Box.Show(copied == ECopyResult::ReadFailed ? "Cannot read " + name
                                                        : "Cannot write " + path);
             allWhole = false;
@@ -114,6 +121,9 @@ TAggArchive::ECopyResult TAggArchive::CopyEntryOut(int i) {
     }
     const std::uint32_t blocks = size / CopyBlockSize;
     for (std::uint32_t b = 0; b < blocks; ++b) {
+        if (CancelRequested()) {
+            return ECopyResult::Cancelled;
+        }
         if (!InFile.Read(block, CopyBlockSize)) {
             return ECopyResult::ReadFailed;
         }
@@ -151,6 +161,45 @@ TAggArchive::ECopyResult TAggArchive::CopyEntryOut(int i) {
         }
     }
     return ECopyResult::Done;
+}
+
+bool TAggArchive::ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint32_t limit) {
+    content.clear();
+    if (i < 0 || i >= static_cast<int>(EntArray.size())) {
+        return false;
+    }
+    const TOCArray& slot = EntArray[i];
+    if (slot.Problem == EEntryProblem::Damaged) {
+        Box.Show("Cannot read " + slot.Name);
+        return false;
+    }
+    if (slot.Record.DataSize > limit) {
+        Box.Show("Entry too large " + slot.Name);
+        return false;
+    }
+    if (!InFile.OpenRead(AggFileName)) {
+        Box.Show("Cannot open " + AggFileName);
+        return false;
+    }
+    // The extraction writes to OutFile: here a stream over memory stands in for the file.
+    ECopyResult copied = ECopyResult::WriteFailed;
+    std::vector<std::uint8_t> bytes;
+    if (OutFile.OpenMemory(bytes, slot.Record.DataSize)) {
+        copied = CopyEntryOut(i);
+        if (!OutFile.Close()) {
+            copied = ECopyResult::WriteFailed;
+        }
+    }
+    InFile.Close();
+    if (copied != ECopyResult::Done || bytes.size() != slot.Record.DataSize ||
+        !CheckUnchangedOnDisk()) {
+        if (copied != ECopyResult::Cancelled) {
+            Box.Show("Cannot read " + slot.Name);
+        }
+        return false;
+    }
+    content = std::move(bytes);
+    return true;
 }
 
 bool TAggArchive::RestoreDisplacedBytes(std::uint8_t* block, int i) {

@@ -1,5 +1,7 @@
 #include "archive/AggArchive.h"
+#include "platform/Backup.h"
 #include "platform/Folders.h"
+#include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 
 #include <algorithm>
@@ -39,12 +41,19 @@ bool TAggArchive::RebuildArchive() {
     }
     // What a rebuild that was killed left beside the archive goes now.
     out.RemoveStaleTemporaries();
+    RemoveStaleBackupLinks(AggFileName);
     AggHeader.DirOffset = static_cast<std::int32_t>(AggHeaderSize);
+    if (StopIfCancelled()) {
+        return false;
+    }
     if (!WriteArchiveHeaders()) {
         Box.Show("Cannot write " + AggFileName);
         return false;
     }
     for (int i = 0; i < EntCount(); ++i) {
+        if (StopIfCancelled()) {
+            return false;
+        }
         const std::string path = TmpDir + EntArray[i].Name;
         if (!InFile.OpenRead(path)) {
             Box.Show("Cannot open " + path);
@@ -54,6 +63,10 @@ bool TAggArchive::RebuildArchive() {
         const bool packed = WriteEntryData(i);
         InFile.Close();
         if (!packed) {
+            if (PackResult == ECopyResult::Cancelled) {
+                StopIfCancelled();
+                return false;
+            }
             Box.Show(PackResult == ECopyResult::ReadFailed ? "Cannot read " + path
                                                            : "Cannot write " + AggFileName);
             return false;
@@ -65,9 +78,29 @@ bool TAggArchive::RebuildArchive() {
         Box.Show("Archive changed on disk " + AggFileName);
         return false;
     }
+    // The last moment at which a cancel leaves the old archive: from here on the command ends.
+    if (StopIfCancelled()) {
+        return false;
+    }
+    // The archive that is replaced keeps a second name, which becomes its backup once the new
+    // archive is in place; a commit that fails drops it, so an older backup stays.
+    std::string backupLink;
+    if (KeepBackup && FileExists(AggFileName)) {
+        backupLink = LinkForBackup(AggFileName);
+        if (backupLink.empty()) {
+            Box.Show("Cannot create " + BackupPathOf(AggFileName));
+            return false;
+        }
+    }
     if (!out.Commit()) {
+        if (!backupLink.empty()) {
+            DeleteFile(backupLink);
+        }
         Box.Show("Cannot write " + AggFileName);
         return false;
+    }
+    if (!backupLink.empty() && !PutBackupInPlace(backupLink, AggFileName)) {
+        Box.Show("Cannot create " + BackupPathOf(AggFileName));
     }
     LoadStamp = StampOf(AggFileName);
     DirChunkCount = PlannedChunks;
@@ -125,6 +158,10 @@ bool TAggArchive::WriteEntryData(int i) {
     std::uint8_t block[CopyBlockSize];
     const std::uint32_t blocks = size / CopyBlockSize;
     for (std::uint32_t b = 0; b < blocks; ++b) {
+        if (CancelRequested()) {
+            PackResult = ECopyResult::Cancelled;
+            return false;
+        }
         if (!InFile.Read(block, CopyBlockSize)) {
             PackResult = ECopyResult::ReadFailed;
             return false;

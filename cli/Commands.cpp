@@ -2,6 +2,7 @@
 
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "cli/CancelSignals.h"
 #include "cli/Verify.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -9,6 +10,7 @@
 #include "workflows/WavLines.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace qvcli {
 
@@ -16,9 +18,14 @@ using namespace qv;
 
 namespace {
 
-// One archive with the lists and reporting of the command line.
+// One archive with the lists and reporting of the command line; SIGINT and SIGTERM cancel
+// what it does.
 struct TOpenArchive {
-    explicit TOpenArchive(TReporting report) : Archive(Lines, report.Log, report.Messages) {}
+    explicit TOpenArchive(TReporting report, const TEditOptions& options = {})
+        : Archive(Lines, report.Log, report.Messages) {
+        Archive.SetCancelFlag(&InstallCancelSignals());
+        Archive.KeepBackup = !options.NoBackup && !options.DryRun;
+    }
     TAggLineList Lines;
     TAggArchive Archive;
 };
@@ -83,8 +90,8 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
     return whole && allFound;
 }
 
-bool RepackArchive(const std::string& archive, TReporting report) {
-    TOpenArchive open(report);
+bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options) {
+    TOpenArchive open(report, options);
     if (!open.Archive.OpenArchive(archive)) {
         return false;
     }
@@ -106,8 +113,9 @@ namespace {
 
 // Runs an edit command of the session with the WAV files given as its WAV list, all selected.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
-             TReporting report, bool (TEditSession::*command)()) {
-    TOpenArchive open(report);
+             TReporting report, const TEditOptions& options,
+             const std::function<bool(TEditSession&)>& command) {
+    TOpenArchive open(report, options);
     if (!open.Archive.OpenArchive(archive)) {
         return false;
     }
@@ -115,20 +123,62 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
-    return (session.*command)();
+    return command(session);
 }
 
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report) {
-    return RunEdit(archive, wavFiles, report, &TEditSession::ReplaceBtnClick);
+                    TReporting report, const TEditOptions& options) {
+    return RunEdit(archive, wavFiles, report, options,
+                   [](TEditSession& session) { return session.ReplaceBtnClick(); });
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                TReporting report) {
-    return RunEdit(archive, wavFiles, report, &TEditSession::NewBtnClick);
+                TReporting report, const TEditOptions& options) {
+    return RunEdit(archive, wavFiles, report, options,
+                   [](TEditSession& session) { return session.NewBtnClick(); });
+}
+
+bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
+                   TReporting report, const TEditOptions& options) {
+    return RunEdit(archive, {}, report, options,
+                   [&](TEditSession& session) { return session.RemoveEntries(names); });
+}
+
+bool RenameEntry(const std::string& archive, const std::string& oldName, const std::string& newName,
+                 TReporting report, const TEditOptions& options) {
+    return RunEdit(archive, {}, report, options,
+                   [&](TEditSession& session) { return session.RenameEntry(oldName, newName); });
+}
+
+bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,
+                   const std::vector<std::string>& wavFiles, TReporting report,
+                   const TEditOptions& options) {
+    TAggLineList likeLines;
+    TAggArchive model(likeLines, report.Log, report.Messages);
+    if (like && !model.OpenArchive(*like)) {
+        return false;
+    }
+    TOpenArchive open(report, options);
+    TWavLineList wavs;
+    TEditSession session(open.Archive, wavs);
+    session.AddWavFiles(wavFiles);
+    session.DirPart = FolderOf(archive);
+    session.DryRun = options.DryRun;
+    SelectAllWavLines(wavs);
+    return session.CreateArchive(archive, like ? &model : nullptr, force);
+}
+
+bool UndoChange(const std::string& archive, TReporting report) {
+    TOpenArchive open(report);
+    TWavLineList wavs;
+    TEditSession session(open.Archive, wavs);
+    // The archive need not load: undoing a change that broke it is what the backup is for.
+    open.Archive.AggFileName = archive;
+    return session.UndoLastChange();
 }
 
 } // namespace qvcli

@@ -4,6 +4,7 @@
 #include "cli/ConsoleReporting.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,14 +25,30 @@ constexpr const char* UsageText =
     "  replace ARCHIVE WAV...                each WAV file replaces the entry of the same name\n"
     "  add ARCHIVE WAV...                    each WAV file not yet in the archive becomes a\n"
     "                                        new entry, merged into name order\n"
+    "  remove ARCHIVE NAME...                the named entries leave the archive\n"
+    "  rename ARCHIVE OLD NEW                the entry OLD takes the name NEW, keeping its\n"
+    "                                        place, data and time stamp\n"
+    "  create ARCHIVE [--like OTHER] [--force] [WAV...]\n"
+    "                                        a new archive holding the WAV files (or none),\n"
+    "                                        added in name order\n"
+    "  undo ARCHIVE                          puts ARCHIVE.bak back in place of the archive and\n"
+    "                                        keeps the undone version as ARCHIVE.bak\n"
     "\n"
-    "  --help      show this text\n"
-    "  --version   show the version\n"
-    "  --          ends the options: what follows is a name even when it starts with '-'\n"
+    "  --dry-run     (replace, add, remove, rename, create) tell what would be done and\n"
+    "                refused; change nothing\n"
+    "  --no-backup   (repack, replace, add, remove, rename, create) don't keep the replaced\n"
+    "                archive as ARCHIVE.bak, which costs one more file of its size\n"
+    "  --like OTHER  (create) header words and directory chunk sizes taken from OTHER\n"
+    "  --force       (create) replace a file that stands at ARCHIVE\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "  --            ends the options: what follows is a name even when it starts with '-'\n"
     "\n"
     "Names are bytes: they are printed as stored. Log lines and messages go to standard\n"
-    "error. Exit status: 0 when everything asked was done, 1 when a problem was reported,\n"
-    "2 for a usage error.\n";
+    "error. SIGINT or SIGTERM stops a command before it replaces the archive (\"Cancelled\";\n"
+    "the archive stays as it was); once the new archive is in place the command finishes.\n"
+    "Exit status: 0 when everything asked was done, 1 when a problem was reported or the\n"
+    "command was cancelled, 2 for a usage error.\n";
 
 constexpr int UsageError = 2;
 
@@ -44,8 +61,20 @@ struct TArguments {
     std::string Command;
     std::vector<std::string> Operands; // ARCHIVE first
     std::optional<std::string> To;
+    std::optional<std::string> Like;
+    bool Force = false;
+    qvcli::TEditOptions Edit;
     bool Help = false;
 };
+
+bool Among(const std::string& command, std::initializer_list<const char*> commands) {
+    for (const char* c : commands) {
+        if (command == c) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Splits the arguments after the command into options and operands; empty on success, or
 // what is wrong with them.
@@ -66,6 +95,24 @@ std::string ParseOptions(int argc, char** argv, TArguments& args) {
             args.To = argv[++i];
         } else if (args.Command == "extract" && arg.rfind("--to=", 0) == 0) {
             args.To = arg.substr(5);
+        } else if (arg == "--dry-run" &&
+                   Among(args.Command, {"replace", "add", "remove", "rename", "create"})) {
+            args.Edit.DryRun = true;
+        } else if (arg == "--no-backup" && Among(args.Command, {"repack", "replace", "add",
+                                                                "remove", "rename", "create"})) {
+            args.Edit.NoBackup = true;
+        } else if (args.Command == "create" && arg == "--force") {
+            args.Force = true;
+        } else if (args.Command == "create" && arg == "--like") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                return "--like needs an archive";
+            }
+            args.Like = argv[++i];
+        } else if (args.Command == "create" && arg.rfind("--like=", 0) == 0) {
+            args.Like = arg.substr(7);
+            if (args.Like->empty()) {
+                return "--like needs an archive";
+            }
         } else {
             return "unknown option " + arg;
         }
@@ -88,13 +135,21 @@ int Run(const TArguments& args) {
     } else if (args.Command == "extract") {
         done = qvcli::ExtractEntries(archive, args.To, rest, report);
     } else if (args.Command == "repack") {
-        done = qvcli::RepackArchive(archive, report);
+        done = qvcli::RepackArchive(archive, report, args.Edit);
     } else if (args.Command == "verify") {
         done = qvcli::VerifyArchive(archive, report);
     } else if (args.Command == "replace") {
-        done = qvcli::ReplaceEntries(archive, rest, report);
+        done = qvcli::ReplaceEntries(archive, rest, report, args.Edit);
+    } else if (args.Command == "add") {
+        done = qvcli::AddEntries(archive, rest, report, args.Edit);
+    } else if (args.Command == "remove") {
+        done = qvcli::RemoveEntries(archive, rest, report, args.Edit);
+    } else if (args.Command == "rename") {
+        done = qvcli::RenameEntry(archive, rest[0], rest[1], report, args.Edit);
+    } else if (args.Command == "create") {
+        done = qvcli::CreateArchive(archive, args.Like, args.Force, rest, report, args.Edit);
     } else {
-        done = qvcli::AddEntries(archive, rest, report);
+        done = qvcli::UndoChange(archive, report);
     }
     return qvcli::ExitStatus(messages, done);
 }
@@ -115,10 +170,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", VersionLine);
         return 0;
     }
-    const bool takesWavs = args.Command == "replace" || args.Command == "add";
-    const bool takesNames = args.Command == "extract";
-    if (!takesWavs && !takesNames && args.Command != "list" && args.Command != "repack" &&
-        args.Command != "verify") {
+    const bool takesWavs = Among(args.Command, {"replace", "add"});
+    const bool takesNames = Among(args.Command, {"extract", "remove", "rename", "create"});
+    if (!takesWavs && !takesNames && !Among(args.Command, {"list", "repack", "verify", "undo"})) {
         return Usage("unknown command " + args.Command);
     }
     if (const std::string problem = ParseOptions(argc, argv, args); !problem.empty()) {
@@ -133,6 +187,12 @@ int main(int argc, char** argv) {
     }
     if (takesWavs && args.Operands.size() < 2) {
         return Usage(args.Command + " needs at least one WAV file");
+    }
+    if (args.Command == "remove" && args.Operands.size() < 2) {
+        return Usage("remove needs at least one entry name");
+    }
+    if (args.Command == "rename" && args.Operands.size() != 3) {
+        return Usage("rename needs the old and the new name");
     }
     if (!takesWavs && !takesNames && args.Operands.size() > 1) {
         return Usage(args.Command + " takes only the archive");

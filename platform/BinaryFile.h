@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -29,6 +30,9 @@ public:
     bool OpenWrite(const std::string& path);
     // Creates a file that must not exist yet ("wbx"); used for temporary files.
     bool CreateNew(const std::string& path);
+    // Writes into bytes instead of a file, at most limit bytes; Close() leaves bytes holding
+    // what was written.
+    bool OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit);
 
     bool IsOpen() const { return File != nullptr; }
     // Closes the stream; false when buffered data could not be written out.
@@ -52,6 +56,7 @@ private:
     bool Open(const std::string& path, const char* mode);
 
     std::FILE* File = nullptr;
+    std::vector<std::uint8_t>* Memory = nullptr; // the target of OpenMemory
     std::unique_ptr<char[]> Buffer;
     std::size_t BufferSize = DefaultBufferSize;
     std::size_t BufferCapacity = 0;

@@ -161,6 +161,10 @@ void TReplacingFile::RemoveStaleTemporaries(const std::string& folder,
     RemoveStale(folder, stale, std::string());
 }
 
+std::string TReplacingFile::TemporaryNameOf(const std::string& target) {
+    return TemporaryNameFor(target, 0);
+}
+
 void TReplacingFile::Abandon() {
     Out.Close();
     if (!TempPath.empty()) {

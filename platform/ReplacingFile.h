@@ -38,6 +38,8 @@ public:
     // bear the temporary mark are removed.
     static void RemoveStaleTemporaries(const std::string& folder,
                                        const std::function<bool(const std::string&)>& stale);
+    // A fresh name for a temporary file of target, which RemoveStaleTemporaries knows.
+    static std::string TemporaryNameOf(const std::string& target);
 
 private:
     TBinaryFile& Out;

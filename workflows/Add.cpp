@@ -5,18 +5,25 @@
 namespace qv {
 
 bool TEditSession::NewBtnClick() {
-    if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
+    if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.", false)) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    if (!DryRun && !FillWorkFolder()) {
         return false;
     }
+    return AddSelectedWavs();
+}
+
+bool TEditSession::AddSelectedWavs() {
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i)) {
             continue;
+        }
+        if (StopIfCancelled()) {
+            return false;
         }
         if (AddEntry(i)) {
             ++Agg.FirstDirHeader.EntCount;
@@ -28,17 +35,25 @@ bool TEditSession::NewBtnClick() {
             return false;
         }
     }
+    if (DryRun) {
+        TakeBack();
+        return !Reported;
+    }
     MergeNewEntries(oldCount);
     if (RebuildOrReload()) {
         // Line i names slot i again, so that the next command sees the new names.
-        TAggLines& lines = Agg.AggLines();
-        lines.Clear();
-        for (const TOCArray& slot : Agg.EntArray) {
-            lines.Add(slot.Name);
-        }
-        SelectAllAggLines();
+        RefillAggLines();
     }
     return !Reported;
+}
+
+void TEditSession::RefillAggLines() {
+    TAggLines& lines = Agg.AggLines();
+    lines.Clear();
+    for (const TOCArray& slot : Agg.EntArray) {
+        lines.Add(slot.Name);
+    }
+    SelectAllAggLines();
 }
 
 bool TEditSession::AddEntry(int line) {
@@ -47,13 +62,7 @@ bool TEditSession::AddEntry(int line) {
         Report(name + " is already in agg file");
         return false;
     }
-    if (name.size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
-        Report("Name too long " + name);
-        return false;
-    }
-    // The loader refuses to rewrite an archive with such a name; don't make one.
-    if (!IsPlainFileName(name)) {
-        Report("Unsafe entry name " + name);
+    if (!CheckNewName(name)) {
         return false;
     }
     // A double in the WAV list, or a name that the work folder does not tell from another.
@@ -62,7 +71,13 @@ bool TEditSession::AddEntry(int line) {
         return false;
     }
     std::uint32_t size = 0;
-    if (CopyIntoWorkFile(line, "Adding ", size) != ECopyResult::Done) {
+    if (DryRun) {
+        TBinaryFile in;
+        if (!OpenSource(line, in, size)) {
+            return false;
+        }
+        Agg.EventLog().AddLine("Would add " + name);
+    } else if (CopyIntoWorkFile(line, "Adding ", size) != ECopyResult::Done) {
         return false;
     }
     TOCArray slot;

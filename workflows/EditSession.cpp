@@ -55,13 +55,16 @@ void TEditSession::Report(const std::string& text) {
 
 void TEditSession::StartCommand() {
     Reported = false;
+    Creating = false;
     Broken = false;
     CaseTold.reset();
 }
 
-bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage) {
+bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage,
+                              bool entriesNeeded) {
     StartCommand();
-    if (Agg.AggLines().Count() == 0 || !Agg.IsLoaded()) {
+    // An open archive without entries takes new ones; only replace needs entries.
+    if ((entriesNeeded && Agg.AggLines().Count() == 0) || !Agg.IsLoaded()) {
         Report(noArchiveMessage);
         return false;
     }
@@ -69,6 +72,10 @@ bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMes
         Report(noWavMessage);
         return false;
     }
+    return CheckWavsOutsideWorkFolder() && CheckRewritable();
+}
+
+bool TEditSession::CheckWavsOutsideWorkFolder() {
     // The extraction writes the work folder over: a WAV file kept there would be lost.
     const std::string work = WorkFolderPath();
     for (int i = 0; i < Wavs.Count(); ++i) {
@@ -77,7 +84,11 @@ bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMes
             return false;
         }
     }
-    return CheckRewritable();
+    return true;
+}
+
+std::string TEditSession::FoldedName(const std::string& name) {
+    return FoldCase(name);
 }
 
 bool TEditSession::CheckRewritable() {
@@ -177,6 +188,61 @@ bool TEditSession::ExtractAllToWorkFolder() {
     return false;
 }
 
+bool TEditSession::OpenSource(int line, TBinaryFile& in, std::uint32_t& size) {
+    const std::string source = Wavs.FilePath(line);
+    if (!in.OpenRead(source)) {
+        Report("Cannot open " + source);
+        return false;
+    }
+    const std::int64_t length = in.Size();
+    if (length < 0) {
+        in.Close();
+        Report("Cannot read " + source);
+        return false;
+    }
+    if (length > MaxArchiveSize) {
+        in.Close();
+        Report("File too large " + source);
+        return false;
+    }
+    size = static_cast<std::uint32_t>(length);
+    return true;
+}
+
+bool TEditSession::CheckNewName(const std::string& name) {
+    if (name.size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
+        Report("Name too long " + name);
+        return false;
+    }
+    // The loader refuses to rewrite an archive with such a name; don't make one.
+    if (!IsPlainFileName(name)) {
+        Report("Unsafe entry name " + name);
+        return false;
+    }
+    return true;
+}
+
+bool TEditSession::StopIfCancelled() {
+    if (!Agg.StopIfCancelled()) {
+        return false;
+    }
+    Reported = true;
+    TakeBack();
+    return true;
+}
+
+void TEditSession::TakeBack() {
+    if (!DryRun) {
+        RemoveWorkFiles();
+    }
+    // A new archive that was never written has nothing on disk to read back.
+    if (Creating) {
+        Agg.Close();
+    } else {
+        Agg.Reload();
+    }
+}
+
 TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
                                                          std::uint32_t& size) {
     const std::string name = Wavs.Text(line);
@@ -184,19 +250,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     const std::string work = Agg.TmpDir + name;
     TBinaryFile& in = Agg.InFile;
     TBinaryFile& out = Agg.OutFile;
-    if (!in.OpenRead(source)) {
-        Report("Cannot open " + source);
-        return ECopyResult::Skipped;
-    }
-    const std::int64_t length = in.Size();
-    if (length < 0) {
-        in.Close();
-        Report("Cannot read " + source);
-        return ECopyResult::Skipped;
-    }
-    if (length > MaxArchiveSize) {
-        in.Close();
-        Report("File too large " + source);
+    if (!OpenSource(line, in, size)) {
         return ECopyResult::Skipped;
     }
     // A link standing in the work folder (left there before) would take the copy somewhere
@@ -209,7 +263,6 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         return ECopyResult::Skipped;
     }
     Agg.EventLog().AddLine(verb + name);
-    size = static_cast<std::uint32_t>(length);
 
     // The work file is emptied now; a copy that breaks off leaves no entry data to fall back on.
     const auto broken = [&](const std::string& message) {
@@ -222,6 +275,15 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     };
     std::uint8_t block[CopyBlockSize];
     for (std::uint32_t b = 0; b < size / CopyBlockSize; ++b) {
+        if (Agg.CancelRequested()) {
+            in.Close();
+            out.Close();
+            DeleteFile(work);
+            Broken = true;
+            Reported = true;
+            Agg.StopIfCancelled();
+            return ECopyResult::Broken;
+        }
         if (!in.Read(block, CopyBlockSize)) {
             return broken("Cannot read " + source);
         }
@@ -252,8 +314,7 @@ bool TEditSession::RebuildOrReload() {
     }
     // The archive on disk is as it was; bring the table back in line with it.
     Reported = true;
-    RemoveWorkFiles();
-    Agg.Reload();
+    TakeBack();
     return false;
 }
 

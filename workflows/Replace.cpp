@@ -3,21 +3,28 @@
 namespace qv {
 
 bool TEditSession::ReplaceBtnClick() {
-    if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.")) {
+    if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.", true)) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    if (!DryRun && !FillWorkFolder()) {
         return false;
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i)) {
             continue;
         }
+        if (StopIfCancelled()) {
+            return false;
+        }
         ReplaceEntry(i);
         if (Broken) {
             RemoveWorkFiles();
             return false;
         }
+    }
+    if (DryRun) {
+        TakeBack();
+        return !Reported;
     }
     RebuildOrReload();
     return !Reported;
@@ -31,7 +38,13 @@ bool TEditSession::ReplaceEntry(int line) {
         return false;
     }
     std::uint32_t size = 0;
-    if (CopyIntoWorkFile(line, "Replacing ", size) != ECopyResult::Done) {
+    if (DryRun) {
+        TBinaryFile in;
+        if (!OpenSource(line, in, size)) {
+            return false;
+        }
+        Agg.EventLog().AddLine("Would replace " + name);
+    } else if (CopyIntoWorkFile(line, "Replacing ", size) != ECopyResult::Done) {
         return false;
     }
     Agg.EntArray[static_cast<std::size_t>(slot)].Record.DataSize = size;

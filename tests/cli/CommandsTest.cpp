@@ -263,7 +263,9 @@ TEST(QvaggRepack, RebuiltLayoutComesBackByteIdentical) {
     const TStrings names{"a.wav", "bb.wav"};
     EXPECT_EQ(Lines(run.Err), Joined(CreatingLines(names), PackingLines(names)));
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
-    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+    // The archive that was replaced stays as the backup.
+    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
+    EXPECT_EQ(ReadBytes(folder.File("x.agg.bak")), before);
 }
 
 // Repacking through a link writes the file it points at; the link stays a link.
@@ -277,7 +279,7 @@ TEST(QvaggRepack, LinkToTheArchiveStaysALink) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.agg")));
     EXPECT_EQ(ReadBytes(folder.File("real/x.agg")), before);
-    EXPECT_EQ(FolderListing(folder.File("real")), TStrings{"x.agg"});
+    EXPECT_EQ(FolderListing(folder.File("real")), (TStrings{"x.agg", "x.agg.bak"}));
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"link.agg", "real"}));
 }
 
@@ -286,7 +288,7 @@ TEST(QvaggRepack, CutDirectoryAndOlderLayoutsKeepEveryEntry) {
     const TArchiveBuilder builder = BoundaryArchive();
     builder.WriteTo(folder.File("x.agg"));
 
-    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg"), "--no-backup"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 
@@ -306,7 +308,7 @@ TEST(QvaggRepack, ArchiveWithoutEntriesStaysLoadable) {
     const TQvaggResult list = RunQvagg({"list", folder.File("x.agg")});
     EXPECT_EQ(list.Status, 0) << list.Err;
     EXPECT_EQ(list.Out, "");
-    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
 }
 
 TEST(QvaggRepack, EntriesThatWouldShareAWorkFileAreRefused) {
@@ -331,7 +333,7 @@ TEST(QvaggRepack, NamesEqualButForCaseKeepTheirOwnData) {
     builder.Add("boom.wav", PatternBytes(20, 2));
     const TBytes before = builder.WriteTo(folder.File("x.agg")).Bytes;
 
-    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg"), "--no-backup"});
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
     if (!qv::FolderTellsCase(folder.Path().string())) {
         // One work file for both: refused, the archive untouched.

@@ -1,7 +1,9 @@
 // Preloaded into qvagg by the tests that change files under a running command: the process
-// stops itself (SIGSTOP) right after it printed, for the first time, the line that
-// QV_PAUSE_AT_LINE names to standard error. The test then makes its change at exactly that point
-// between two steps and lets the process go on. qvagg prints its lines with fwrite and fputc.
+// stops itself (SIGSTOP) right after it printed the line that QV_PAUSE_AT_LINE names to standard
+// error, for the first time or for the QV_PAUSE_AT_OCCURRENCE-th time. The test then makes its
+// change at exactly that point between two steps and lets the process go on. With
+// QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal there instead, as a
+// user who presses Ctrl+C at that moment. qvagg prints its lines with fwrite and fputc.
 #include <dlfcn.h>
 
 #include <csignal>
@@ -15,14 +17,31 @@ char Pending[4096];
 std::size_t Length = 0;
 bool TooLong = false;
 bool Stopped = false;
+long Seen = 0;
+
+int SignalToRaise() {
+    const char* name = std::getenv("QV_PAUSE_SIGNAL");
+    if (name != nullptr && std::strcmp(name, "INT") == 0) {
+        return SIGINT;
+    }
+    if (name != nullptr && std::strcmp(name, "TERM") == 0) {
+        return SIGTERM;
+    }
+    return SIGSTOP;
+}
+
+long WantedOccurrence() {
+    const char* text = std::getenv("QV_PAUSE_AT_OCCURRENCE");
+    return text != nullptr && std::atol(text) > 0 ? std::atol(text) : 1;
+}
 
 void EndOfLine() {
     const char* wanted = std::getenv("QV_PAUSE_AT_LINE");
     if (!Stopped && !TooLong && wanted != nullptr && std::strlen(wanted) == Length &&
-        std::memcmp(wanted, Pending, Length) == 0) {
+        std::memcmp(wanted, Pending, Length) == 0 && ++Seen == WantedOccurrence()) {
         Stopped = true;
         std::fflush(stderr);
-        std::raise(SIGSTOP);
+        std::raise(SignalToRaise());
     }
     Length = 0;
     TooLong = false;

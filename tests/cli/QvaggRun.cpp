@@ -207,17 +207,35 @@ TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
     return run.Finish();
 }
 
-TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::string& pauseLine,
-                             const std::function<void(const std::string& errSoFar)>& whilePaused,
-                             bool& paused, const TQvaggLimits& limits) {
+namespace {
+
+// The limits with the line-pause library preloaded, watching for the line.
+TQvaggLimits WithLinePause(const TQvaggLimits& limits, const std::string& line) {
     SanitizersAbort();
     TQvaggLimits pausing = limits;
     pausing.Environment.push_back("LD_PRELOAD=" QV_PAUSE_AT_LINE_LIBRARY);
-    pausing.Environment.push_back("QV_PAUSE_AT_LINE=" + pauseLine);
+    pausing.Environment.push_back("QV_PAUSE_AT_LINE=" + line);
     // AddressSanitizer wants its runtime first among the libraries; the preloaded one is.
     pausing.Environment.push_back("ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS")) +
                                   ":verify_asan_link_order=0");
-    const TStartedQvagg run(args, pausing);
+    return pausing;
+}
+
+} // namespace
+
+TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std::string& line,
+                                 int occurrence, int signal, const TQvaggLimits& limits) {
+    TQvaggLimits signalled = WithLinePause(limits, line);
+    signalled.Environment.push_back("QV_PAUSE_AT_OCCURRENCE=" + std::to_string(occurrence));
+    signalled.Environment.push_back(std::string("QV_PAUSE_SIGNAL=") +
+                                    (signal == SIGTERM ? "TERM" : "INT"));
+    return RunQvagg(args, signalled);
+}
+
+TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::string& pauseLine,
+                             const std::function<void(const std::string& errSoFar)>& whilePaused,
+                             bool& paused, const TQvaggLimits& limits) {
+    const TStartedQvagg run(args, WithLinePause(limits, pauseLine));
     paused = false;
     for (;;) {
         const int status = WaitFor(run.Pid(), WUNTRACED);

@@ -44,6 +44,11 @@ TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::st
                              const std::function<void(const std::string& errSoFar)>& whilePaused,
                              bool& paused, const TQvaggLimits& limits = {});
 
+// Runs qvagg so that it gets signal (SIGINT or SIGTERM) right after it printed line to standard
+// error for the occurrence-th time (from 1), before it takes its next step.
+TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std::string& line,
+                                 int occurrence, int signal, const TQvaggLimits& limits = {});
+
 // The user that AsOtherUser runs the child as (the tester's own user when not root), and
 // hands the given files and folders (recursively) to that user.
 unsigned OtherUserId();

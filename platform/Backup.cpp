@@ -1,0 +1,151 @@
+#include "platform/Backup.h"
+
+#include "platform/ReplacingFile.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view BackupSuffix = ".bak";
+
+void SyncFolderOf(const std::string& path) {
+#ifndef _WIN32
+    const std::string folder = fs::path(path).parent_path().string();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    (void)path;
+#endif
+}
+
+// A copy of source at target, created private, given source's mode and owner once complete.
+bool CopyWithOwner(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec) {
+        fs::remove(target, ec);
+        return false;
+    }
+#ifndef _WIN32
+    struct stat st {};
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW);
+    bool ok = fd >= 0 && ::stat(source.c_str(), &st) == 0;
+    if (ok) {
+        // The owner first: changing it clears the set-id bits that the mode then sets again.
+        ok = (::fchown(fd, st.st_uid, st.st_gid) == 0 || ::geteuid() != 0) &&
+             ::fchmod(fd, st.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!ok) {
+        fs::remove(target, ec);
+    }
+    return ok;
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+std::string ReplacedFileOf(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path target = fs::canonical(path, ec);
+        if (!ec) {
+            return target.string();
+        }
+    }
+    return path;
+}
+
+std::string BackupPathOf(const std::string& path) {
+    return ReplacedFileOf(path) + std::string(BackupSuffix);
+}
+
+void RemoveStaleBackupLinks(const std::string& path) {
+    const std::string backup = BackupPathOf(path);
+    const std::string backupName = fs::path(backup).filename().string();
+    TReplacingFile::RemoveStaleTemporaries(
+        fs::path(backup).parent_path().string(),
+        [&](const std::string& target) { return target == backupName; });
+}
+
+std::string LinkForBackup(const std::string& path) {
+    const std::string file = ReplacedFileOf(path);
+    const std::string backup = file + std::string(BackupSuffix);
+    RemoveStaleBackupLinks(path);
+    const std::string link = TReplacingFile::TemporaryNameOf(backup);
+    std::error_code ec;
+    fs::create_hard_link(file, link, ec);
+    if (ec && !CopyWithOwner(file, link)) {
+        return {};
+    }
+    return link;
+}
+
+bool PutBackupInPlace(const std::string& link, const std::string& path) {
+    const std::string backup = BackupPathOf(path);
+    std::error_code ec;
+    fs::rename(link, backup, ec);
+    if (ec) {
+        fs::remove(link, ec);
+        return false;
+    }
+    SyncFolderOf(backup);
+    return true;
+}
+
+bool HasBackup(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(BackupPathOf(path), ec)) && !ec;
+}
+
+bool SwapWithBackup(const std::string& path) {
+    const std::string file = ReplacedFileOf(path);
+    const std::string backup = file + std::string(BackupSuffix);
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, backup.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+        SyncFolderOf(file);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return false;
+    }
+#endif
+    // Without an exchange: the file gets a second name, the backup takes the file's name (the
+    // name is never missing), and that second name becomes the backup.
+    const std::string temporary = TReplacingFile::TemporaryNameOf(backup);
+    std::error_code ec;
+    fs::create_hard_link(file, temporary, ec);
+    if (ec) {
+        return false;
+    }
+    fs::rename(backup, file, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    fs::rename(temporary, backup, ec);
+    SyncFolderOf(file);
+    return !ec;
+}
+
+} // namespace qv
