@@ -1,5 +1,10 @@
 #include "archive/AggArchive.h"
 
+#include "archive/CommandLock.h"
+#include "platform/Backup.h"
+#include "platform/Folders.h"
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -29,8 +34,12 @@ TAggArchive::TAggArchive(TAggLines& aggLines, IEventLog& eventLog, IMessageBox& 
     : Lines(aggLines), Log(eventLog), Box(messages) {}
 
 bool TAggArchive::OpenArchive(const std::string& path) {
+    const TCommandLock lock(*this, path, ELockMode::Shared);
+    if (!lock) {
+        return false;
+    }
     if (!InFile.OpenRead(path)) {
-        Box.Show("Cannot open " + path);
+        Box.Show((InFile.NotRegular() ? "Not a regular file " : "Cannot open ") + path);
         return false;
     }
     AggFileName = path;
@@ -108,6 +117,38 @@ std::string TAggArchive::RewriteBlocker() const {
 
 bool TAggArchive::UnchangedOnDisk() const {
     return Loaded && StampOf(AggFileName) == LoadStamp;
+}
+
+bool TAggArchive::LockArchive(const std::string& path, ELockMode mode) {
+    switch (Lock.Acquire(path, mode)) {
+    case ELockResult::Locked:
+        return true;
+    case ELockResult::CannotOpen:
+        Box.Show("Cannot open " + path);
+        return false;
+    case ELockResult::NotRegular:
+        Box.Show("Not a regular file " + path);
+        return false;
+    case ELockResult::InUse:
+        break;
+    }
+    Box.Show("Archive in use " + path);
+    return false;
+}
+
+bool TAggArchive::CheckReplaceable() {
+    // A backup that a killed run left half made is a second name of the archive, and this
+    // program's own: it goes, and is no reason to refuse.
+    RemoveStaleBackupLinks(AggFileName);
+    if (IsWriteProtected(AggFileName)) {
+        Box.Show("Cannot create " + AggFileName);
+        return false;
+    }
+    if (LinkCount(AggFileName) > 1) {
+        Box.Show("Archive has hard links " + AggFileName);
+        return false;
+    }
+    return true;
 }
 
 bool TAggArchive::CheckUnchangedOnDisk() {

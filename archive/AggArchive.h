@@ -5,11 +5,14 @@
 
 #include "archive/AggFormat.h"
 #include "archive/AggLines.h"
+#include "archive/BlockCopier.h"
 #include "archive/CancelFlag.h"
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
+#include "platform/ArchiveLock.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileIdentity.h"
+#include "platform/FolderHandle.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +30,10 @@ struct TFileStamp {
     bool operator==(const TFileStamp&) const = default;
 };
 TFileStamp StampOf(const std::string& path);
+
+// The file by which a work folder is known as this program's own: what a folder with it holds
+// besides folders was left by a run of the program, and the next rewrite removes it.
+inline constexpr const char* WorkFolderMark = ".qvwork";
 
 class TAggArchive {
 public:
@@ -54,7 +61,8 @@ public:
     // Writes the entry of every selected AGG-list line as prefix + name. InFile is the open
     // archive. True when every selected entry was written whole.
     bool ExtractSelected(const std::string& prefix);
-    // Mends copy block 8 of slot i: puts content bytes 8192 to 8203 back. False on a failed read.
+    // Mends the header block of slot i (copy block 8): puts content bytes 8192 to 8203 back
+    // where a second header stands in their place. False on a failed read.
     bool RestoreDisplacedBytes(std::uint8_t* block, int i);
     // Opens the archive and extracts the selected entries as prefix + name.
     bool ExtractTo(const std::string& prefix);
@@ -72,10 +80,23 @@ public:
     bool PlanDirectory();
     void AssignDataOffsets();
     bool WriteArchiveHeaders();
-    bool WriteEntryData(int i);
+    // Writes slot i's data stream from its content in InFile.
+    ECopyResult WriteEntryData(int i);
+    // Puts slot i's second header into its header block, keeping the bytes it displaces.
     void EmbedChunkHeader(std::uint8_t* block, int i);
-    // Deletes the work file of every entry and the work folder when it is then empty.
+    // Deletes the work file of every entry and the work folder when it is then empty, and lets
+    // go of the work folder.
     void DeleteWorkFiles();
+
+    // Takes the lock of the archive at path for a command (see platform/ArchiveLock.h); shows
+    // why not ("Archive in use ", "Not a regular file ", "Cannot open " + path). Each lock
+    // taken is given back by UnlockArchive; archive/CommandLock.h does both for a scope.
+    bool LockArchive(const std::string& path, ELockMode mode);
+    void UnlockArchive() { Lock.Release(); }
+    // Shows why the archive file may not be rewritten ("Cannot create " + path when this user
+    // may not write it, "Archive has hard links " + path when a rename would leave its other
+    // names with the old content); true when it may.
+    bool CheckReplaceable();
 
     // The first entry that keeps the archive from being rewritten, with its message; empty
     // when every entry is whole.
@@ -91,6 +112,7 @@ public:
     // True when the command is to stop; logs "Cancelled" the first time.
     bool StopIfCancelled();
     bool CancelRequested() const { return Cancel != nullptr && Cancel->IsRequested(); }
+    const TCancelFlag* CancelFlag() const { return Cancel; }
     // Whether the rebuild keeps the archive it replaces as a backup beside it.
     bool KeepBackup = false;
 
@@ -103,7 +125,8 @@ public:
     // State of the open archive.
     TAggHeader AggHeader;
     std::string AggFileName;
-    std::string TmpDir; // the work folder, with a trailing separator
+    std::string TmpDir;       // the work folder, with a trailing separator
+    TFolderHandle WorkFolder; // TmpDir, opened and locked by the work folder's preparation
     TBinaryFile InFile;
     TBinaryFile OutFile;
     std::array<std::int32_t, MaxDirChunks> DirCounts{};
@@ -119,17 +142,16 @@ private:
     // Removes what an extraction into prefix that was killed left of the selected entries'
     // files.
     void RemoveStaleTemporariesOf(const std::string& prefix, int lines) const;
-    bool CheckEntries(std::int64_t fileSize);
-    enum class ECopyResult { Done, ReadFailed, WriteFailed, Cancelled };
+    bool CheckEntries(TFileOffset fileSize);
     ECopyResult CopyEntryOut(int i);
 
     TAggLines& Lines;
     TCancelFlag* Cancel = nullptr;
     IEventLog& Log;
     IMessageBox& Box;
+    TArchiveLock Lock;
     bool Loaded = false;
-    int PlannedChunks = 0;                      // directory chunks PlanDirectory laid out
-    ECopyResult PackResult = ECopyResult::Done; // how the last WriteEntryData ended
+    int PlannedChunks = 0; // directory chunks PlanDirectory laid out
 };
 
 } // namespace qv

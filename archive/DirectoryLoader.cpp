@@ -96,7 +96,7 @@ bool TAggArchive::LoadDirectory() {
     };
 
     const std::int64_t fileSize = InFile.Size();
-    if (fileSize < static_cast<std::int64_t>(AggHeaderSize)) {
+    if (fileSize < AggHeaderSize) {
         return damaged();
     }
     TAggHeaderBytes headerBytes{};
@@ -107,8 +107,8 @@ bool TAggArchive::LoadDirectory() {
 
     const std::int64_t dirOffset = AggHeader.DirOffset;
     TFirstDirHeaderBytes firstBytes{};
-    if (dirOffset < 0 || dirOffset + static_cast<std::int64_t>(FirstDirHeaderSize) > fileSize ||
-        !InFile.Seek(dirOffset) || !InFile.Read(firstBytes.data(), firstBytes.size())) {
+    if (dirOffset < 0 || dirOffset + FirstDirHeaderSize > fileSize || !InFile.Seek(dirOffset) ||
+        !InFile.Read(firstBytes.data(), firstBytes.size())) {
         return damaged();
     }
     FirstDirHeader = DecodeFirstDirHeader(firstBytes.data());
@@ -120,17 +120,15 @@ bool TAggArchive::LoadDirectory() {
     if (first.UsedBytes < static_cast<std::int32_t>(EntryCountSize)) {
         return damaged();
     }
-    chunks[0] = {dirOffset + static_cast<std::int64_t>(FirstDirHeaderSize),
-                 static_cast<std::int64_t>(first.UsedBytes) -
-                     static_cast<std::int64_t>(EntryCountSize)};
+    chunks[0] = {dirOffset + FirstDirHeaderSize,
+                 static_cast<std::int64_t>(first.UsedBytes) - EntryCountSize};
     if (chunks[0].Payload + chunks[0].Used > fileSize) {
         return damaged();
     }
     int chunkCount = 1;
     std::int64_t directoryBytes = chunks[0].Used;
     for (std::int64_t next = first.NextChunk; next != 0;) {
-        if (chunkCount == MaxDirChunks || next < 0 ||
-            next + static_cast<std::int64_t>(ChunkHeaderSize) > fileSize) {
+        if (chunkCount == MaxDirChunks || next < 0 || next + ChunkHeaderSize > fileSize) {
             return damaged();
         }
         TChunkHeaderBytes bytes{};
@@ -138,7 +136,7 @@ bool TAggArchive::LoadDirectory() {
             return damaged();
         }
         const TChunkHeader header = DecodeChunkHeader(bytes.data());
-        const std::int64_t payload = next + static_cast<std::int64_t>(ChunkHeaderSize);
+        const std::int64_t payload = next + ChunkHeaderSize;
         if (header.UsedBytes < 0 || payload + header.UsedBytes > fileSize) {
             return damaged();
         }
@@ -151,7 +149,7 @@ bool TAggArchive::LoadDirectory() {
     // overlap the directory can't describe more entries than the file holds.
     for (int a = 0; a < chunkCount; ++a) {
         const std::int64_t start = a == 0 ? dirOffset : chunks[a].Payload - ChunkHeaderSize;
-        if (start < static_cast<std::int64_t>(AggHeaderSize)) {
+        if (start < AggHeaderSize) {
             return damaged();
         }
         for (int b = a + 1; b < chunkCount; ++b) {

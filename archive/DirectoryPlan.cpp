@@ -9,7 +9,7 @@ TChunkHeader& ChunkHeaderOf(TAggArchive& archive, int chunk) {
 }
 
 std::int64_t DirectoryRoom(const TOCArray& slot) {
-    return static_cast<std::int64_t>(EntryRecordSize) + slot.Record.NameLen;
+    return EntryRecordSize + slot.Record.NameLen;
 }
 
 } // namespace
@@ -37,7 +37,7 @@ bool TAggArchive::PlanDirectory() {
     for (int chunk = 0;; ++chunk) {
         TChunkHeader& header = ChunkHeaderOf(*this, chunk);
         const bool last = chunk == loadedChunks - 1;
-        std::int64_t used = chunk == 0 ? static_cast<std::int64_t>(EntryCountSize) : 0;
+        std::int64_t used = chunk == 0 ? EntryCountSize : 0;
         while (slot < count) {
             const std::int64_t room = DirectoryRoom(EntArray[slot]);
             if (used + room > header.ChunkSize && DirCounts[chunk] > 0 && !last) {
@@ -51,7 +51,7 @@ bool TAggArchive::PlanDirectory() {
             header.ChunkSize = static_cast<std::int32_t>(used);
         }
         header.UsedBytes = static_cast<std::int32_t>(used);
-        position += static_cast<std::int64_t>(ChunkHeaderSize) + used;
+        position += ChunkHeaderSize + used;
         if (slot == count) {
             header.NextChunk = 0;
             PlannedChunks = chunk + 1;

@@ -5,7 +5,7 @@ namespace qv {
 
 namespace {
 
-bool Inside(std::int64_t offset, std::int64_t size, std::int64_t fileSize) {
+bool Inside(TFileOffset offset, TFileOffset size, TFileOffset fileSize) {
     return offset >= 0 && size >= 0 && offset + size <= fileSize;
 }
 
@@ -13,11 +13,7 @@ bool Inside(std::int64_t offset, std::int64_t size, std::int64_t fileSize) {
 
 // Checks every entry's name and the places that its extraction reads against the file, and
 // reports each entry that cannot be extracted safely and whole.
-bool TAggArchive::CheckEntries(std::int64_t fileSize) {
-    // The checks jump from entry to entry: a small buffer keeps each look short.
-    TBinaryFile ownProbe;
-    ownProbe.SetBufferSize(4096);
-    TBinaryFile& probe = ownProbe.OpenRead(AggFileName) ? ownProbe : InFile;
+bool TAggArchive::CheckEntries(TFileOffset fileSize) {
     bool allWhole = true;
     for (TOCArray& slot : EntArray) {
         if (!IsPlainFileName(slot.Name)) {
@@ -26,28 +22,19 @@ bool TAggArchive::CheckEntries(std::int64_t fileSize) {
             allWhole = false;
             continue;
         }
-        const std::int64_t size = slot.Record.DataSize;
-        const std::int64_t content = static_cast<std::int64_t>(slot.Record.DataOffset) +
-                                     static_cast<std::int64_t>(ChunkHeaderSize);
+        const std::uint32_t size = slot.Record.DataSize;
+        const TFileOffset content = ContentStart(slot.Record.DataOffset);
         bool whole = slot.Record.DataOffset >= 0 && Inside(content, size, fileSize);
-        if (whole && size >= FullBlock8Size) {
-            // Copy block 8 is mended from three places that its own bytes name.
-            std::uint8_t words[8];
-            whole = probe.Seek(content + FirstChunkPayload + 4) && probe.Read(words, 8);
-            if (whole) {
-                const std::int64_t used = GetLE32Signed(words);
-                const std::int64_t capacity = GetLE32Signed(words + 4);
-                whole = Inside(content + FirstChunkPayload + used, 8, fileSize) &&
-                        Inside(content + FirstChunkPayload + capacity + 8, 4, fileSize);
-            }
-        } else if (whole && size >= SmallestTwoChunkEntry) {
-            // A second header in place of content bytes 8192 to 8203 means the displaced
-            // bytes follow the content.
+        if (whole && HasTwoChunks(size)) {
+            // The header block is mended from the places that the bytes at the second header's
+            // place name, exactly as the extraction reads them (a look that leaves the stream
+            // and its buffer alone).
             TChunkHeaderBytes found{};
-            whole =
-                probe.Seek(content + FirstChunkPayload) && probe.Read(found.data(), found.size());
-            if (whole && found == Encode(SecondDataHeader(slot.Record.DataSize))) {
-                whole = Inside(content + size, DisplacedByteCount, fileSize);
+            whole = InFile.ReadAt(SecondHeaderPlace(content), found.data(), found.size());
+            if (whole && CarriesSecondHeader(size, found.data())) {
+                for (const TFileOffset place : DisplacedPlaces(content, found.data())) {
+                    whole = whole && Inside(place, DisplacedPieceSize, fileSize);
+                }
             }
         }
         if (!whole) {

@@ -1,11 +1,17 @@
 #include "archive/AggArchive.h"
+#include "archive/BlockCopier.h"
+#include "archive/CommandLock.h"
+#include "platform/FolderHandle.h"
 #include "platform/Folders.h"
+#include "platform/OwnerAndMode.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/ReplacingFile.h"
 
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 namespace qv {
 
@@ -35,34 +41,81 @@ void TAggArchive::RemoveStaleTemporariesOf(const std::string& prefix, int lines)
 }
 
 bool TAggArchive::ExtractToArchiveFolder() {
-    return CheckUnchangedOnDisk() && ExtractTo(FolderPrefix(FolderOf(AggFileName)));
+    const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
+    return lock && CheckUnchangedOnDisk() && ExtractTo(FolderPrefix(FolderOf(AggFileName)));
 }
 
 bool TAggArchive::ExtractTo(const std::string& prefix) {
+    const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
+    if (!lock) {
+        return false;
+    }
     if (!InFile.OpenRead(AggFileName)) {
         Box.Show("Cannot open " + AggFileName);
         return false;
     }
     const bool whole = ExtractSelected(prefix);
     InFile.Close();
-    // What was read while another program wrote the archive may be its bytes, not the entries'.
-    return CheckUnchangedOnDisk() && whole;
+    return whole;
 }
+
+namespace {
+
+// A file of the extraction, written whole under a temporary name beside its place.
+struct TWrittenFile {
+    std::string Temporary;
+    std::string Name;
+    bool Replaces = false; // a file stood at Name before
+};
+
+// The selected names that more than one selected line holds.
+std::unordered_set<std::string> SelectedDoubles(const TAggLines& lines, int count) {
+    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> doubles;
+    for (int i = 0; i < count; ++i) {
+        if (lines.Selected(i) && !seen.insert(lines.Text(i)).second) {
+            doubles.insert(lines.Text(i));
+        }
+    }
+    return doubles;
+}
+
+} // namespace
 
 bool TAggArchive::ExtractSelected(const std::string& prefix) {
     bool allWhole = true;
     const int lines = std::min<int>(Lines.Count(), static_cast<int>(EntArray.size()));
+    // The work folder is reached through the handle its preparation opened; any other folder
+    // is opened here, once.
+    const bool intoWorkFolder = WorkFolder.IsOpen() && prefix == TmpDir;
+    TFolderHandle opened;
+    if (!intoWorkFolder && !opened.Open(prefix.empty() ? "." : FolderOf(prefix + "x"))) {
+        Box.Show("Cannot open " + FolderOf(prefix + "x"));
+        return false;
+    }
+    const TFolderHandle& folder = intoWorkFolder ? WorkFolder : opened;
     RemoveStaleTemporariesOf(prefix, lines);
+    const std::unordered_set<std::string> doubles = SelectedDoubles(Lines, lines);
+    std::unordered_set<std::string> reported;
+    std::vector<TWrittenFile> written;
     for (int i = 0; i < lines; ++i) {
         if (!Lines.Selected(i)) {
             continue;
         }
         if (StopIfCancelled()) {
-            return false;
+            break;
         }
         const std::string name = Lines.Text(i);
         const TOCArray& slot = EntArray[i];
         const std::string path = prefix + name;
+        if (doubles.count(name) != 0) {
+            // Which of the two would be kept is nobody's guess: neither is written.
+            if (reported.insert(name).second) {
+                Box.Show("Duplicate entry " + name);
+            }
+            allWhole = false;
+            continue;
+        }
         if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name) ||
             IsSameFile(path, AggFileName)) {
             Box.Show("Unable to create " + name);
@@ -74,93 +127,109 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             allWhole = false;
             continue;
         }
-        // A file that exists is replaced only by a complete new one, synced first (a link is
-        // replaced itself, never followed out of the folder); a new file is written in place
-        // and removed again if it cannot be written whole.
-        const bool replacing = FileExists(path) || IsLink(path);
-        TReplacingFile replacement(OutFile);
-        if (replacing ? !replacement.Begin(path) : !OutFile.CreateNew(path)) {
+        // A file that stands there is replaced (a link itself, never followed out of the
+        // folder), unless it may not be written or has other names that would keep the old
+        // content.
+        const bool replacing = folder.Exists(name);
+        if (replacing && !IsLink(path) && (IsWriteProtected(path) || LinkCount(path) > 1)) {
+            Box.Show("Unable to create " + name);
+            allWhole = false;
+            continue;
+        }
+        std::string temporary;
+        for (unsigned attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
+            const std::string candidate = TReplacingFile::TemporaryName(name, attempt);
+            if (OutFile.Adopt(folder.CreateFile(candidate), true)) {
+                temporary = candidate;
+            } else if (!folder.Exists(candidate)) {
+                break; // not a name clash: the folder refuses new files
+            }
+        }
+        if (temporary.empty()) {
             Box.Show("Unable to create " + name);
             allWhole = false;
             continue;
         }
         Log.AddLine("Creating " + name);
         ECopyResult copied = CopyEntryOut(i);
-        if (copied == ECopyResult::Done && !(replacing ? replacement.Commit() : OutFile.Close())) {
+        if (copied == ECopyResult::Done && !intoWorkFolder &&
+            !ApplyOwnerAndMode(OutFile.Descriptor(), replacing && !IsLink(path)
+                                                         ? OwnerAndModeOf(path)
+                                                         : TOwnerAndMode{})) {
+            copied = ECopyResult::WriteFailed;
+        }
+        if (copied == ECopyResult::Done && !OutFile.Close()) {
             copied = ECopyResult::WriteFailed;
         }
         if (copied != ECopyResult::Done) {
-            if (replacing) {
-                replacement.Abandon();
-            } else {
-                OutFile.Close();
-                DeleteFile(path);
-            }
+            OutFile.Close();
+            folder.Remove(temporary);
             if (copied == ECopyResult::Cancelled) {
                 StopIfCancelled();
-                return false;
+                break;
             }
             Box.Show(copied == ECopyResult::ReadFailed ? "Cannot read " + name
                                                        : "Cannot write " + path);
             allWhole = false;
             continue;
         }
+        written.push_back({temporary, name, replacing});
         Log.AddLine("Done");
+    }
+    // A cancel keeps every file as it was: what was written goes again.
+    if (StopIfCancelled()) {
+        for (const TWrittenFile& file : written) {
+            folder.Remove(file.Temporary);
+        }
+        return false;
+    }
+    // What was read while another program wrote the archive may be its bytes, not the entries':
+    // nothing of it takes the place of a file.
+    if (Loaded && !UnchangedOnDisk()) {
+        for (const TWrittenFile& file : written) {
+            folder.Remove(file.Temporary);
+        }
+        Box.Show("Archive changed on disk " + AggFileName);
+        return false;
+    }
+    // Files that take the place of the user's own are on the disk before any of them does. The
+    // work files are this program's alone and only needed until the rebuild: never synced.
+    bool renamed = false;
+    for (const TWrittenFile& file : written) {
+        if (file.Replaces && !intoWorkFolder) {
+            TBinaryFile sync;
+            if (!sync.Adopt(folder.OpenSoleFile(file.Temporary), false) || !sync.Sync()) {
+                folder.Remove(file.Temporary);
+                Box.Show("Cannot write " + prefix + file.Name);
+                allWhole = false;
+                continue;
+            }
+        }
+        if (!folder.Rename(file.Temporary, file.Name)) {
+            folder.Remove(file.Temporary);
+            Box.Show("Cannot write " + prefix + file.Name);
+            allWhole = false;
+            continue;
+        }
+        renamed = true;
+    }
+    if (renamed && !intoWorkFolder) {
+        folder.Sync();
     }
     return allWhole;
 }
 
 // Copies slot i's content from InFile to OutFile: the run of DataSize bytes after the first
 // header, with the bytes that the second header displaced put back in place.
-TAggArchive::ECopyResult TAggArchive::CopyEntryOut(int i) {
+ECopyResult TAggArchive::CopyEntryOut(int i) {
     const TOCArray& slot = EntArray[i];
-    const std::uint32_t size = slot.Record.DataSize;
-    std::uint8_t block[CopyBlockSize];
-    if (!InFile.Seek(slot.Record.DataOffset) || !InFile.Read(block, ChunkHeaderSize)) {
+    TChunkHeaderBytes first{};
+    if (!InFile.Seek(slot.Record.DataOffset) || !InFile.Read(first.data(), first.size())) {
         return ECopyResult::ReadFailed;
     }
-    const std::uint32_t blocks = size / CopyBlockSize;
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-        if (CancelRequested()) {
-            return ECopyResult::Cancelled;
-        }
-        if (!InFile.Read(block, CopyBlockSize)) {
-            return ECopyResult::ReadFailed;
-        }
-        if (b == EmbeddedHeaderBlock && !RestoreDisplacedBytes(block, i)) {
-            return ECopyResult::ReadFailed;
-        }
-        if (!OutFile.Write(block, CopyBlockSize)) {
-            return ECopyResult::WriteFailed;
-        }
-    }
-    const std::uint32_t rest = size % CopyBlockSize;
-    for (std::uint32_t k = 0; k < rest; ++k) {
-        const int byte = InFile.GetByte();
-        if (byte < 0) {
-            return ECopyResult::ReadFailed;
-        }
-        block[k] = static_cast<std::uint8_t>(byte);
-    }
-    // Entries of 8205 to 8999 bytes have no copy block 8: their second header, when they have
-    // one, lies among the single bytes.
-    if (size >= SmallestTwoChunkEntry && size < FullBlock8Size) {
-        std::uint8_t* header = block + EmbeddedHeaderInBlock;
-        const TChunkHeaderBytes expected = Encode(SecondDataHeader(size));
-        if (std::equal(expected.begin(), expected.end(), header)) {
-            const std::int64_t displaced =
-                static_cast<std::int64_t>(slot.Record.DataOffset) + ChunkHeaderSize + size;
-            if (!InFile.Seek(displaced) || !InFile.Read(header, DisplacedByteCount)) {
-                return ECopyResult::ReadFailed;
-            }
-        }
-    }
-    for (std::uint32_t k = 0; k < rest; ++k) {
-        if (!OutFile.PutByte(block[k])) {
-            return ECopyResult::WriteFailed;
-        }
-    }
-    return ECopyResult::Done;
+    return CopyBlocks(
+        InFile, OutFile, slot.Record.DataSize,
+        [this, i](std::uint8_t* block) { return RestoreDisplacedBytes(block, i); }, Cancel);
 }
 
 bool TAggArchive::ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint32_t limit) {
@@ -203,17 +272,21 @@ bool TAggArchive::ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint
 }
 
 bool TAggArchive::RestoreDisplacedBytes(std::uint8_t* block, int i) {
-    const std::int64_t resume = InFile.Tell();
-    const std::int64_t used = GetLE32Signed(block + EmbeddedHeaderInBlock + 4);
-    const std::int64_t capacity = GetLE32Signed(block + EmbeddedHeaderInBlock + 8);
-    const std::int64_t content =
-        static_cast<std::int64_t>(EntArray[i].Record.DataOffset) + ChunkHeaderSize;
-    std::uint8_t* header = block + EmbeddedHeaderInBlock;
-    const bool read =
-        InFile.Seek(content + FirstChunkPayload + used) && InFile.Read(header, 4) &&
-        InFile.Seek(content + FirstChunkPayload + used + 4) && InFile.Read(header + 4, 4) &&
-        InFile.Seek(content + FirstChunkPayload + capacity + 8) && InFile.Read(header + 8, 4);
-    return read && InFile.Seek(resume);
+    const TEntryRecord& record = EntArray[i].Record;
+    std::uint8_t* header = block + SecondHeaderInBlock;
+    if (!CarriesSecondHeader(record.DataSize, header)) {
+        return true;
+    }
+    // The places come from the header as it stands, before any of its bytes is put back; the
+    // reads leave the stream where it is, just past the block.
+    const TDisplacedPlaces places = DisplacedPlaces(ContentStart(record.DataOffset), header);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        if (!InFile.ReadAt(places[k], header + DisplacedPieceSize * static_cast<TFileOffset>(k),
+                           DisplacedPieceSize)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace qv

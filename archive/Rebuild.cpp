@@ -1,15 +1,26 @@
 #include "archive/AggArchive.h"
+#include "archive/CommandLock.h"
 #include "platform/Backup.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qv {
 
 bool TAggArchive::RebuildArchive() {
     InFile.Close();
+    // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
+    // check before the rename sees it).
+    std::optional<TCommandLock> lock;
+    if (PathExists(AggFileName)) {
+        lock.emplace(*this, AggFileName, ELockMode::Exclusive);
+        if (!*lock) {
+            return false;
+        }
+    }
     // Without a loaded table there is nothing to write the archive from (writing anyway would
     // put an empty archive over a damaged one), and without a work folder nothing to pack.
     if (!Loaded || TmpDir.empty()) {
@@ -30,6 +41,9 @@ bool TAggArchive::RebuildArchive() {
         Box.Show("Archive too large " + AggFileName);
         return false;
     }
+    if (!CheckReplaceable()) {
+        return false;
+    }
     AssignDataOffsets();
 
     // The new archive goes into a file beside the old one, which it replaces only once it is
@@ -41,7 +55,6 @@ bool TAggArchive::RebuildArchive() {
     }
     // What a rebuild that was killed left beside the archive goes now.
     out.RemoveStaleTemporaries();
-    RemoveStaleBackupLinks(AggFileName);
     AggHeader.DirOffset = static_cast<std::int32_t>(AggHeaderSize);
     if (StopIfCancelled()) {
         return false;
@@ -55,28 +68,28 @@ bool TAggArchive::RebuildArchive() {
             return false;
         }
         const std::string path = TmpDir + EntArray[i].Name;
-        if (!InFile.OpenRead(path)) {
+        // A work file is read only when it is a file of its own in the work folder: no link,
+        // no other name.
+        const bool opened = WorkFolder.IsOpen()
+                                ? InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)
+                                : InFile.OpenRead(path);
+        if (!opened) {
             Box.Show("Cannot open " + path);
             return false;
         }
         Log.AddLine("Packing " + EntArray[i].Name);
-        const bool packed = WriteEntryData(i);
+        const ECopyResult packed = WriteEntryData(i);
         InFile.Close();
-        if (!packed) {
-            if (PackResult == ECopyResult::Cancelled) {
-                StopIfCancelled();
-                return false;
-            }
-            Box.Show(PackResult == ECopyResult::ReadFailed ? "Cannot read " + path
-                                                           : "Cannot write " + AggFileName);
+        if (packed == ECopyResult::Cancelled) {
+            StopIfCancelled();
+            return false;
+        }
+        if (packed != ECopyResult::Done) {
+            Box.Show(packed == ECopyResult::ReadFailed ? "Cannot read " + path
+                                                       : "Cannot write " + AggFileName);
             return false;
         }
         Log.AddLine("Done");
-    }
-    // Another program's write meanwhile is not overwritten from a stale table.
-    if (!UnchangedOnDisk()) {
-        Box.Show("Archive changed on disk " + AggFileName);
-        return false;
     }
     // The last moment at which a cancel leaves the old archive: from here on the command ends.
     if (StopIfCancelled()) {
@@ -92,11 +105,14 @@ bool TAggArchive::RebuildArchive() {
             return false;
         }
     }
+    // Another program's write meanwhile is not overwritten from a stale table.
+    out.CheckBeforeRename = [this] { return UnchangedOnDisk(); };
     if (!out.Commit()) {
         if (!backupLink.empty()) {
             DeleteFile(backupLink);
         }
-        Box.Show("Cannot write " + AggFileName);
+        Box.Show((out.StoppedBeforeRename() ? "Archive changed on disk " : "Cannot write ") +
+                 AggFileName);
         return false;
     }
     if (!backupLink.empty() && !PutBackupInPlace(backupLink, AggFileName)) {
@@ -112,10 +128,19 @@ void TAggArchive::DeleteWorkFiles() {
     if (TmpDir.empty()) {
         return;
     }
-    for (const TOCArray& slot : EntArray) {
-        DeleteFile(TmpDir + slot.Name);
+    if (WorkFolder.IsOpen()) {
+        for (const TOCArray& slot : EntArray) {
+            WorkFolder.Remove(slot.Name);
+        }
+        WorkFolder.Remove(WorkFolderMark);
+    } else {
+        for (const TOCArray& slot : EntArray) {
+            DeleteFile(TmpDir + slot.Name);
+        }
     }
     RemoveFolderIfEmpty(TmpDir);
+    // Removed first: one who waits for the folder finds it gone and makes a new one.
+    WorkFolder.Close();
 }
 
 bool TAggArchive::WriteArchiveHeaders() {
@@ -147,61 +172,33 @@ bool TAggArchive::WriteArchiveHeaders() {
     return true;
 }
 
-bool TAggArchive::WriteEntryData(int i) {
+ECopyResult TAggArchive::WriteEntryData(int i) {
     TOCArray& slot = EntArray[i];
     const std::uint32_t size = slot.Record.DataSize;
-    PackResult = ECopyResult::WriteFailed;
     const TChunkHeaderBytes first = Encode(FirstDataHeader(slot.Record.DataOffset, size));
     if (!OutFile.Write(first.data(), first.size())) {
-        return false;
+        return ECopyResult::WriteFailed;
     }
-    std::uint8_t block[CopyBlockSize];
-    const std::uint32_t blocks = size / CopyBlockSize;
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-        if (CancelRequested()) {
-            PackResult = ECopyResult::Cancelled;
-            return false;
-        }
-        if (!InFile.Read(block, CopyBlockSize)) {
-            PackResult = ECopyResult::ReadFailed;
-            return false;
-        }
-        if (b == EmbeddedHeaderBlock) {
+    const ECopyResult copied = CopyBlocks(
+        InFile, OutFile, size,
+        [this, i](std::uint8_t* block) {
             EmbedChunkHeader(block, i);
-        }
-        if (!OutFile.Write(block, CopyBlockSize)) {
-            return false;
-        }
+            return true;
+        },
+        Cancel);
+    if (copied != ECopyResult::Done) {
+        return copied;
     }
-    const std::uint32_t rest = size % CopyBlockSize;
-    for (std::uint32_t k = 0; k < rest; ++k) {
-        const int byte = InFile.GetByte();
-        if (byte < 0) {
-            PackResult = ECopyResult::ReadFailed;
-            return false;
-        }
-        block[k] = static_cast<std::uint8_t>(byte);
-    }
-    // Entries of 8205 to 8999 bytes carry their second header among the single bytes.
-    if (size >= SmallestTwoChunkEntry && size < FullBlock8Size) {
-        EmbedChunkHeader(block, i);
-    }
-    for (std::uint32_t k = 0; k < rest; ++k) {
-        if (!OutFile.PutByte(block[k])) {
-            return false;
-        }
-    }
-    if (size >= SmallestTwoChunkEntry &&
+    if (HasTwoChunks(size) &&
         !OutFile.Write(slot.DisplacedBytes.data(), slot.DisplacedBytes.size())) {
-        return false;
+        return ECopyResult::WriteFailed;
     }
-    PackResult = ECopyResult::Done;
-    return true;
+    return ECopyResult::Done;
 }
 
 void TAggArchive::EmbedChunkHeader(std::uint8_t* block, int i) {
     TOCArray& slot = EntArray[i];
-    std::uint8_t* header = block + EmbeddedHeaderInBlock;
+    std::uint8_t* header = block + SecondHeaderInBlock;
     std::copy(header, header + DisplacedByteCount, slot.DisplacedBytes.begin());
     const TChunkHeaderBytes second = Encode(SecondDataHeader(slot.Record.DataSize));
     std::copy(second.begin(), second.end(), header);

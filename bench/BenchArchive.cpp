@@ -48,15 +48,15 @@ bool WriteContent(TBinaryFile& out, int entry, std::uint32_t size, std::int32_t 
         for (std::size_t k = 0; k < take; ++k) {
             const std::int64_t pos = at + static_cast<std::int64_t>(k);
             buffer[k] = ContentByte(entry, pos);
-            if (size >= SmallestTwoChunkEntry && pos >= FirstChunkPayload &&
-                pos < FirstChunkPayload + static_cast<std::int64_t>(DisplacedByteCount)) {
+            if (HasTwoChunks(size) && pos >= FirstChunkPayload &&
+                pos < FirstChunkPayload + DisplacedByteCount) {
                 displaced[pos - FirstChunkPayload] = buffer[k];
             }
         }
         // The second header stands in place of content bytes 8192 to 8203.
-        if (size >= SmallestTwoChunkEntry) {
+        if (HasTwoChunks(size)) {
             const TChunkHeaderBytes second = Encode(SecondDataHeader(size));
-            for (std::size_t k = 0; k < DisplacedByteCount; ++k) {
+            for (std::size_t k = 0; k < second.size(); ++k) {
                 const std::int64_t pos = FirstChunkPayload + static_cast<std::int64_t>(k) - at;
                 if (pos >= 0 && pos < static_cast<std::int64_t>(take)) {
                     buffer[static_cast<std::size_t>(pos)] = second[k];
@@ -68,7 +68,7 @@ bool WriteContent(TBinaryFile& out, int entry, std::uint32_t size, std::int32_t 
         }
         at += static_cast<std::int64_t>(take);
     }
-    return size < SmallestTwoChunkEntry || out.Write(displaced, sizeof displaced);
+    return !HasTwoChunks(size) || out.Write(displaced, sizeof displaced);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "archive/Verify.h"
 #include "cli/CancelSignals.h"
-#include "cli/Verify.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
@@ -102,11 +102,7 @@ bool RepackArchive(const std::string& archive, TReporting report, const TEditOpt
 }
 
 bool VerifyArchive(const std::string& archive, TReporting report) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
-        return false;
-    }
-    return VerifyStreams(open.Archive);
+    return VerifyArchiveFile(archive, report.Log, report.Messages);
 }
 
 namespace {

@@ -92,7 +92,7 @@ std::string LinkForBackup(const std::string& path) {
     const std::string file = ReplacedFileOf(path);
     const std::string backup = file + std::string(BackupSuffix);
     RemoveStaleBackupLinks(path);
-    const std::string link = TReplacingFile::TemporaryNameOf(backup);
+    const std::string link = TReplacingFile::TemporaryName(backup, 0);
     std::error_code ec;
     fs::create_hard_link(file, link, ec);
     if (ec && !CopyWithOwner(file, link)) {
@@ -132,7 +132,7 @@ bool SwapWithBackup(const std::string& path) {
 #endif
     // Without an exchange: the file gets a second name, the backup takes the file's name (the
     // name is never missing), and that second name becomes the backup.
-    const std::string temporary = TReplacingFile::TemporaryNameOf(backup);
+    const std::string temporary = TReplacingFile::TemporaryName(backup, 0);
     std::error_code ec;
     fs::create_hard_link(file, temporary, ec);
     if (ec) {

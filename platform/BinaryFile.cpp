@@ -1,10 +1,14 @@
 #include "platform/BinaryFile.h"
 
+#include <cerrno>
 #include <utility>
 
 #ifdef _WIN32
 #include <io.h>
 #else
+#include "platform/RegularFile.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -51,7 +55,11 @@ TBinaryFile::~TBinaryFile() {
 
 bool TBinaryFile::Open(const std::string& path, const char* mode) {
     Close();
-    File = std::fopen(path.c_str(), mode);
+    return Attach(std::fopen(path.c_str(), mode));
+}
+
+bool TBinaryFile::Attach(std::FILE* file) {
+    File = file;
     if (File == nullptr) {
         return false;
     }
@@ -65,13 +73,52 @@ bool TBinaryFile::Open(const std::string& path, const char* mode) {
 }
 
 bool TBinaryFile::OpenRead(const std::string& path) {
+    Close();
+    RefusedKind = false;
+#ifdef _WIN32
     return Open(path, "rb");
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    if (!IsRegularFile(fd)) {
+        ::close(fd);
+        RefusedKind = true;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Adopt(fd, false);
+#endif
+}
+
+bool TBinaryFile::Adopt(int fd, bool forWriting) {
+    Close();
+    if (fd < 0) {
+        return false;
+    }
+    std::FILE* file = ::fdopen(fd, forWriting ? "wb" : "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    return Attach(file);
+}
+
+int TBinaryFile::Descriptor() const {
+    return File != nullptr ? ::fileno(File) : -1;
 }
 bool TBinaryFile::OpenWrite(const std::string& path) {
     return Open(path, "wb");
 }
 bool TBinaryFile::CreateNew(const std::string& path) {
+#ifdef _WIN32
     return Open(path, "wbx");
+#else
+    Close();
+    return Adopt(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600),
+                 true);
+#endif
 }
 
 bool TBinaryFile::OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit) {
@@ -111,6 +158,32 @@ bool TBinaryFile::Read(void* data, std::size_t size) {
     return File != nullptr && std::fread(data, 1, size, File) == size;
 }
 
+bool TBinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t size) {
+    if (File == nullptr || offset < 0) {
+        return false;
+    }
+#ifdef _WIN32
+    const std::int64_t resume = TellOf(File);
+    return resume >= 0 && SeekTo(File, offset, SEEK_SET) == 0 &&
+           std::fread(data, 1, size, File) == size && SeekTo(File, resume, SEEK_SET) == 0;
+#else
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::pread(fileno(File), bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+#endif
+}
+
 bool TBinaryFile::Write(const void* data, std::size_t size) {
     return File != nullptr && std::fwrite(data, 1, size, File) == size;
 }
@@ -144,6 +217,10 @@ std::int64_t TBinaryFile::Size() {
         return -1;
     }
     return size;
+}
+
+bool TBinaryFile::Flush() {
+    return File != nullptr && std::fflush(File) == 0;
 }
 
 bool TBinaryFile::Sync() {

@@ -24,21 +24,31 @@ public:
     static constexpr std::size_t DefaultBufferSize = 256 * 1024;
     void SetBufferSize(std::size_t size) { BufferSize = size; }
 
-    // Opens for binary reading ("rb").
+    // Opens a regular file for binary reading ("rb"), without blocking on a FIFO; anything
+    // else is refused (NotRegular()).
     bool OpenRead(const std::string& path);
     // Creates or empties for binary writing ("wb").
     bool OpenWrite(const std::string& path);
-    // Creates a file that must not exist yet ("wbx"); used for temporary files.
+    // Creates a private (0600) file that must not exist yet, never through a link; used for
+    // temporary files.
     bool CreateNew(const std::string& path);
     // Writes into bytes instead of a file, at most limit bytes; Close() leaves bytes holding
     // what was written.
     bool OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit);
+    // Takes over an open descriptor (closed with the stream), for reading or for writing.
+    bool Adopt(int fd, bool forWriting);
+    // True when the last OpenRead failed because the path names no regular file.
+    bool NotRegular() const { return RefusedKind; }
+    // The descriptor of the open stream; -1 when none is open.
+    int Descriptor() const;
 
     bool IsOpen() const { return File != nullptr; }
     // Closes the stream; false when buffered data could not be written out.
     bool Close();
 
     bool Read(void* data, std::size_t size);
+    // Reads size bytes at offset without moving the stream or dropping what it has buffered.
+    bool ReadAt(std::int64_t offset, void* data, std::size_t size);
     bool Write(const void* data, std::size_t size);
     // One byte; -1 at the end of the file or on a read error.
     int GetByte();
@@ -49,17 +59,21 @@ public:
     // Size found by seeking to the end; the position is restored. -1 on failure.
     std::int64_t Size();
 
+    // Writes buffered data out to the system.
+    bool Flush();
     // Writes buffered data out and asks the system to put it on the disk.
     bool Sync();
 
 private:
     bool Open(const std::string& path, const char* mode);
+    bool Attach(std::FILE* file);
 
     std::FILE* File = nullptr;
     std::vector<std::uint8_t>* Memory = nullptr; // the target of OpenMemory
     std::unique_ptr<char[]> Buffer;
     std::size_t BufferSize = DefaultBufferSize;
     std::size_t BufferCapacity = 0;
+    bool RefusedKind = false;
 };
 
 } // namespace qv

@@ -8,6 +8,11 @@
 #include <random>
 #include <system_error>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace qv {
 
 namespace fs = std::filesystem;
@@ -69,8 +74,17 @@ bool IsWriteProtected(const std::string& path) {
     if (!fs::is_regular_file(path, ec)) {
         return false;
     }
-    // The mark itself counts, for every user: a file kept read-only is not replaced.
-    return (fs::status(path, ec).permissions() & fs::perms::owner_write) == fs::perms::none;
+    // The mark itself counts, for every user: a file kept read-only is not replaced. And a user
+    // who may not write the file does not replace it either, even where the folder would let
+    // them rename another file over it.
+    if ((fs::status(path, ec).permissions() & fs::perms::owner_write) == fs::perms::none) {
+        return true;
+    }
+#ifndef _WIN32
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+#else
+    return false;
+#endif
 }
 
 bool IsLink(const std::string& path) {

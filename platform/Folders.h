@@ -17,7 +17,8 @@ bool PathExists(const std::string& path);
 // True when the folder's file system tells "a" from "A". When it cannot be found out, false:
 // the careful answer for callers that keep names apart.
 bool FolderTellsCase(const std::string& folder);
-// True when a file stands at path that may not be written (its owner made it read-only).
+// True when a file stands at path that may not be written: its owner made it read-only, or this
+// user has no right to write it.
 bool IsWriteProtected(const std::string& path);
 // True when path is a symbolic link.
 bool IsLink(const std::string& path);

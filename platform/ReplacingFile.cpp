@@ -1,6 +1,8 @@
 #include "platform/ReplacingFile.h"
 
 #include "platform/Folders.h"
+#include "platform/OwnerAndMode.h"
+#include "platform/RegularFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +25,7 @@ namespace {
 constexpr std::string_view TemporaryMark = ".qvnew-";
 
 std::string TemporaryNameFor(const std::string& target, unsigned attempt) {
+    // Of the form that IsTemporarySuffix knows.
     static std::atomic<unsigned> counter{0};
     const auto tick = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
@@ -87,6 +90,10 @@ void RemoveStale(const std::string& folder, const std::function<bool(const std::
 
 } // namespace
 
+std::string TReplacingFile::TemporaryName(const std::string& target, unsigned attempt) {
+    return TemporaryNameFor(target, attempt);
+}
+
 TReplacingFile::~TReplacingFile() {
     Abandon();
 }
@@ -102,7 +109,7 @@ bool TReplacingFile::Begin(const std::string& target, bool followLinks) {
         }
     }
     // Replacing by rename would get past a file's read-only mark; writing it in place would not.
-    if (!fs::is_symlink(Target, ec) && IsWriteProtected(Target)) {
+    if (!fs::is_symlink(Target, ec) && (IsWriteProtected(Target) || LinkCount(Target) > 1)) {
         return false;
     }
     for (unsigned attempt = 0; attempt < 16; ++attempt) {
@@ -122,15 +129,25 @@ bool TReplacingFile::Commit(bool sync) {
     if (TempPath.empty()) {
         return false;
     }
-    bool ok = sync ? Out.Sync() : true;
-    ok = Out.Close() && ok;
+    Stopped = false;
     std::error_code ec;
+    // A link that is replaced itself hands nothing on; the file a followed link names does.
+    const TOwnerAndMode old = fs::is_symlink(Target, ec) ? TOwnerAndMode{} : OwnerAndModeOf(Target);
+    bool ok = Out.Flush();
+#ifndef _WIN32
+    ok = ok && ApplyOwnerAndMode(Out.Descriptor(), old);
+#endif
+    ok = ok && (sync ? Out.Sync() : true);
+    ok = Out.Close() && ok;
+    // The last look at the target, as close to the rename as it gets: the system has no rename
+    // that happens only if the target is still a given file, so a program that writes or
+    // renames the target between this check and the rename still loses its change. That
+    // window is one system call wide; every slow step (writing, syncing) lies before it.
+    if (ok && CheckBeforeRename && !CheckBeforeRename()) {
+        Stopped = true;
+        ok = false;
+    }
     if (ok) {
-        const fs::file_status old = fs::status(Target, ec);
-        if (!ec && fs::exists(old)) {
-            fs::permissions(TempPath, old.permissions(), fs::perm_options::replace, ec);
-            ec.clear();
-        }
         fs::rename(TempPath, Target, ec);
         ok = !ec;
     }
@@ -159,10 +176,6 @@ void TReplacingFile::RemoveStaleTemporaries() const {
 void TReplacingFile::RemoveStaleTemporaries(const std::string& folder,
                                             const std::function<bool(const std::string&)>& stale) {
     RemoveStale(folder, stale, std::string());
-}
-
-std::string TReplacingFile::TemporaryNameOf(const std::string& target) {
-    return TemporaryNameFor(target, 0);
 }
 
 void TReplacingFile::Abandon() {

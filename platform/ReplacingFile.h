@@ -18,14 +18,21 @@ public:
     TReplacingFile& operator=(const TReplacingFile&) = delete;
     ~TReplacingFile();
 
-    // Creates the temporary file beside target. False when it cannot be created, or when the
-    // target is a file that may not be written. A link at target is replaced by the new file,
-    // unless followLinks asks to replace the file that the link names.
+    // Creates the temporary file (private, 0600) beside target. False when it cannot be
+    // created, or when the target is a file that may not be written or that has other names
+    // (hard links) that a rename would leave with the old content. A link at target is replaced
+    // by the new file, unless followLinks asks to replace the file that the link names.
     bool Begin(const std::string& target, bool followLinks = false);
-    // Flushes, syncs (unless told not to: a new file nobody relies on yet), keeps the target's
-    // permission bits and renames over the target. False (and the target as it was) on any
-    // failure.
+    // Flushes, gives the new file the target's owner, group and mode (platform/OwnerAndMode.h),
+    // syncs (unless told not to: a new file nobody relies on yet), asks CheckBeforeRename and
+    // renames over the target. False (and the target as it was) on any failure.
     bool Commit(bool sync = true);
+    // Asked right before the rename; false keeps the target as it is and fails the commit
+    // (StoppedBeforeRename() then tells why).
+    std::function<bool()> CheckBeforeRename;
+    bool StoppedBeforeRename() const { return Stopped; }
+    // The name of a temporary file for target, as the clean-up of stale ones knows them.
+    static std::string TemporaryName(const std::string& target, unsigned attempt);
     // Drops the new content: closes and removes the temporary file.
     void Abandon();
 
@@ -38,13 +45,12 @@ public:
     // bear the temporary mark are removed.
     static void RemoveStaleTemporaries(const std::string& folder,
                                        const std::function<bool(const std::string&)>& stale);
-    // A fresh name for a temporary file of target, which RemoveStaleTemporaries knows.
-    static std::string TemporaryNameOf(const std::string& target);
 
 private:
     TBinaryFile& Out;
     std::string Target;
     std::string TempPath;
+    bool Stopped = false;
 };
 
 } // namespace qv

@@ -1,7 +1,16 @@
 # Sourced by the scripts in this folder: installs with apt-get what the build needs and is not
 # there yet (Debian; run as root, or with sudo at hand).
-qv_packages=(cmake make g++ clang libclang-rt-dev libgtest-dev libbenchmark-dev qt6-base-dev
-             libgl-dev)
+# One package a line, so that additions merge cleanly.
+qv_packages=(
+    cmake make g++ clang libclang-rt-dev pkg-config
+    libgtest-dev libbenchmark-dev
+    libcli11-dev
+    qt6-base-dev libgl-dev
+    libsndfile1-dev
+    nlohmann-json3-dev
+    # the package and its checks (scripts/check-package.sh)
+    dpkg-dev file desktop-file-utils shared-mime-info man-db librsvg2-bin
+)
 
 qv_install_missing() {
     local missing=()

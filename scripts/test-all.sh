@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build (build/), the AddressSanitizer and UBSan build
-# (build-asan/), and the fuzz target for about a minute (build-fuzz/, clang). On a fresh Debian
-# machine it first installs what is missing. Exits non-zero on any failure.
+# Builds and runs every test: the normal build (build/) and its Debian package, the
+# AddressSanitizer and UBSan build (build-asan/), and the fuzz target for about a minute
+# (build-fuzz/, clang). On a fresh Debian machine it first installs what is missing. Exits
+# non-zero on any failure.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -18,6 +19,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 step "Tests (build/)"
 ctest --test-dir build --output-on-failure -j"$jobs"
+step "Debian package (build/), unpacked and checked"
+scripts/check-package.sh build
 
 step "Build with AddressSanitizer and UBSan (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON

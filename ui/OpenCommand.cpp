@@ -1,9 +1,31 @@
-// The Open command: an archive (filter 1) or WAV files (any other filter).
+// The Open command: an archive (filter 1) or WAV files (any other filter), chosen in the dialog
+// or named on the command line.
 #include "ui/PathSplitter.h"
 #include "ui/QVSound.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace {
+
+bool IsArchivePath(const std::string& path) {
+    constexpr std::string_view extension = ".agg";
+    return path.size() > extension.size() &&
+           std::equal(
+               extension.begin(), extension.end(), path.end() - extension.size(),
+               [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// A path as the dialog gives it: full, without "." and ".." steps.
+std::string FullPath(const std::string& path) {
+    return std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+}
+
+} // namespace
 
 void TForm1::Open1Click() {
     // A preset path serves this one command, however it ends.
@@ -12,19 +34,37 @@ void TForm1::Open1Click() {
     if (showDialog && !OpenDialog1->Run()) {
         return;
     }
-    const std::string path = OpenDialog1->FileName();
+    OpenChosen(OpenDialog1->FilterIndex(), OpenDialog1->FileName(), OpenDialog1->Files());
+}
+
+void TForm1::OpenPaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> archives;
+    std::vector<std::string> wavs;
+    for (const std::string& path : paths) {
+        (IsArchivePath(path) ? archives : wavs).push_back(FullPath(path));
+    }
+    // The archive first, then the WAV files, as the user opens them one after the other.
+    if (!archives.empty()) {
+        RunOpenCommand(qvui::AggFilter, archives);
+    }
+    if (!wavs.empty()) {
+        RunOpenCommand(qvui::WavFilter, wavs);
+    }
+}
+
+void TForm1::OpenChosen(int filterIndex, const std::string& path,
+                        const std::vector<std::string>& files) {
     const qvui::TPathParts parts = qvui::PathPartsOf(path);
     Edit->DirPart = parts.Folder;
     qvui::CheckPathParts(parts, path);
 
     std::string recorded;
-    if (OpenDialog1->FilterIndex() == qvui::AggFilter) {
+    if (filterIndex == qvui::AggFilter) {
         // Of several chosen archives only the first is opened. One that fails to open leaves
         // the archive before it loaded, and is still recorded.
         Agg->OpenArchive(path);
         recorded = path;
     } else {
-        const std::vector<std::string> files = OpenDialog1->Files();
         for (const std::string& file : files) {
             qvui::SplitPath(file);
         }

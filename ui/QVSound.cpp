@@ -3,6 +3,8 @@
 #include "ui/MenuAccelerators.h"
 #include "ui/Pictures.h"
 
+#include "archive/Verify.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -200,6 +202,8 @@ void TForm1::CreateMenu() {
     Open1->setObjectName(QStringLiteral("Open1"));
     Save1 = File1->addAction(QStringLiteral("&Save"));
     Save1->setObjectName(QStringLiteral("Save1"));
+    Verify1 = File1->addAction(QStringLiteral("&Verify"));
+    Verify1->setObjectName(QStringLiteral("Verify1"));
     Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     N1 = File1->addSeparator();
@@ -230,6 +234,10 @@ int TForm1::ExpectedLinesOfRebuild(int newEntries) const {
     return 2 * entries + 2 * WavList->SelectedCount() + 2 + 2 * (entries + newEntries);
 }
 
+void TForm1::RunOpenCommand(int filterIndex, const std::vector<std::string>& files) {
+    RunCommand([&] { OpenChosen(filterIndex, files.front(), files); });
+}
+
 void TForm1::BindHandlers() {
     const auto bind = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
         connect(sender, signal, this,
@@ -239,6 +247,7 @@ void TForm1::BindHandlers() {
     bind(OpenBtn, &QToolButton::clicked, &TForm1::Open1Click);
     bind(Save1, &QAction::triggered, &TForm1::Save1Click);
     bind(SaveBtn, &QToolButton::clicked, &TForm1::Save1Click);
+    bind(Verify1, &QAction::triggered, &TForm1::Verify1Click);
     bind(SelAllBtn1, &QPushButton::clicked, &TForm1::SelAllBtn1Click);
     bind(DeselBtn1, &QPushButton::clicked, &TForm1::DeselBtn1Click);
     bind(SelAllBtn2, &QPushButton::clicked, &TForm1::SelAllBtn2Click);
@@ -285,6 +294,14 @@ void TForm1::Exit1Click() {
 
 void TForm1::ExtractBtnClick() {
     Agg->ExtractToArchiveFolder();
+}
+
+void TForm1::Verify1Click() {
+    const std::string path = Agg->AggFileName;
+    Log->AddLine("Verifying " + path);
+    if (qv::VerifyArchiveFile(path, *Log, *Messages)) {
+        Log->AddLine("Done");
+    }
 }
 
 void TForm1::ReplaceBtnClick() {

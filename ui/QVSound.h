@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -69,6 +70,7 @@ public:
     QMenu* File1;
     QAction* Open1;
     QAction* Save1;
+    QAction* Verify1;
     QAction* Exit1;
     QAction* N1;
     QAction* fn0;
@@ -94,6 +96,8 @@ public:
     // Handlers, bound to the controls above; each runs as one command.
     void Open1Click();
     void Save1Click();
+    // Reads the archive on disk afresh and checks its directory and every entry's stream.
+    void Verify1Click();
     void Exit1Click();
     void ExtractBtnClick();
     void ReplaceBtnClick();
@@ -112,6 +116,10 @@ public:
     void fn5Click();
     void FormClose();
 
+    // Opens the paths as the Open command does: the first archive (*.agg) as an archive, every
+    // other path as a WAV file; each group as one command. Relative paths are taken from the
+    // current folder.
+    void OpenPaths(const std::vector<std::string>& paths);
     // Records a path the Open command opened.
     void AddRecentFile(const std::string& path);
     // True while a command runs; the window then takes no other.
@@ -125,6 +133,11 @@ private:
     void CreateMenu();
     void BindHandlers();
     void LoadRecentFiles();
+    // The Open command's work once the paths are known, for the filter in effect.
+    void OpenChosen(int filterIndex, const std::string& path,
+                    const std::vector<std::string>& files);
+    // Runs OpenChosen as a command on files, the first of which is the path.
+    void RunOpenCommand(int filterIndex, const std::vector<std::string>& files);
     void RecentFileClick(int index);
     void DropDownFileMenu();
     // Runs a handler as a command: the window takes no input meanwhile, shows progress for

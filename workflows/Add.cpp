@@ -5,10 +5,11 @@
 namespace qv {
 
 bool TEditSession::NewBtnClick() {
+    const TCommandScope scope(*this);
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.", false)) {
         return false;
     }
-    if (!DryRun && !FillWorkFolder()) {
+    if (!CheckArchiveSize(/*adding=*/true) || (!DryRun && !FillWorkFolder())) {
         return false;
     }
     return AddSelectedWavs();
@@ -29,9 +30,7 @@ bool TEditSession::AddSelectedWavs() {
             ++Agg.FirstDirHeader.EntCount;
         }
         if (Broken) {
-            RemoveWorkFiles();
-            Agg.EntArray.resize(static_cast<std::size_t>(oldCount));
-            Agg.FirstDirHeader.EntCount = oldCount;
+            AbandonCommand();
             return false;
         }
     }

@@ -6,18 +6,28 @@
 namespace qv {
 
 bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* like, bool force) {
+    const TCommandScope scope(*this);
     StartCommand();
     if (FolderExists(path) || (PathExists(path) && IsWriteProtected(path))) {
         Report("Cannot create " + path);
         return false;
     }
-    if (PathExists(path) && !force) {
-        Report("File exists " + path);
-        return false;
+    if (PathExists(path)) {
+        if (!force) {
+            Report("File exists " + path);
+            return false;
+        }
+        // The file that is replaced is held as an archive that is rewritten.
+        CommandLock.emplace(Agg, path, ELockMode::Exclusive);
+        if (!*CommandLock) {
+            CommandLock.reset();
+            Reported = true;
+            return false;
+        }
     }
     Agg.StartNew(path, like);
     Creating = true;
-    if (!CheckWavsOutsideWorkFolder()) {
+    if (!CheckWavFiles()) {
         Agg.Close();
         return false;
     }

@@ -1,9 +1,14 @@
 #include "workflows/EditSession.h"
 
+#include "archive/BlockCopier.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace qv {
@@ -60,6 +65,16 @@ void TEditSession::StartCommand() {
     CaseTold.reset();
 }
 
+void TEditSession::EndCommand() {
+    Agg.WorkFolder.Close();
+    CommandLock.reset();
+}
+
+void TEditSession::AbandonCommand() {
+    RemoveWorkFiles();
+    Agg.Reload();
+}
+
 bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage,
                               bool entriesNeeded) {
     StartCommand();
@@ -72,15 +87,23 @@ bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMes
         Report(noWavMessage);
         return false;
     }
-    return CheckWavsOutsideWorkFolder() && CheckRewritable();
+    return CheckWavFiles() && CheckRewritable();
 }
 
-bool TEditSession::CheckWavsOutsideWorkFolder() {
+bool TEditSession::CheckWavFiles() {
     // The extraction writes the work folder over: a WAV file kept there would be lost.
     const std::string work = WorkFolderPath();
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (Wavs.Selected(i) && SameFolder(FolderOf(Wavs.FilePath(i)), work)) {
             Report("WAV file in the work folder " + Wavs.FilePath(i));
+            return false;
+        }
+    }
+    // A FIFO, a device or a folder is not read as a WAV file; found before anything is
+    // extracted. A file that is missing is reported when its turn comes.
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (Wavs.Selected(i) && KindOf(Wavs.FilePath(i)) == EFileKind::Other) {
+            Report("Not a regular file " + Wavs.FilePath(i));
             return false;
         }
     }
@@ -91,7 +114,63 @@ std::string TEditSession::FoldedName(const std::string& name) {
     return FoldCase(name);
 }
 
+std::string TEditSession::DoubleWavName() const {
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (Wavs.Selected(i) && !seen.insert(Wavs.Text(i)).second) {
+            return Wavs.Text(i);
+        }
+    }
+    return {};
+}
+
+bool TEditSession::CheckArchiveSize(bool adding) {
+    std::vector<std::uint32_t> sizes;
+    std::int64_t total = static_cast<std::int64_t>(AggHeaderSize + FirstDirHeaderSize);
+    std::vector<std::int64_t> replaced(Agg.EntArray.size(), -1);
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (!Wavs.Selected(i)) {
+            continue;
+        }
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(Wavs.FilePath(i), ec);
+        if (ec) {
+            continue; // reported when its turn comes
+        }
+        const int slot = FindAggLine(Wavs.Text(i));
+        const std::int64_t length = static_cast<std::int64_t>(
+            std::min<std::uintmax_t>(size, static_cast<std::uintmax_t>(MaxArchiveSize) + 1));
+        if (adding && slot < 0) {
+            total += static_cast<std::int64_t>(EntryRecordSize + Wavs.Text(i).size() + 1) +
+                     StreamSpan(static_cast<std::uint32_t>(std::min(length, MaxArchiveSize)));
+        } else if (!adding && slot >= 0 && slot < static_cast<int>(replaced.size())) {
+            replaced[static_cast<std::size_t>(slot)] = length;
+        }
+    }
+    for (std::size_t i = 0; i < Agg.EntArray.size(); ++i) {
+        const TOCArray& entry = Agg.EntArray[i];
+        const std::uint32_t size = replaced[i] >= 0 && replaced[i] <= MaxArchiveSize
+                                       ? static_cast<std::uint32_t>(replaced[i])
+                                       : entry.Record.DataSize;
+        total +=
+            static_cast<std::int64_t>(EntryRecordSize + entry.Name.size() + 1) + StreamSpan(size);
+    }
+    // At least this much: the rebuild's own check counts the directory's chunks exactly.
+    if (total > MaxArchiveSize) {
+        Report("Archive too large " + Agg.AggFileName);
+        return false;
+    }
+    return true;
+}
+
 bool TEditSession::CheckRewritable() {
+    // The lock comes first: every check after it sees the archive as the command will.
+    CommandLock.emplace(Agg, Agg.AggFileName, ELockMode::Exclusive);
+    if (!*CommandLock) {
+        CommandLock.reset();
+        Reported = true;
+        return false;
+    }
     if (!Agg.CheckUnchangedOnDisk()) {
         Reported = true;
         return false;
@@ -104,9 +183,9 @@ bool TEditSession::CheckRewritable() {
         Report("Duplicate entry " + shared);
         return false;
     }
-    // The rebuild would refuse a read-only archive too, but only after all the work.
-    if (IsWriteProtected(Agg.AggFileName)) {
-        Report("Cannot create " + Agg.AggFileName);
+    // The rebuild would refuse these too, but only after all the work.
+    if (!Agg.CheckReplaceable()) {
+        Reported = true;
         return false;
     }
     return true;
@@ -171,7 +250,7 @@ bool TEditSession::ExtractAllToWorkFolder() {
     const std::vector<TOCArray>& slots = Agg.EntArray;
     std::vector<bool> existed(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        existed[i] = PathExists(Agg.TmpDir + slots[i].Name);
+        existed[i] = Agg.WorkFolder.Exists(slots[i].Name);
     }
     if (Agg.ExtractTo(Agg.TmpDir)) {
         return true;
@@ -181,17 +260,19 @@ bool TEditSession::ExtractAllToWorkFolder() {
     Reported = true;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (!existed[i]) {
-            DeleteFile(Agg.TmpDir + slots[i].Name);
+            Agg.WorkFolder.Remove(slots[i].Name);
         }
     }
+    Agg.WorkFolder.Remove(WorkFolderMark);
     RemoveFolderIfEmpty(WorkFolderPath());
+    Agg.WorkFolder.Close();
     return false;
 }
 
 bool TEditSession::OpenSource(int line, TBinaryFile& in, std::uint32_t& size) {
     const std::string source = Wavs.FilePath(line);
     if (!in.OpenRead(source)) {
-        Report("Cannot open " + source);
+        Report((in.NotRegular() ? "Not a regular file " : "Cannot open ") + source);
         return false;
     }
     const std::int64_t length = in.Size();
@@ -253,10 +334,19 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     if (!OpenSource(line, in, size)) {
         return ECopyResult::Skipped;
     }
-    // A link standing in the work folder (left there before) would take the copy somewhere
-    // else: it goes, and the copy gets a new file of its own.
-    const bool opened =
-        IsLink(work) ? DeleteFile(work) && out.CreateNew(work) : out.OpenWrite(work);
+    // Whatever stands in the work folder under the name (the extracted entry, or a file or link
+    // left there before) goes, and the copy gets a new file of its own: nothing is written
+    // through a link or into a file with other names.
+    const TFolderHandle& folder = Agg.WorkFolder;
+    bool opened = false;
+    if (folder.IsOpen()) {
+        if (folder.Exists(name)) {
+            folder.Remove(name);
+        }
+        opened = out.Adopt(folder.CreateFile(name), true);
+    } else {
+        opened = IsLink(work) ? DeleteFile(work) && out.CreateNew(work) : out.OpenWrite(work);
+    }
     if (!opened) {
         in.Close();
         Report("Unable to create " + name);
@@ -273,32 +363,21 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         Report(message);
         return ECopyResult::Broken;
     };
-    std::uint8_t block[CopyBlockSize];
-    for (std::uint32_t b = 0; b < size / CopyBlockSize; ++b) {
-        if (Agg.CancelRequested()) {
-            in.Close();
-            out.Close();
-            DeleteFile(work);
-            Broken = true;
-            Reported = true;
-            Agg.StopIfCancelled();
-            return ECopyResult::Broken;
-        }
-        if (!in.Read(block, CopyBlockSize)) {
-            return broken("Cannot read " + source);
-        }
-        if (!out.Write(block, CopyBlockSize)) {
-            return broken("Cannot write " + work);
-        }
-    }
-    for (std::uint32_t k = 0; k < size % CopyBlockSize; ++k) {
-        const int byte = in.GetByte();
-        if (byte < 0) {
-            return broken("Cannot read " + source);
-        }
-        if (!out.PutByte(static_cast<std::uint8_t>(byte))) {
-            return broken("Cannot write " + work);
-        }
+    switch (CopyBlocks(in, out, size, {}, Agg.CancelFlag())) {
+    case qv::ECopyResult::Cancelled:
+        in.Close();
+        out.Close();
+        DeleteFile(work);
+        Broken = true;
+        Reported = true;
+        Agg.StopIfCancelled();
+        return ECopyResult::Broken;
+    case qv::ECopyResult::ReadFailed:
+        return broken("Cannot read " + source);
+    case qv::ECopyResult::WriteFailed:
+        return broken("Cannot write " + work);
+    case qv::ECopyResult::Done:
+        break;
     }
     in.Close();
     if (!out.Close()) {

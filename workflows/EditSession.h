@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/AggArchive.h"
+#include "archive/CommandLock.h"
 #include "workflows/WavLines.h"
 
 #include <cstdint>
@@ -47,7 +48,9 @@ public:
     bool UndoLastChange();
 
     void SelectAllAggLines();
-    // Makes sure that DirPart/QVtmp exists and sets the archive's TmpDir.
+    // Makes sure that DirPart/QVtmp exists, private to this user, and opens it as the
+    // archive's WorkFolder (locked), and sets the archive's TmpDir. What a run that was killed
+    // left in a folder of the program's own is removed.
     bool PrepareWorkFolder();
     // The first AGG-list line equal to name, byte for byte; -1 when there is none.
     int FindAggLine(const std::string& name) const;
@@ -71,16 +74,37 @@ public:
 
 private:
     enum class ECopyResult { Done, Skipped, Broken };
-    enum class ENameUse { New, Renamed };
+
+    // Ends a command however it ends: lets go of the archive's lock and of the work folder.
+    class TCommandScope {
+    public:
+        explicit TCommandScope(TEditSession& session) : Session(session) {}
+        TCommandScope(const TCommandScope&) = delete;
+        TCommandScope& operator=(const TCommandScope&) = delete;
+        ~TCommandScope() { Session.EndCommand(); }
+
+    private:
+        TEditSession& Session;
+    };
+    void EndCommand();
 
     // Shows a message; the command then returns false.
     void Report(const std::string& text);
     bool CheckReady(const char* noArchiveMessage, const char* noWavMessage, bool entriesNeeded);
-    bool CheckWavsOutsideWorkFolder();
+    bool CheckWavFiles();
     // The check that an archive is loaded, with the replace command's message.
     bool CheckLoaded();
     // A name as a file system that ignores case sees it.
     static std::string FoldedName(const std::string& name);
+    // The size the archive would have after the command, counted from the table and the sizes
+    // of the selected WAV files before anything is written: "Archive too large " + path when it
+    // cannot be. adding: new names become entries (else: known names get new content).
+    bool CheckArchiveSize(bool adding);
+    // The first name that two selected WAV lines share; empty when there is none.
+    std::string DoubleWavName() const;
+    // A copy into the work folder broke off after the table was changed: the work files go,
+    // and the table is loaded anew from the archive, which is as it was.
+    void AbandonCommand();
     // The checks of every command that rewrites the archive: unchanged on disk, every entry
     // whole, each entry with a work file of its own.
     bool CheckRewritable();
@@ -120,7 +144,8 @@ private:
     bool Creating = false; // the command writes a new archive that is not yet on disk
     // A copy into the work folder broke off: the work files can no longer be trusted.
     bool Broken = false;
-    std::optional<bool> CaseTold; // the work folder's probe, once per command
+    std::optional<bool> CaseTold;            // the work folder's probe, once per command
+    std::optional<TCommandLock> CommandLock; // held from the first check to the command's end
 };
 
 } // namespace qv

@@ -11,6 +11,7 @@ bool TEditSession::CheckLoaded() {
 }
 
 bool TEditSession::RemoveEntries(const std::vector<std::string>& names) {
+    const TCommandScope scope(*this);
     StartCommand();
     if (!CheckLoaded()) {
         return false;

@@ -8,6 +8,7 @@
 namespace qv {
 
 bool TEditSession::RenameEntry(const std::string& oldName, const std::string& newName) {
+    const TCommandScope scope(*this);
     StartCommand();
     if (!CheckLoaded() || !CheckRewritable()) {
         return false;

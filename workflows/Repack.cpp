@@ -3,6 +3,7 @@
 namespace qv {
 
 bool TEditSession::RepackArchive() {
+    const TCommandScope scope(*this);
     StartCommand();
     if (!Agg.IsLoaded()) {
         Report("No .agg file has been selected.");

@@ -3,10 +3,16 @@
 namespace qv {
 
 bool TEditSession::ReplaceBtnClick() {
+    const TCommandScope scope(*this);
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.", true)) {
         return false;
     }
-    if (!DryRun && !FillWorkFolder()) {
+    // Which of two files of one name would be packed is nobody's guess.
+    if (const std::string twice = DoubleWavName(); !twice.empty()) {
+        Report("Duplicate entry " + twice);
+        return false;
+    }
+    if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !FillWorkFolder())) {
         return false;
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
@@ -18,7 +24,7 @@ bool TEditSession::ReplaceBtnClick() {
         }
         ReplaceEntry(i);
         if (Broken) {
-            RemoveWorkFiles();
+            AbandonCommand();
             return false;
         }
     }

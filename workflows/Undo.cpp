@@ -7,6 +7,7 @@
 namespace qv {
 
 bool TEditSession::UndoLastChange() {
+    const TCommandScope scope(*this);
     StartCommand();
     const std::string path = Agg.AggFileName;
     if (path.empty()) {
@@ -33,12 +34,20 @@ bool TEditSession::UndoLastChange() {
         Report("Cannot create " + path);
         return false;
     }
+    // No other command reads or rewrites the archive while the two change places.
+    CommandLock.emplace(Agg, path, ELockMode::Exclusive);
+    if (!*CommandLock) {
+        CommandLock.reset();
+        Reported = true;
+        return false;
+    }
     Agg.EventLog().AddLine("Restoring " + FileNameOf(backup));
     if (!SwapWithBackup(path)) {
         Report("Cannot write " + path);
         return false;
     }
     Agg.EventLog().AddLine("Done");
+    CommandLock.reset();
     if (!Agg.Reload()) {
         Reported = true;
     }

@@ -1,7 +1,12 @@
 #include "workflows/EditSession.h"
 
+#include "platform/FolderHandle.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+
+#include <algorithm>
+#include <unistd.h>
+#include <vector>
 
 namespace qv {
 
@@ -14,12 +19,41 @@ void TEditSession::SelectAllAggLines() {
 
 bool TEditSession::PrepareWorkFolder() {
     const std::string path = WorkFolderPath();
-    // A work folder left from before is used as it is, with whatever it holds.
-    if (!EnsureFolder(path)) {
+    TFolderHandle& folder = Agg.WorkFolder;
+    bool created = false;
+    switch (folder.OpenPrivate(path, created)) {
+    case TFolderHandle::EPrivate::Ready:
+        break;
+    case TFolderHandle::EPrivate::Unsafe:
+        Report("Unsafe work folder " + path);
+        return false;
+    case TFolderHandle::EPrivate::InUse:
+        Report("Work folder in use " + path);
+        return false;
+    case TFolderHandle::EPrivate::CannotCreate:
         Report("Cannot create " + path);
         return false;
     }
     Agg.TmpDir = FolderPrefix(path);
+    const std::vector<TFolderHandle::TName> names = folder.Names();
+    const bool marked = std::any_of(names.begin(), names.end(), [](const auto& n) {
+        return n.Name == WorkFolderMark && !n.IsFolder;
+    });
+    if (marked) {
+        // Made by a run of this program that was killed before its end: what it left goes.
+        for (const TFolderHandle::TName& name : names) {
+            if (!name.IsFolder && name.Name != WorkFolderMark) {
+                folder.Remove(name.Name);
+            }
+        }
+    } else if (created || names.empty()) {
+        // A folder from before that holds files of the user's is used as it is, and what it
+        // holds is left alone.
+        const int mark = folder.CreateFile(WorkFolderMark);
+        if (mark >= 0) {
+            ::close(mark);
+        }
+    }
     return true;
 }
 

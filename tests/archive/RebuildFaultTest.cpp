@@ -151,7 +151,9 @@ TEST_F(RebuildFault, FolderRefusingNewFiles) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer runtime needs files of its own once the limit is set";
 #endif
-    const std::string report = RebuildInChild([] {
+    const std::string report = RebuildInChild([this] {
+        // The archive's lock is taken first, as by the command that runs the rebuild.
+        ASSERT_TRUE(Archive.LockArchive(ArchivePath(), qv::ELockMode::Exclusive));
         const int lowestFree = dup(0);
         close(lowestFree);
         const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};

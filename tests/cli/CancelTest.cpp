@@ -1,7 +1,7 @@
 // SIGINT and SIGTERM sent to qvagg right after each line that it logs, over the whole run of
 // every command that writes: the command stops with "Cancelled", the archive is byte for byte
 // the old one and nothing of what the command made is left (no work folder, no temporary
-// archive, no backup; for extract no partly written file).
+// archive, no backup; for extract no file at all, since it puts them in place only at its end).
 #include "tests/cli/CliFixtures.h"
 #include "tests/cli/QvaggRun.h"
 
@@ -79,12 +79,6 @@ TEST_P(CancelAtEveryLine, LeavesTheOldArchiveAndNothingElse) {
         const TStrings beside = FolderListing(folder.Path().string());
 
         const TQvaggResult run = RunQvaggSignalledAt(ArgsIn(folder), lines[k], occurrence, signal);
-        const bool extract = GetParam().Args[0] == "extract";
-        if (extract && k + 1 == lines.size()) {
-            // Every file is written: nothing is left to stop.
-            EXPECT_EQ(run.Status, 0) << run.Err;
-            continue;
-        }
         EXPECT_EQ(run.Status, 1) << run.Err;
         // It stops at the next point that polls: inside a copy, or before the next step (so a
         // step too small for a copy block, or the headers, may still end with its "Done").
@@ -98,19 +92,8 @@ TEST_P(CancelAtEveryLine, LeavesTheOldArchiveAndNothingElse) {
             << "the lines before \"Cancelled\" are those of a whole run";
         EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
         EXPECT_EQ(FolderListing(folder.Path().string()), beside);
-        // An extraction keeps the files it finished, whole, and no other.
-        for (const std::string& name : FolderListing(folder.File("out"))) {
-            EXPECT_TRUE(std::find(expected.begin(), expected.end(), "Creating " + name) !=
-                        expected.end())
-                << name;
-        }
-        if (extract) {
-            const TStrings out = FolderListing(folder.File("out"));
-            for (const std::string& name : out) {
-                const auto at = std::find(expected.begin(), expected.end(), "Creating " + name);
-                EXPECT_TRUE(at + 1 < expected.end() && at[1] == "Done") << name << " unfinished";
-            }
-        }
+        // An extraction puts its files in place only at its end: none is there.
+        EXPECT_EQ(FolderListing(folder.File("out")), TStrings{});
     }
 }
 

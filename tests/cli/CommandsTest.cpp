@@ -450,14 +450,16 @@ TEST_P(QvaggUsage, IsAnErrorOfItsOwnAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QvaggUsage,
-    ::testing::Values(TStrings{}, TStrings{"frobnicate", "ARCHIVE"}, TStrings{"-x"},
-                      TStrings{"list"}, TStrings{"list", "ARCHIVE", "more"},
-                      TStrings{"repack", "ARCHIVE", "a.wav"}, TStrings{"verify"},
-                      TStrings{"extract"}, TStrings{"extract", "ARCHIVE", "--to"},
-                      TStrings{"extract", "ARCHIVE", "--to="},
-                      TStrings{"list", "ARCHIVE", "--to", "x"},
-                      TStrings{"list", "--bogus", "ARCHIVE"}, TStrings{"replace", "ARCHIVE"},
-                      TStrings{"add", "ARCHIVE"}));
+    ::testing::Values(
+        TStrings{}, TStrings{"frobnicate", "ARCHIVE"}, TStrings{"-x"}, TStrings{"list"},
+        TStrings{"list", "ARCHIVE", "more"}, TStrings{"repack", "ARCHIVE", "a.wav"},
+        TStrings{"verify"}, TStrings{"extract"}, TStrings{"extract", "ARCHIVE", "--to"},
+        TStrings{"extract", "ARCHIVE", "--to="}, TStrings{"list", "ARCHIVE", "--to", "x"},
+        TStrings{"list", "--bogus", "ARCHIVE"}, TStrings{"replace", "ARCHIVE"},
+        TStrings{"add", "ARCHIVE"},
+        // What an option library would take and qvagg does not.
+        TStrings{"extract", "ARCHIVE", "--to=", "a.wav"}, TStrings{"list", "ARCHIVE", "-hx"},
+        TStrings{"list", "ARCHIVE", "--help=1"}, TStrings{"extract", "ARCHIVE", "-5"}));
 
 TEST(QvaggUsage, HelpAndVersion) {
     const TQvaggResult version = RunQvagg({"--version"});

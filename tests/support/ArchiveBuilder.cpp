@@ -36,9 +36,9 @@ TBytes DataStream(std::int32_t dataOffset, const TBytes& content) {
     const TChunkHeaderBytes first = Encode(FirstDataHeader(dataOffset, size));
     out.insert(out.end(), first.begin(), first.end());
     out.insert(out.end(), content.begin(), content.end());
-    if (size >= SmallestTwoChunkEntry) {
+    if (HasTwoChunks(size)) {
         const TChunkHeaderBytes second = Encode(SecondDataHeader(size));
-        std::copy(second.begin(), second.end(), out.begin() + 12 + FirstChunkPayload);
+        std::copy(second.begin(), second.end(), out.begin() + SecondHeaderDistance);
         out.insert(out.end(), content.begin() + FirstChunkPayload,
                    content.begin() + FirstChunkPayload + DisplacedByteCount);
     }
@@ -130,11 +130,12 @@ TBuiltArchive TArchiveBuilder::Build() const {
     for (std::size_t i = 0; i < Entries.size(); ++i) {
         const TFixtureEntry& e = Entries[i];
         const auto size = static_cast<std::uint32_t>(e.Content.size());
-        if (e.LegacyMidSize && size > LargestOneChunkEntry && size < FullBlock8Size) {
-            PutHeader(out, built.DataOffsets[i] + static_cast<std::int32_t>(SecondHeaderDistance),
-                      FirstChunkPayload, FirstChunkPayload);
+        if (e.LegacyMidSize && IsOlderMidSize(size)) {
+            const TChunkHeaderBytes first =
+                Encode(OlderFirstDataHeader(built.DataOffsets[i], size));
+            out.insert(out.end(), first.begin(), first.end());
             out.insert(out.end(), e.Content.begin(), e.Content.end());
-            if (size >= SmallestTwoChunkEntry) {
+            if (HasTwoChunks(size)) {
                 out.insert(out.end(), DisplacedByteCount, 0xEE);
             }
         } else {

@@ -560,11 +560,14 @@ protected:
         MergeIntoModel(std::move(added));
     }
 
-    void StepReplace(int step, std::vector<std::string>& args, TExpected& expected,
+    // True when the archive is rewritten.
+    bool StepReplace(int step, std::vector<std::string>& args, TExpected& expected,
                      std::ostringstream& what) {
         args = {"replace", ArchivePath};
         expected.LoggedPrefix = "Replacing ";
         std::set<std::string> taken;
+        std::map<std::string, TBytes> replaced;
+        std::string twice;
         const std::size_t count = 1 + Draw.Below(4);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t kind = Draw.Below(100);
@@ -589,17 +592,13 @@ protected:
             what << " [" << label << " '" << name << "' " << content.size() << "]";
             if (label == "present") {
                 expected.Logged.insert("Replacing " + name);
-                TBytes last = content;
-                // A name given twice: both replace it in turn, the later file stays.
-                if (Draw.Chance(15)) {
-                    last = PatternBytes(Draw.Size(), Draw.Word());
-                    args.push_back(WriteSecondWav(step, args.back(), last));
-                    what << " [again " << last.size() << "]";
-                }
-                for (TModelEntry& entry : Model) {
-                    if (entry.Name == name) {
-                        entry.Content = last;
-                    }
+                replaced[name] = content;
+                // A name given twice refuses the whole command before anything is done.
+                if (twice.empty() && Draw.Chance(15)) {
+                    twice = name;
+                    args.push_back(
+                        WriteSecondWav(step, args.back(), PatternBytes(Draw.Size(), Draw.Word())));
+                    what << " [again]";
                 }
             } else {
                 expected.Messages.insert(name + " is not found in agg file");
@@ -610,7 +609,18 @@ protected:
             args.push_back(WriteWav(step, name, PatternBytes(5)));
             expected.Messages.insert(name + " is not found in agg file");
         }
+        if (!twice.empty()) {
+            expected.Messages = {"Duplicate entry " + twice};
+            expected.Logged.clear();
+            replaced.clear();
+        }
+        for (TModelEntry& entry : Model) {
+            if (const auto it = replaced.find(entry.Name); it != replaced.end()) {
+                entry.Content = it->second;
+            }
+        }
         expected.Status = expected.Messages.empty() ? 0 : 1;
+        return twice.empty();
     }
 
     // Runs an extract into a folder of its own, maybe holding older files of some names, and
@@ -817,7 +827,7 @@ TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
             bool rewrites = true;
             if (kind < 47) {
                 what << " replace";
-                StepReplace(step, args, expected, what);
+                rewrites = StepReplace(step, args, expected, what);
                 if (Model.empty()) {
                     // Nothing to replace in an archive without entries: refused up front.
                     expected.Messages = {"No .agg file has been selected."};

@@ -23,6 +23,7 @@ private slots:
     void ReplaceThroughTheWorkFolder();
     void AddInNameOrder();
     void CommandsWithoutWhatTheyNeed();
+    void VerifyReadsTheArchiveOnDisk();
 
 private:
     // An archive "s.agg" of b.wav, d.wav and a large a.wav in one folder, WAV files in another.
@@ -155,6 +156,35 @@ void TestCommands::CommandsWithoutWhatTheyNeed() {
     QCOMPARE(Window->Messages->Texts.size(), std::size_t(2));
     QVERIFY(Window->Errors->Texts.empty());
     QVERIFY(!form.Busy() && form.centralWidget()->isEnabled());
+}
+
+void TestCommands::VerifyReadsTheArchiveOnDisk() {
+    TForm1& form = *Window->Form;
+    form.Verify1->trigger(); // nothing opened yet
+    QCOMPARE(Window->Messages->Texts, std::vector<std::string>{"Cannot open "});
+
+    OpenFixture();
+    const std::string path = Archives->File("s.agg");
+    form.AggLines().SetSelected(1, true);
+    form.ClearBtn->click();
+    Window->Messages->Texts.clear();
+    form.Verify1->trigger();
+    QCOMPARE(LogLines(), QStringList({QString::fromStdString("Verifying " + path), "Done"}));
+    QVERIFY(Window->Messages->Texts.empty());
+
+    // The second header of a.wav, changed on disk after the open: the window's table still
+    // holds the archive as loaded, and verify reads the file as it is now.
+    TBytes bytes = ReadBytes(path);
+    const std::size_t second =
+        static_cast<std::size_t>(form.Archive().EntArray[2].Record.DataOffset) + 8204 + 4;
+    bytes[second] ^= 0xFF;
+    qvtest::WriteBytes(path, bytes);
+    form.ClearBtn->click();
+    form.Verify1->trigger();
+    QCOMPARE(LogLines(), QStringList({QString::fromStdString("Verifying " + path)}));
+    QCOMPARE(Window->Messages->Texts, std::vector<std::string>{"Damaged entry a.wav"});
+    QCOMPARE(SelectedLines(*form.AggListBox), QStringList({"d.wav"}));
+    QVERIFY(Window->Errors->Texts.empty());
 }
 
 QTEST_MAIN(TestCommands)

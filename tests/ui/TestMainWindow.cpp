@@ -180,9 +180,9 @@ void TestMainWindow::FileMenuAtStart() {
             shown << (item->isSeparator() ? QString("-") : item->text());
         }
     }
-    QCOMPARE(names, QStringList({"Open1", "Save1", "Exit1", "N1", "fn0", "fn1", "fn2", "fn3", "fn4",
-                                 "fn5"}));
-    QCOMPARE(shown, QStringList({"&Open", "&Save", "E&xit", "-"}));
+    QCOMPARE(names, QStringList({"Open1", "Save1", "Verify1", "Exit1", "N1", "fn0", "fn1", "fn2",
+                                 "fn3", "fn4", "fn5"}));
+    QCOMPARE(shown, QStringList({"&Open", "&Save", "&Verify", "E&xit", "-"}));
     // Dropping the menu down with no recent paths shows no recent item.
     window.DropDownFileMenu();
     for (QAction* item :

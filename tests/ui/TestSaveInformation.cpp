@@ -51,8 +51,9 @@ void TestSaveInformation::ListAndLogByteForByte() {
     const std::string path = Archive(folder, {"b.wav", "a.wav", "b.wav"});
     TWindow window;
     window.Open({path}, qvui::AggFilter);
+    // The first b.wav and a.wav: both entries of one name would be refused as a double.
     window->AggLines().SetSelected(1, true);
-    window->SelAllBtn1->click();
+    window->AggLines().SetSelected(0, true);
     window->ExtractBtn->click();
     TypeIntoLog(*window.Form, "typed");
 
@@ -61,8 +62,7 @@ void TestSaveInformation::ListAndLogByteForByte() {
 
     QCOMPARE(ReadFile(folder.File("AggList.txt")), std::string("b.wav\r\na.wav\r\nb.wav\r\n"));
     QCOMPARE(ReadFile(path + "Events.log"),
-             std::string("Creating b.wav\r\nDone\r\nCreating a.wav\r\nDone\r\nCreating "
-                         "b.wav\r\nDone\r\ntyped\r\n"));
+             std::string("Creating b.wav\r\nDone\r\nCreating a.wav\r\nDone\r\ntyped\r\n"));
     QVERIFY(window.Messages->Texts.empty() && window.Errors->Texts.empty());
     QVERIFY(!qv::FileExists(here.Folder.File("Events.log")));
 }

@@ -1,22 +1,17 @@
-#include "cli/Verify.h"
+#include "archive/Verify.h"
 
 #include "archive/AggFormat.h"
+#include "archive/AggLines.h"
 #include "platform/BinaryFile.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace qvcli {
-
-using namespace qv;
+namespace qv {
 
 namespace {
 
-bool SameHeader(const TChunkHeader& a, const TChunkHeader& b) {
-    return a.NextChunk == b.NextChunk && a.UsedBytes == b.UsedBytes && a.ChunkSize == b.ChunkSize;
-}
-
-bool ReadHeader(TBinaryFile& file, std::int64_t offset, TChunkHeader& header) {
+bool ReadHeader(TBinaryFile& file, TFileOffset offset, TChunkHeader& header) {
     TChunkHeaderBytes bytes{};
     if (!file.Seek(offset) || !file.Read(bytes.data(), bytes.size())) {
         return false;
@@ -42,11 +37,11 @@ bool ReadAll(TBinaryFile& file, std::int64_t offset, std::int64_t size,
     return true;
 }
 
-bool StreamIsWhole(TBinaryFile& file, std::int64_t fileSize, const TEntryRecord& record,
+bool StreamIsWhole(TBinaryFile& file, TFileOffset fileSize, const TEntryRecord& record,
                    std::vector<std::uint8_t>& buffer) {
-    const std::int64_t offset = record.DataOffset;
+    const TFileOffset offset = record.DataOffset;
     const std::uint32_t size = record.DataSize;
-    const std::int64_t content = offset + static_cast<std::int64_t>(ChunkHeaderSize);
+    const TFileOffset content = ContentStart(offset);
     if (offset < 0 || content + size > fileSize) {
         return false;
     }
@@ -54,26 +49,24 @@ bool StreamIsWhole(TBinaryFile& file, std::int64_t fileSize, const TEntryRecord&
     if (!ReadHeader(file, offset, first)) {
         return false;
     }
-    const bool legacyMidSize =
-        size > LargestOneChunkEntry && size < FullBlock8Size &&
-        SameHeader(first, FirstDataHeader(record.DataOffset, SmallestTwoChunkEntry));
-    if (!SameHeader(first, FirstDataHeader(record.DataOffset, size)) && !legacyMidSize) {
+    if (first != FirstDataHeader(record.DataOffset, size) &&
+        !(IsOlderMidSize(size) && first == OlderFirstDataHeader(record.DataOffset, size))) {
         return false;
     }
-    std::int64_t span = size;
-    if (size >= SmallestTwoChunkEntry) {
-        // From 9000 bytes on the second header must be there; below, it is there only in the
+    TFileOffset span = size;
+    if (HasTwoChunks(size)) {
+        // With a header block the second header must be there; below, it is there only in the
         // layout of this program, and then the displaced bytes follow the content too.
-        TChunkHeader second;
-        if (!ReadHeader(file, content + FirstChunkPayload, second)) {
+        TChunkHeaderBytes second{};
+        if (!file.Seek(SecondHeaderPlace(content)) || !file.Read(second.data(), second.size())) {
             return false;
         }
-        const bool hasSecond = SameHeader(second, SecondDataHeader(size));
-        if (size >= FullBlock8Size && !hasSecond) {
+        const bool hasSecond = IsSecondDataHeader(size, second.data());
+        if (HasHeaderBlock(size) && !hasSecond) {
             return false;
         }
         if (hasSecond) {
-            span += static_cast<std::int64_t>(DisplacedByteCount);
+            span += DisplacedByteCount;
         }
     }
     return content + span <= fileSize && ReadAll(file, content, span, buffer);
@@ -107,4 +100,13 @@ bool VerifyStreams(TAggArchive& archive) {
     return allWhole;
 }
 
-} // namespace qvcli
+bool VerifyArchiveFile(const std::string& path, IEventLog& log, IMessageBox& messages) {
+    TAggLineList lines;
+    TAggArchive archive(lines, log, messages);
+    if (!archive.OpenArchive(path)) {
+        return false;
+    }
+    return VerifyStreams(archive);
+}
+
+} // namespace qv

@@ -1,0 +1,297 @@
+#include "archive/SoundFormat.h"
+
+#include "archive/EntryContent.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace qv {
+
+namespace {
+
+constexpr int TagPcm = 0x0001;
+constexpr int TagExtensible = 0xFFFE;
+constexpr std::size_t RiffHeaderSize = 12;
+constexpr std::size_t ChunkIdSize = 8;  // id and size
+constexpr std::size_t FmtBaseSize = 16; // WAVEFORMAT and wBitsPerSample
+constexpr std::size_t FmtExtensibleSize = 40;
+constexpr int MaxChunksBeforeFmt = 256;
+constexpr std::size_t FileBufferSize = 4096;
+
+// The standard sub-format GUIDs: a 16-bit tag, then these 14 bytes.
+constexpr std::array<std::uint8_t, 14> SubFormatGuidTail = {
+    0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+int Get16(const std::uint8_t* p) {
+    return p[0] | p[1] << 8;
+}
+
+struct TFmtChunk {
+    int Tag = 0;
+    int Channels = 0;
+    int BlockAlign = 0;
+    int Bits = 0;
+    bool Extensible = false;
+};
+
+// The fmt chunk of RIFF WAVE content, found by walking the chunks from the start.
+std::optional<TFmtChunk> FindFmtChunk(ISoundBytes& bytes) {
+    std::uint8_t riff[RiffHeaderSize];
+    if (!bytes.Read(0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        return std::nullopt;
+    }
+    std::int64_t at = RiffHeaderSize;
+    for (int chunk = 0; chunk < MaxChunksBeforeFmt; ++chunk) {
+        std::uint8_t head[ChunkIdSize];
+        if (!bytes.Read(at, head, sizeof head)) {
+            return std::nullopt;
+        }
+        const std::int64_t size = GetLE32(head + 4);
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            if (size < static_cast<std::int64_t>(FmtBaseSize)) {
+                return std::nullopt;
+            }
+            std::uint8_t fmt[FmtExtensibleSize] = {};
+            const auto wanted = static_cast<std::size_t>(
+                std::min<std::int64_t>(size, static_cast<std::int64_t>(FmtExtensibleSize)));
+            if (!bytes.Read(at + ChunkIdSize, fmt, wanted)) {
+                return std::nullopt;
+            }
+            TFmtChunk found;
+            found.Tag = Get16(fmt);
+            found.Channels = Get16(fmt + 2);
+            found.BlockAlign = Get16(fmt + 12);
+            found.Bits = Get16(fmt + 14);
+            if (found.Tag == TagExtensible) {
+                found.Extensible = true;
+                if (wanted == FmtExtensibleSize &&
+                    std::equal(SubFormatGuidTail.begin(), SubFormatGuidTail.end(), fmt + 26)) {
+                    found.Tag = Get16(fmt + 24);
+                }
+            }
+            return found;
+        }
+        at += static_cast<std::int64_t>(ChunkIdSize) + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+// libsndfile's view of the content: a read-only stream of Size bytes that stops giving bytes
+// once the budget is spent.
+struct TVirtualStream {
+    ISoundBytes& Bytes;
+    sf_count_t Position = 0;
+    sf_count_t Budget = ReadBudget;
+};
+
+sf_count_t StreamLength(void* user) {
+    return static_cast<TVirtualStream*>(user)->Bytes.Size();
+}
+
+sf_count_t StreamSeek(sf_count_t offset, int whence, void* user) {
+    auto& s = *static_cast<TVirtualStream*>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = s.Position;
+    } else if (whence == SEEK_END) {
+        base = s.Bytes.Size();
+    }
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > SF_COUNT_MAX - offset)) {
+        return -1;
+    }
+    s.Position = base + offset;
+    return s.Position;
+}
+
+sf_count_t StreamRead(void* out, sf_count_t count, void* user) {
+    auto& s = *static_cast<TVirtualStream*>(user);
+    const sf_count_t size = s.Bytes.Size();
+    if (count <= 0 || s.Position >= size || s.Budget <= 0) {
+        return 0;
+    }
+    const sf_count_t n = std::min({count, size - s.Position, s.Budget});
+    if (!s.Bytes.Read(s.Position, static_cast<std::uint8_t*>(out), static_cast<std::size_t>(n))) {
+        return 0;
+    }
+    s.Position += n;
+    s.Budget -= n;
+    return n;
+}
+
+sf_count_t StreamWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+
+sf_count_t StreamTell(void* user) {
+    return static_cast<TVirtualStream*>(user)->Position;
+}
+
+class TEntryBytes final : public ISoundBytes {
+public:
+    explicit TEntryBytes(TEntryContent& content) : Content(content) {}
+    std::int64_t Size() const override { return Content.Size(); }
+    bool Read(std::int64_t offset, std::uint8_t* out, std::size_t count) override {
+        return offset >= 0 && offset <= Size() &&
+               Content.Read(static_cast<std::uint32_t>(offset), out, count);
+    }
+
+private:
+    TEntryContent& Content;
+};
+
+class TFileBytes final : public ISoundBytes {
+public:
+    TFileBytes(TBinaryFile& file, std::int64_t size) : File(file), FileSize(size) {}
+    std::int64_t Size() const override { return FileSize; }
+    bool Read(std::int64_t offset, std::uint8_t* out, std::size_t count) override {
+        return offset >= 0 && offset <= FileSize &&
+               count <= static_cast<std::uint64_t>(FileSize - offset) && File.Seek(offset) &&
+               File.Read(out, count);
+    }
+
+private:
+    TBinaryFile& File;
+    std::int64_t FileSize;
+};
+
+} // namespace
+
+std::string FormatTagName(int tag) {
+    switch (tag) {
+    case 0x0001:
+        return "PCM";
+    case 0x0002:
+        return "MS ADPCM";
+    case 0x0003:
+        return "float";
+    case 0x0006:
+        return "A-law";
+    case 0x0007:
+        return "u-law";
+    case 0x0011:
+        return "IMA ADPCM";
+    case 0x0031:
+        return "GSM 6.10";
+    case 0x0055:
+        return "MPEG Layer 3";
+    case TagExtensible:
+        return "extensible";
+    default:
+        break;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "format 0x%04X", static_cast<unsigned>(tag) & 0xFFFFu);
+    return text;
+}
+
+std::string TSoundFormat::Describe() const {
+    if (!IsWav) {
+        return "not WAV";
+    }
+    const std::string channels = Channels == 1   ? "mono"
+                                 : Channels == 2 ? "stereo"
+                                                 : std::to_string(Channels) + " channels";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s", Seconds);
+    return FormatTagName(FormatTag) +
+           (Extensible && FormatTag != TagExtensible ? " extensible" : "") + " " +
+           std::to_string(BitsPerSample) + "-bit " + channels + " " + std::to_string(SampleRate) +
+           " Hz " + seconds;
+}
+
+bool TSoundFormat::SameFormat(const TSoundFormat& other) const {
+    return IsWav == other.IsWav && FormatTag == other.FormatTag && Channels == other.Channels &&
+           SampleRate == other.SampleRate && BitsPerSample == other.BitsPerSample;
+}
+
+TSoundFormat ReadSoundFormat(ISoundBytes& bytes) {
+    TSoundFormat format;
+    const std::optional<TFmtChunk> fmt = FindFmtChunk(bytes);
+    if (!fmt || fmt->Channels < 1 || fmt->Channels > MaxSoundChannels ||
+        static_cast<std::int64_t>(fmt->Channels) * fmt->BlockAlign > MaxChannelBlockBytes) {
+        return format;
+    }
+    TVirtualStream stream{bytes};
+    SF_VIRTUAL_IO io{StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell};
+    SF_INFO info{};
+    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &stream);
+    if (sound == nullptr) {
+        return format;
+    }
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    sf_close(sound);
+    if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) || info.samplerate <= 0 ||
+        info.channels <= 0) {
+        return format;
+    }
+    format.IsWav = true;
+    format.FormatTag = fmt->Tag;
+    format.Extensible = fmt->Extensible;
+    format.Channels = info.channels;
+    format.SampleRate = info.samplerate;
+    format.BitsPerSample = fmt->Bits;
+    if (fmt->Tag == TagPcm && format.BitsPerSample == 0) {
+        // Old writers left the width out of PCM; libsndfile's sub-format knows it.
+        switch (info.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_U8:
+            format.BitsPerSample = 8;
+            break;
+        case SF_FORMAT_PCM_16:
+            format.BitsPerSample = 16;
+            break;
+        case SF_FORMAT_PCM_24:
+            format.BitsPerSample = 24;
+            break;
+        case SF_FORMAT_PCM_32:
+            format.BitsPerSample = 32;
+            break;
+        default:
+            break;
+        }
+    }
+    if (info.frames > 0 && info.frames < SF_COUNT_MAX) {
+        format.Seconds = static_cast<double>(info.frames) / info.samplerate;
+    }
+    return format;
+}
+
+TEntryFormatReader::TEntryFormatReader(const std::string& archivePath) {
+    Archive.SetBufferSize(FileBufferSize);
+    Archive.OpenRead(archivePath);
+}
+
+TSoundFormat TEntryFormatReader::Read(const TOCArray& slot) {
+    TEntryContent content;
+    if (!Archive.IsOpen() || !content.Open(Archive, slot)) {
+        return {};
+    }
+    TEntryBytes bytes(content);
+    return ReadSoundFormat(bytes);
+}
+
+TSoundFormat ReadEntryFormat(const std::string& archivePath, const TOCArray& slot) {
+    TEntryFormatReader reader(archivePath);
+    return reader.Read(slot);
+}
+
+TSoundFormat ReadFileFormat(const std::string& path) {
+    TBinaryFile file;
+    file.SetBufferSize(FileBufferSize);
+    if (!file.OpenRead(path)) {
+        return {};
+    }
+    const std::int64_t size = file.Size();
+    if (size < 0) {
+        return {};
+    }
+    TFileBytes bytes(file, size);
+    return ReadSoundFormat(bytes);
+}
+
+} // namespace qv

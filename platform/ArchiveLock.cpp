@@ -1,0 +1,79 @@
+#include "platform/ArchiveLock.h"
+
+#include "platform/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+TFileIdentity IdentityOfDescriptor(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return {};
+    }
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+} // namespace
+
+TArchiveLock::~TArchiveLock() {
+    if (Fd >= 0) {
+        ::close(Fd);
+    }
+}
+
+ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
+    if (Depth > 0) {
+        if (path != Path || (mode == ELockMode::Exclusive && Mode == ELockMode::Shared)) {
+            return ELockResult::InUse;
+        }
+        ++Depth;
+        return ELockResult::Locked;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    for (;;) {
+        // Not blocking: a FIFO at path would keep the open from returning.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            return ELockResult::CannotOpen;
+        }
+        if (!IsRegularFile(fd)) {
+            ::close(fd);
+            return ELockResult::NotRegular;
+        }
+        if (!LockDescriptor(fd, mode, deadline)) {
+            ::close(fd);
+            return ELockResult::InUse;
+        }
+        const TFileIdentity held = IdentityOfDescriptor(fd);
+        if (held == IdentityOf(path)) {
+            Fd = fd;
+            Depth = 1;
+            Mode = mode;
+            Path = path;
+            Locked = held;
+            return ELockResult::Locked;
+        }
+        // The command before renamed a new archive over the path while this one waited.
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return ELockResult::InUse;
+        }
+    }
+}
+
+void TArchiveLock::Release() {
+    if (Depth == 0 || --Depth > 0) {
+        return;
+    }
+    ::close(Fd); // ends the lock
+    Fd = -1;
+    Path.clear();
+    Locked = {};
+}
+
+} // namespace qv

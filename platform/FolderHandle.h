@@ -1,0 +1,60 @@
+// An opened folder, and the files in it reached relative to it: whoever renames the folder or
+// puts a link in its place after it was opened cannot lead a later open, rename or removal
+// elsewhere. Names are single file names, never paths; a link in the folder is never followed.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qv {
+
+class TFolderHandle {
+public:
+    TFolderHandle() = default;
+    TFolderHandle(const TFolderHandle&) = delete;
+    TFolderHandle& operator=(const TFolderHandle&) = delete;
+    TFolderHandle(TFolderHandle&& other) noexcept;
+    TFolderHandle& operator=(TFolderHandle&& other) noexcept;
+    ~TFolderHandle();
+
+    // Opens the folder that the user named (a link to it is followed).
+    bool Open(const std::string& path);
+
+    enum class EPrivate { Ready, Unsafe, CannotCreate, InUse };
+    // Opens a folder that holds this program's own files: made (mode 0700) when it is missing;
+    // one that exists is taken only when it is a real folder (no link), owned by this user and
+    // writable by nobody else, else Unsafe and nothing in it touched. It is locked for this
+    // process alone (waiting LockWait for another one to let go), and taken only once the path
+    // still names the folder that was locked. created tells whether this call made it.
+    EPrivate OpenPrivate(const std::string& path, bool& created);
+
+    void Close();
+    bool IsOpen() const { return Fd >= 0; }
+    const std::string& Path() const { return FolderPath; }
+
+    // Creates a new file (never an existing one, never through a link) for writing; -1 when it
+    // cannot be made.
+    int CreateFile(const std::string& name, mode_t mode = 0600) const;
+    // Opens a regular file that has no other name, for reading; -1 otherwise.
+    int OpenSoleFile(const std::string& name) const;
+    // True when anything (a file, a folder, a link) stands at name.
+    bool Exists(const std::string& name) const;
+    // Removes what stands at name unless it is a folder.
+    bool Remove(const std::string& name) const;
+    bool Rename(const std::string& from, const std::string& to) const;
+    // Makes the renames in the folder durable.
+    bool Sync() const;
+    // The names in the folder, but "." and "..", and whether each is a folder.
+    struct TName {
+        std::string Name;
+        bool IsFolder = false;
+    };
+    std::vector<TName> Names() const;
+
+private:
+    int Fd = -1;
+    std::string FolderPath;
+};
+
+} // namespace qv

@@ -1,0 +1,53 @@
+#include "platform/OwnerAndMode.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+TOwnerAndMode OwnerAndModeOf(const std::string& path) {
+    TOwnerAndMode result;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        result.Known = true;
+        result.Owner = info.st_uid;
+        result.Group = info.st_gid;
+        result.Mode = info.st_mode & 07777;
+    }
+    return result;
+}
+
+bool ApplyOwnerAndMode(int fd, const TOwnerAndMode& old) {
+    if (!old.Known) {
+        return ::fchmod(fd, NewFileMode()) == 0;
+    }
+    // Both, else the group alone (a user may hand a file to a group that they are in).
+    if (::fchown(fd, old.Owner, old.Group) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.Group);
+    }
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) {
+        return false;
+    }
+    mode_t mode = old.Mode;
+    if (now.st_uid != old.Owner) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (now.st_gid != old.Group) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    }
+    // After the owner: a change of owner clears the set-user and set-group bits.
+    return ::fchmod(fd, mode) == 0;
+}
+
+} // namespace qv

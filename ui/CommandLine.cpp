@@ -1,0 +1,55 @@
+#include "ui/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace qvui {
+
+void DeclareOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Quorvane Sound File Editor: extracts, replaces and adds the WAV sounds "
+                       "of AGG archives."));
+    // "-platform" is one option of the window system, not the letters p, l, a...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("files"),
+        QStringLiteral("An archive (*.agg) to open, and WAV files to add to the WAV list."),
+        QStringLiteral("[FILE...]"));
+}
+
+void AnswerHelpOrVersion(QCommandLineParser& parser, int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    parser.parse(arguments); // the window system's options are unknown here: no error yet
+    const bool version = parser.isSet(QStringLiteral("version"));
+    if (!version && !parser.isSet(QStringLiteral("help"))) {
+        return;
+    }
+    QCoreApplication core(argc, argv); // names the program in the texts
+    if (version) {
+        parser.showVersion();
+    }
+    parser.showHelp();
+}
+
+std::vector<std::string> FileOperands(const QCommandLineParser& parser, int argc, char* argv[]) {
+    std::vector<std::string> files;
+    int next = 1;
+    for (const QString& operand : parser.positionalArguments()) {
+        while (next < argc && QString::fromLocal8Bit(argv[next]) != operand) {
+            ++next;
+        }
+        files.push_back(next < argc ? std::string(argv[next++])
+                                    : QFile::encodeName(operand).toStdString());
+    }
+    return files;
+}
+
+} // namespace qvui
