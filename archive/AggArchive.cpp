@@ -57,17 +57,25 @@ bool TAggArchive::Reload() {
 }
 
 void TAggArchive::StartNew(const std::string& path, const TAggArchive* like) {
-    Discard();
-    AggFileName = path;
-    DirChunkCount = 1;
+    // like may be this archive: its layout is taken before it is discarded.
+    TAggHeader header;
+    TFirstDirHeader first;
+    std::array<TChunkHeader, MaxDirChunks - 1> chunks{};
+    int chunkCount = 1;
     if (like != nullptr) {
-        AggHeader.Words = like->AggHeader.Words;
-        FirstDirHeader.Chunk.ChunkSize = like->FirstDirHeader.Chunk.ChunkSize;
-        DirChunkCount = std::max(like->DirChunkCount, 1);
-        for (int chunk = 1; chunk < DirChunkCount; ++chunk) {
-            DirHeaders[chunk - 1].ChunkSize = like->DirHeaders[chunk - 1].ChunkSize;
+        header.Words = like->AggHeader.Words;
+        first.Chunk.ChunkSize = like->FirstDirHeader.Chunk.ChunkSize;
+        chunkCount = std::max(like->DirChunkCount, 1);
+        for (int chunk = 1; chunk < chunkCount; ++chunk) {
+            chunks[chunk - 1].ChunkSize = like->DirHeaders[chunk - 1].ChunkSize;
         }
     }
+    Discard();
+    AggFileName = path;
+    AggHeader = header;
+    FirstDirHeader = first;
+    DirHeaders = chunks;
+    DirChunkCount = chunkCount;
     // A file that stands at path is replaced only when it stays the one seen now.
     LoadStamp = StampOf(path);
     Loaded = true;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 TForm1* Form1 = nullptr;
 
@@ -82,6 +83,7 @@ public:
             Focus = QApplication::focusWidget();
             Form.centralWidget()->setEnabled(false);
             Form.MainMenu1->setEnabled(false);
+            Form.EditCommands().CommandStarts();
             Form.EventLog().BeginProgress(expectedLines);
         }
     }
@@ -90,6 +92,7 @@ public:
             Form.AggLines().Selection().Apply();
             Form.WavLines().Selection().Apply();
             Form.EventLog().EndProgress();
+            Form.EditCommands().CommandEnds();
             Form.MainMenu1->setEnabled(true);
             Form.centralWidget()->setEnabled(true);
             if (Focus) {
@@ -126,6 +129,9 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     Log = std::make_unique<qvui::TEventLogPane>(*REdit, *Progress);
     Agg = std::make_unique<qv::TAggArchive>(*AggList, *Log, *Messages);
     Edit = std::make_unique<qv::TEditSession>(*Agg, *WavList);
+    Commands = std::make_unique<qvui::TEditCommands>(
+        *this, std::move(seams.Edit),
+        [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
     BindHandlers();
 
     LoadRecentFiles();

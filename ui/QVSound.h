@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archive/AggArchive.h"
+#include "ui/EditCommands.h"
 #include "ui/EventLogPane.h"
 #include "ui/ListBoxes.h"
 #include "ui/MessageBoxes.h"
@@ -33,6 +34,7 @@ struct TWindowSeams {
     std::unique_ptr<qvui::TOpenDialog> OpenDialog;
     std::unique_ptr<qv::IMessageBox> Messages;
     std::unique_ptr<qvui::IErrorBox> Errors;
+    qvui::TEditSeams Edit; // the questions, dialogs and the player of the edit commands
 };
 
 class TForm1 : public QMainWindow {
@@ -92,6 +94,8 @@ public:
     qvui::TAggListBox& AggLines() { return *AggList; }
     qvui::TWavListBox& WavLines() { return *WavList; }
     qvui::TEventLogPane& EventLog() { return *Log; }
+    // Remove, Rename, Play, New, Undo, Keep backup and Cancel.
+    qvui::TEditCommands& EditCommands() { return *Commands; }
 
     // Handlers, bound to the controls above; each runs as one command.
     void Open1Click();
@@ -153,6 +157,7 @@ private:
     std::unique_ptr<qvui::TEventLogPane> Log;
     std::unique_ptr<qv::TAggArchive> Agg;
     std::unique_ptr<qv::TEditSession> Edit;
+    std::unique_ptr<qvui::TEditCommands> Commands;
     int CommandDepth = 0;
 };
 
