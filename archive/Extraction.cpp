@@ -128,10 +128,12 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             continue;
         }
         // A file that stands there is replaced (a link itself, never followed out of the
-        // folder), unless it may not be written or has other names that would keep the old
-        // content.
+        // folder), but not one that may not be written. Nor, in the user's folder, one with
+        // other names that would keep the old content; in the work folder such a file is a
+        // leftover that the new work file takes the place of, never writing through it.
         const bool replacing = folder.Exists(name);
-        if (replacing && !IsLink(path) && (IsWriteProtected(path) || LinkCount(path) > 1)) {
+        if (replacing && !IsLink(path) &&
+            (IsWriteProtected(path) || (!intoWorkFolder && LinkCount(path) > 1))) {
             Box.Show("Unable to create " + name);
             allWhole = false;
             continue;

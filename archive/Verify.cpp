@@ -2,6 +2,7 @@
 
 #include "archive/AggFormat.h"
 #include "archive/AggLines.h"
+#include "archive/CommandLock.h"
 #include "platform/BinaryFile.h"
 
 #include <algorithm>
@@ -75,6 +76,10 @@ bool StreamIsWhole(TBinaryFile& file, TFileOffset fileSize, const TEntryRecord& 
 } // namespace
 
 bool VerifyStreams(TAggArchive& archive) {
+    const TCommandLock lock(archive, archive.AggFileName, ELockMode::Shared);
+    if (!lock) {
+        return false;
+    }
     TBinaryFile file;
     if (!file.OpenRead(archive.AggFileName)) {
         archive.Messages().Show("Cannot open " + archive.AggFileName);
@@ -103,7 +108,9 @@ bool VerifyStreams(TAggArchive& archive) {
 bool VerifyArchiveFile(const std::string& path, IEventLog& log, IMessageBox& messages) {
     TAggLineList lines;
     TAggArchive archive(lines, log, messages);
-    if (!archive.OpenArchive(path)) {
+    // One lock from the load to the last stream read.
+    const TCommandLock lock(archive, path, ELockMode::Shared);
+    if (!lock || !archive.OpenArchive(path)) {
         return false;
     }
     return VerifyStreams(archive);

@@ -93,6 +93,15 @@ void TOptions::Flag(const std::string& name, bool TCommandLine::*target) {
     Flags.push_back({name, target, App.add_flag(name)});
 }
 
+void TOptions::Excludes(const std::string& flag, const std::string& other) {
+    const auto find = [&](const std::string& name) {
+        return std::find_if(Flags.begin(), Flags.end(),
+                            [&](const TFlag& f) { return f.Names == name; })
+            ->Option;
+    };
+    find(flag)->excludes(find(other));
+}
+
 std::string TOptions::BeforeParse(const std::vector<std::string>& args) const {
     const std::vector<std::string> options = BeforeOptionsEnd(args);
     for (std::size_t i = 0; i < options.size(); ++i) {

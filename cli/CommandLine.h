@@ -26,6 +26,10 @@ struct TCommandLine {
     bool Force = false;              // create --force
     bool DryRun = false;             // --dry-run
     bool NoBackup = false;           // --no-backup
+    bool Null = false;               // list -0, --null
+    bool Long = false;               // list --long
+    bool Json = false;               // list --json
+    bool Strict = false;             // replace --strict
 
     TEditOptions Edit() const { return {DryRun, NoBackup}; }
 };
@@ -40,6 +44,8 @@ public:
                std::optional<std::string> TCommandLine::*target);
     // An option without a value.
     void Flag(const std::string& name, bool TCommandLine::*target);
+    // Two flags registered before that may not be given together.
+    void Excludes(const std::string& flag, const std::string& other);
 
     // The first usage error among args that CLI11 would let pass: an empty "--name=", a value
     // given to a flag ("--help=1"), short options run together ("-hx"); else empty.

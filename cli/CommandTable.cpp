@@ -1,6 +1,7 @@
 // The commands of qvagg, one row each: adding a command is adding a row here and its function
 // in Commands.cpp; adding an option is one registration in its row's AddOptions.
 #include "cli/CommandLine.h"
+#include "cli/ListDetails.h"
 
 #include <array>
 
@@ -33,8 +34,33 @@ void CreateOptions(TOptions& options) {
 }
 
 const std::array<TCommand, 10> Table{{
-    {"list", "list ARCHIVE", "entry names, one per line, in directory order", ArchiveOnly, nullptr,
-     [](const TCommandLine& line, TReporting report) { return ListEntries(line.Archive, report); }},
+    {"list", "list ARCHIVE [-0 | --long | --json]",
+     "entry names, one per line, in directory order;\n"
+     "-0, --null: each name ended by a NUL byte instead;\n"
+     "--long: one line per entry: size, time stamp\n"
+     "(local time, - when none), sound format, name;\n"
+     "--json: an array of one object per entry: name,\n"
+     "size, time_stamp, time, offset, wav, format_tag,\n"
+     "extensible, channels, sample_rate,\n"
+     "bits_per_sample, seconds, format, problem; a name\n"
+     "that is not UTF-8 has U+FFFD for each bad byte\n"
+     "in name and its exact bytes in name_bytes",
+     ArchiveOnly,
+     [](TOptions& options) {
+         options.Flag("-0,--null", &TCommandLine::Null);
+         options.Flag("--long", &TCommandLine::Long);
+         options.Flag("--json", &TCommandLine::Json);
+         options.Excludes("--long", "--json");
+         options.Excludes("-0,--null", "--long");
+         options.Excludes("-0,--null", "--json");
+     },
+     [](const TCommandLine& line, TReporting report) {
+         if (line.Long || line.Json) {
+             return ListDetails(line.Archive, line.Json ? EDetailStyle::Json : EDetailStyle::Long,
+                                report);
+         }
+         return ListEntries(line.Archive, line.Null, report);
+     }},
     {"extract", "extract ARCHIVE [--to DIR] [NAME...]",
      "the named entries (all when none is named) as\n"
      "DIR/NAME; DIR defaults to the archive's folder",
@@ -54,10 +80,20 @@ const std::array<TCommand, 10> Table{{
      [](const TCommandLine& line, TReporting report) {
          return VerifyArchive(line.Archive, report);
      }},
-    {"replace", "replace ARCHIVE WAV...", "each WAV file replaces the entry of the same name",
-     WavFiles, EditOptions,
+    {"replace", "replace ARCHIVE [--strict] WAV...",
+     "each WAV file replaces the entry of the same name;\n"
+     "a file whose sound format (tag, channels, rate,\n"
+     "bits) differs from the entry's, or that is no\n"
+     "WAV where the entry is one, gets the warning\n"
+     "line \"Format differs NAME: OLD -> NEW\"; --strict\n"
+     "refuses such files (exit status 1)",
+     WavFiles,
+     [](TOptions& options) {
+         EditOptions(options);
+         options.Flag("--strict", &TCommandLine::Strict);
+     },
      [](const TCommandLine& line, TReporting report) {
-         return ReplaceEntries(line.Archive, line.Rest, report, line.Edit());
+         return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
      }},
     {"add", "add ARCHIVE WAV...",
      "each WAV file not yet in the archive becomes a\n"

@@ -2,8 +2,10 @@
 
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "archive/CommandLock.h"
 #include "archive/Verify.h"
 #include "cli/CancelSignals.h"
+#include "cli/TerminalText.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace qvcli {
 
@@ -18,16 +21,27 @@ using namespace qv;
 
 namespace {
 
-// One archive with the lists and reporting of the command line; SIGINT and SIGTERM cancel
-// what it does.
+// One archive with the lists and reporting of the command line, and the archive's lock, held
+// from before the load to the command's end: shared for the commands that only read it,
+// exclusive for those that rewrite it. Every command starts by making one; Locked tells
+// whether it may go on (the message was shown). SIGINT and SIGTERM cancel what it does; a
+// rewrite keeps the replaced archive as its backup unless the options say not to.
 struct TOpenArchive {
-    explicit TOpenArchive(TReporting report, const TEditOptions& options = {})
+    TOpenArchive(TReporting report, const std::string& path, ELockMode mode,
+                 const TEditOptions& options = {})
+        : TOpenArchive(report, options) {
+        Lock.emplace(Archive, path, mode);
+    }
+    // Without the lock: for an archive that does not exist yet.
+    TOpenArchive(TReporting report, const TEditOptions& options)
         : Archive(Lines, report.Log, report.Messages) {
         Archive.SetCancelFlag(&InstallCancelSignals());
         Archive.KeepBackup = !options.NoBackup && !options.DryRun;
     }
+    bool Locked() const { return Lock && static_cast<bool>(*Lock); }
     TAggLineList Lines;
     TAggArchive Archive;
+    std::optional<TCommandLock> Lock;
 };
 
 void SelectAllWavLines(TWavLines& wavs) {
@@ -38,15 +52,18 @@ void SelectAllWavLines(TWavLines& wavs) {
 
 } // namespace
 
-bool ListEntries(const std::string& archive, TReporting report) {
-    TOpenArchive open(report);
-    if (!open.Archive.OpenArchive(archive)) {
+bool ListEntries(const std::string& archive, bool nulls, TReporting report) {
+    TOpenArchive open(report, archive, ELockMode::Shared);
+    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
+    // A terminal gets control bytes shown, not obeyed; scripts get the names as stored.
+    const bool terminal = !nulls && IsTerminal(stdout);
     for (int i = 0; i < open.Lines.Count(); ++i) {
-        const std::string name = open.Lines.Text(i);
+        const std::string name =
+            terminal ? ShownOnTerminal(open.Lines.Text(i)) : open.Lines.Text(i);
         std::fwrite(name.data(), 1, name.size(), stdout);
-        std::fputc('\n', stdout);
+        std::fputc(nulls ? '\0' : '\n', stdout);
     }
     if (std::fflush(stdout) != 0) {
         report.Messages.Show("Cannot write standard output");
@@ -57,9 +74,9 @@ bool ListEntries(const std::string& archive, TReporting report) {
 
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
                     const std::vector<std::string>& names, TReporting report) {
-    TOpenArchive open(report);
+    TOpenArchive open(report, archive, ELockMode::Shared);
     TAggArchive& agg = open.Archive;
-    if (!agg.OpenArchive(archive)) {
+    if (!open.Locked() || !agg.OpenArchive(archive)) {
         return false;
     }
     const std::string target = folder.value_or(FolderOf(agg.AggFileName));
@@ -91,8 +108,8 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
 }
 
 bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options) {
-    TOpenArchive open(report, options);
-    if (!open.Archive.OpenArchive(archive)) {
+    TOpenArchive open(report, archive, ELockMode::Exclusive, options);
+    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
     TWavLineList wavs;
@@ -110,15 +127,19 @@ namespace {
 // Runs an edit command of the session with the WAV files given as its WAV list, all selected.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
              TReporting report, const TEditOptions& options,
-             const std::function<bool(TEditSession&)>& command) {
-    TOpenArchive open(report, options);
-    if (!open.Archive.OpenArchive(archive)) {
+             const std::function<bool(TEditSession&)>& command,
+             IFormatQuestion* formatQuestion = nullptr) {
+    TOpenArchive open(report, archive, ELockMode::Exclusive, options);
+    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    if (formatQuestion != nullptr) {
+        session.FormatQuestion = formatQuestion;
+    }
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
     return command(session);
@@ -127,9 +148,13 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report, const TEditOptions& options) {
-    return RunEdit(archive, wavFiles, report, options,
-                   [](TEditSession& session) { return session.ReplaceBtnClick(); });
+                    bool strict, TReporting report, const TEditOptions& options) {
+    TReplaceDespiteFormat warnOnly;
+    TRefuseOtherFormats refuse;
+    return RunEdit(
+        archive, wavFiles, report, options,
+        [](TEditSession& session) { return session.ReplaceBtnClick(); },
+        strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
@@ -153,11 +178,16 @@ bool RenameEntry(const std::string& archive, const std::string& oldName, const s
 bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,
                    const std::vector<std::string>& wavFiles, TReporting report,
                    const TEditOptions& options) {
-    TAggLineList likeLines;
-    TAggArchive model(likeLines, report.Log, report.Messages);
-    if (like && !model.OpenArchive(*like)) {
-        return false;
+    std::optional<TOpenArchive> model;
+    if (like) {
+        model.emplace(report, *like, ELockMode::Shared);
+        if (!model->Locked() || !model->Archive.OpenArchive(*like)) {
+            return false;
+        }
+        // Its layout is read; the lock goes, for OTHER may be the archive that is replaced.
+        model->Lock.reset();
     }
+    // The session locks a file that stands at the path before it replaces it.
     TOpenArchive open(report, options);
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
@@ -165,11 +195,11 @@ bool CreateArchive(const std::string& archive, const std::optional<std::string>&
     session.DirPart = FolderOf(archive);
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
-    return session.CreateArchive(archive, like ? &model : nullptr, force);
+    return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);
 }
 
 bool UndoChange(const std::string& archive, TReporting report) {
-    TOpenArchive open(report);
+    TOpenArchive open(report, {});
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     // The archive need not load: undoing a change that broke it is what the backup is for.

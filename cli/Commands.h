@@ -21,8 +21,9 @@ struct TEditOptions {
     bool NoBackup = false; // don't keep the replaced archive as ARCHIVE.bak
 };
 
-// Writes the entry names to standard output, one per line, in directory order.
-bool ListEntries(const std::string& archive, TReporting report);
+// Writes the entry names to standard output, one per line, in directory order; with nulls,
+// each name as stored and ended by a NUL byte instead.
+bool ListEntries(const std::string& archive, bool nulls, TReporting report);
 // Extracts the named entries (all of them when names is empty) into folder, by default the
 // archive's own folder.
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
@@ -31,9 +32,10 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
 bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options = {});
 // Checks the directory and every entry's data stream; reports each problem.
 bool VerifyArchive(const std::string& archive, TReporting report);
-// Each WAV file replaces the entry of the same name.
+// Each WAV file replaces the entry of the same name. A file of another sound format than its
+// entry's is warned about; strict refuses it.
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    TReporting report, const TEditOptions& options = {});
+                    bool strict, TReporting report, const TEditOptions& options = {});
 // Each WAV file not yet in the archive becomes a new entry, merged into name order.
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                 TReporting report, const TEditOptions& options = {});

@@ -2,6 +2,7 @@
 // and messages.
 #include "cli/CommandLine.h"
 #include "cli/ConsoleReporting.h"
+#include "platform/ProcessStart.h"
 
 #include <cstdio>
 #include <string>
@@ -26,6 +27,7 @@ int ShowUsage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    qv::PrepareProcess();
     if (argc < 2) {
         return Usage("no command given");
     }

@@ -1,4 +1,5 @@
 // The editor's start: the command line, then one window, run until it closes.
+#include "platform/ProcessStart.h"
 #include "ui/CommandLine.h"
 #include "ui/QVSound.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    qv::PrepareProcess();
     QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     QCommandLineParser parser;
     qvui::DeclareOptions(parser);

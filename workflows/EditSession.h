@@ -4,6 +4,7 @@
 
 #include "archive/AggArchive.h"
 #include "archive/CommandLock.h"
+#include "workflows/FormatCheck.h"
 #include "workflows/WavLines.h"
 
 #include <cstdint>
@@ -61,6 +62,13 @@ public:
     // Moves slots oldCount to EntCount - 1 into name order among the slots before them.
     void MergeNewEntries(int oldCount);
 
+    // Every selected WAV file of the archive's names whose sound format differs from its
+    // entry's, or that is no WAV, in WAV-list order.
+    std::vector<TFormatChange> FormatChanges();
+    // Logs a warning line for each such file and asks FormatQuestion once whether they go on;
+    // when not, reports each. The flags of the refused WAV-list lines.
+    std::vector<bool> CheckFormats();
+
     TAggArchive& Archive() { return Agg; }
 
     // Replace, add, remove, rename and create only log what they would do ("Would replace "
@@ -71,6 +79,9 @@ public:
     std::string DirPart; // folder of the path opened last; the work folder is made in it
     // The clock that stamps added entries; tests may set it.
     std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
+    // Asked by replace when files of another format would replace their entries; the default
+    // goes on with the warnings.
+    IFormatQuestion* FormatQuestion = &DefaultFormatAnswer;
 
 private:
     enum class ECopyResult { Done, Skipped, Broken };
@@ -138,6 +149,7 @@ private:
     void RefillAggLines();
     void RemoveWorkFiles();
 
+    TReplaceDespiteFormat DefaultFormatAnswer;
     TAggArchive& Agg;
     TWavLines& Wavs;
     bool Reported = false;

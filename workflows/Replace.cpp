@@ -1,5 +1,7 @@
 #include "workflows/EditSession.h"
 
+#include <algorithm>
+
 namespace qv {
 
 bool TEditSession::ReplaceBtnClick() {
@@ -12,11 +14,16 @@ bool TEditSession::ReplaceBtnClick() {
         Report("Duplicate entry " + twice);
         return false;
     }
+    const std::vector<bool> refused = CheckFormats();
+    // When every file is refused the archive is left as it is.
+    if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
+        return false;
+    }
     if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !FillWorkFolder())) {
         return false;
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
-        if (!Wavs.Selected(i)) {
+        if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
             continue;
         }
         if (StopIfCancelled()) {

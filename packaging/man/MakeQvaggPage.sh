@@ -14,6 +14,7 @@ help=$("$qvagg" --help)
 version=$("$qvagg" --version)
 commands=$(sed -n 's/^  \([a-z][a-z0-9-]*\)\( .*\)\{0,1\}$/\1/p' <<<"$help")
 
+mkdir -p "$(dirname "$output")"
 body=$(mktemp)
 trap 'rm -f "$body" "$output.new"' EXIT
 {

@@ -1,10 +1,16 @@
 // Preloaded into qvagg by the tests that change files under a running command: the process
-// stops itself (SIGSTOP) right after it printed the line that QV_PAUSE_AT_LINE names to standard
-// error, for the first time or for the QV_PAUSE_AT_OCCURRENCE-th time. The test then makes its
-// change at exactly that point between two steps and lets the process go on. With
-// QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal there instead, as a
-// user who presses Ctrl+C at that moment. qvagg prints its lines with fwrite and fputc.
+// stops itself (SIGSTOP) right after it printed, for the first time, the line that
+// QV_PAUSE_AT_LINE names to standard error. The test then makes its change at exactly that point
+// between two steps and lets the process go on. qvagg prints its lines with fwrite and fputc.
+// Between lines, it stops right before the first fsync of a file whose path holds
+// QV_PAUSE_AT_SYNC_OF, or right after the first rename whose new path ends with
+// QV_PAUSE_AFTER_RENAME_TO. With QV_PAUSE_AT_OCCURRENCE the line stops it the n-th time it is
+// printed; with QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal at the
+// line instead, as a user who presses Ctrl+C at that moment.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -19,7 +25,7 @@ bool TooLong = false;
 bool Stopped = false;
 long Seen = 0;
 
-int SignalToRaise() {
+int SignalAtLine() {
     const char* name = std::getenv("QV_PAUSE_SIGNAL");
     if (name != nullptr && std::strcmp(name, "INT") == 0) {
         return SIGINT;
@@ -41,7 +47,7 @@ void EndOfLine() {
         std::memcmp(wanted, Pending, Length) == 0 && ++Seen == WantedOccurrence()) {
         Stopped = true;
         std::fflush(stderr);
-        std::raise(SignalToRaise());
+        std::raise(SignalAtLine());
     }
     Length = 0;
     TooLong = false;
@@ -61,6 +67,41 @@ void Note(const char* bytes, std::size_t count) {
 
 template <typename TFunction> TFunction Next(const char* name) {
     return reinterpret_cast<TFunction>(dlsym(RTLD_NEXT, name));
+}
+
+bool SyncStopped = false;
+bool RenameStopped = false;
+
+void BeforeSync(int fd) {
+    const char* wanted = std::getenv("QV_PAUSE_AT_SYNC_OF");
+    if (SyncStopped || wanted == nullptr || *wanted == '\0') {
+        return;
+    }
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        if (std::strstr(path, wanted) != nullptr) {
+            SyncStopped = true;
+            std::fflush(stderr);
+            std::raise(SIGSTOP);
+        }
+    }
+}
+
+void AfterRename(const char* to) {
+    const char* wanted = std::getenv("QV_PAUSE_AFTER_RENAME_TO");
+    if (RenameStopped || wanted == nullptr || *wanted == '\0' || to == nullptr) {
+        return;
+    }
+    const std::size_t length = std::strlen(to);
+    const std::size_t tail = std::strlen(wanted);
+    if (length >= tail && std::strcmp(to + length - tail, wanted) == 0) {
+        RenameStopped = true;
+        std::fflush(stderr);
+        std::raise(SIGSTOP);
+    }
 }
 
 } // namespace
@@ -83,6 +124,40 @@ extern "C" int fputc(int c, std::FILE* stream) {
     if (stream == stderr && result != EOF) {
         const char byte = static_cast<char>(c);
         Note(&byte, 1);
+    }
+    return result;
+}
+
+extern "C" int fsync(int fd) {
+    using TFsync = int (*)(int);
+    static const TFsync next = Next<TFsync>("fsync");
+    BeforeSync(fd);
+    return next(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    using TFsync = int (*)(int);
+    static const TFsync next = Next<TFsync>("fdatasync");
+    BeforeSync(fd);
+    return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    using TRename = int (*)(const char*, const char*);
+    static const TRename next = Next<TRename>("rename");
+    const int result = next(from, to);
+    if (result == 0) {
+        AfterRename(to);
+    }
+    return result;
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    using TRenameAt = int (*)(int, const char*, int, const char*);
+    static const TRenameAt next = Next<TRenameAt>("renameat");
+    const int result = next(fromFolder, from, toFolder, to);
+    if (result == 0) {
+        AfterRename(to);
     }
     return result;
 }

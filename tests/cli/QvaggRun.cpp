@@ -98,8 +98,13 @@ public:
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
             ::_exit(127);
         }
+        if (Limits.ClosedStandardStreams) {
+            ::close(0);
+            ::close(1);
+            ::close(2);
+        }
         if (Limits.FileSize) {
-            std::signal(SIGXFSZ, SIG_IGN);
+            std::signal(SIGXFSZ, Limits.DefaultFileSizeSignal ? SIG_DFL : SIG_IGN);
             rlimit limit{};
             limit.rlim_cur = *Limits.FileSize;
             limit.rlim_max = *Limits.FileSize;
@@ -153,11 +158,15 @@ int OpenOutput(const std::string& path) {
     return fd;
 }
 
-// One started qvagg, whose standard output and error go to files.
+// One started qvagg, whose standard output and error go to files, or both to a terminal.
 class TStartedQvagg {
 public:
     TStartedQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits) {
         const TChildSetup setup(args, limits);
+        if (limits.OnTerminal) {
+            StartOnTerminal(setup);
+            return;
+        }
         const int out = OpenOutput(Outputs.File("stdout"));
         const int err = OpenOutput(Outputs.File("stderr"));
         Child = Fork();
@@ -167,27 +176,73 @@ public:
         ::close(out);
         ::close(err);
     }
+    TStartedQvagg(const TStartedQvagg&) = delete;
+    TStartedQvagg& operator=(const TStartedQvagg&) = delete;
+    ~TStartedQvagg() {
+        if (Reader.joinable()) {
+            Reader.join();
+        }
+    }
 
     pid_t Pid() const { return Child; }
     std::string ErrSoFar() const { return ReadText(Outputs.File("stderr")); }
 
     // What the run did, from the wait status of its end.
-    TQvaggResult Collect(int waitStatus) const {
+    TQvaggResult Collect(int waitStatus) {
         TQvaggResult result;
         if (WIFEXITED(waitStatus)) {
             result.Status = WEXITSTATUS(waitStatus);
         } else if (WIFSIGNALED(waitStatus)) {
             result.Signal = WTERMSIG(waitStatus);
         }
+        if (Reader.joinable()) {
+            Reader.join();
+            result.Out = Shown;
+            return result;
+        }
         result.Out = ReadText(Outputs.File("stdout"));
         result.Err = ErrSoFar();
         return result;
     }
-    TQvaggResult Finish() const { return Collect(WaitFor(Child)); }
+    TQvaggResult Finish() { return Collect(WaitFor(Child)); }
 
 private:
+    void StartOnTerminal(const TChildSetup& setup) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0) {
+            throw std::runtime_error("cannot open the pseudo-terminal");
+        }
+        Child = Fork();
+        if (Child == 0) {
+            setup.Exec(terminal, terminal);
+        }
+        ::close(terminal);
+        // Drained while the child runs, so that it never waits for room; ends when the child's
+        // side is closed.
+        Reader = std::thread([this, master] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t got = ::read(master, buffer, sizeof buffer);
+                if (got > 0) {
+                    Shown.append(buffer, static_cast<std::size_t>(got));
+                } else if (got < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    break;
+                }
+            }
+            ::close(master);
+        });
+    }
+
     TTempFolder Outputs;
     pid_t Child = -1;
+    std::thread Reader;
+    std::string Shown;
 };
 
 } // namespace
@@ -199,7 +254,7 @@ TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& 
 TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
                                  std::chrono::microseconds delay, const TQvaggLimits& limits) {
     const auto start = std::chrono::steady_clock::now();
-    const TStartedQvagg run(args, limits);
+    TStartedQvagg run(args, limits);
     std::this_thread::sleep_until(start + delay);
     // Until it is reaped the child's pid cannot be taken by another process, so this reaches
     // either qvagg or its zombie.
@@ -207,47 +262,108 @@ TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
     return run.Finish();
 }
 
-namespace {
-
-// The limits with the line-pause library preloaded, watching for the line.
-TQvaggLimits WithLinePause(const TQvaggLimits& limits, const std::string& line) {
-    SanitizersAbort();
-    TQvaggLimits pausing = limits;
-    pausing.Environment.push_back("LD_PRELOAD=" QV_PAUSE_AT_LINE_LIBRARY);
-    pausing.Environment.push_back("QV_PAUSE_AT_LINE=" + line);
-    // AddressSanitizer wants its runtime first among the libraries; the preloaded one is.
-    pausing.Environment.push_back("ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS")) +
-                                  ":verify_asan_link_order=0");
-    return pausing;
-}
-
-} // namespace
-
-TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std::string& line,
-                                 int occurrence, int signal, const TQvaggLimits& limits) {
-    TQvaggLimits signalled = WithLinePause(limits, line);
-    signalled.Environment.push_back("QV_PAUSE_AT_OCCURRENCE=" + std::to_string(occurrence));
-    signalled.Environment.push_back(std::string("QV_PAUSE_SIGNAL=") +
-                                    (signal == SIGTERM ? "TERM" : "INT"));
-    return RunQvagg(args, signalled);
+TQvaggResult RunQvaggWithin(const std::vector<std::string>& args, std::chrono::milliseconds limit,
+                            const TQvaggLimits& limits) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    TStartedQvagg run(args, limits);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(run.Pid(), &status, WNOHANG);
+        if (ended == run.Pid()) {
+            return run.Collect(status);
+        }
+        if (ended < 0 && errno != EINTR) {
+            throw std::runtime_error("waitpid failed");
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(run.Pid(), SIGKILL);
+            return run.Finish();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::string& pauseLine,
                              const std::function<void(const std::string& errSoFar)>& whilePaused,
                              bool& paused, const TQvaggLimits& limits) {
-    const TStartedQvagg run(args, WithLinePause(limits, pauseLine));
-    paused = false;
+    return RunQvaggStopped(
+        args, TStopPoint{pauseLine, {}, {}},
+        [&](const std::string& errSoFar) {
+            whilePaused(errSoFar);
+            return false;
+        },
+        paused, limits);
+}
+
+TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std::string& line,
+                                 int occurrence, int signal, const TQvaggLimits& limits) {
+    SanitizersAbort();
+    TQvaggLimits signalled = limits;
+    signalled.Environment.push_back("LD_PRELOAD=" QV_PAUSE_AT_LINE_LIBRARY);
+    signalled.Environment.push_back("QV_PAUSE_AT_LINE=" + line);
+    signalled.Environment.push_back("QV_PAUSE_AT_OCCURRENCE=" + std::to_string(occurrence));
+    signalled.Environment.push_back(std::string("QV_PAUSE_SIGNAL=") +
+                                    (signal == SIGTERM ? "TERM" : "INT"));
+    // AddressSanitizer wants its runtime first among the libraries; the preloaded one is.
+    signalled.Environment.push_back("ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS")) +
+                                    ":verify_asan_link_order=0");
+    return RunQvagg(args, signalled);
+}
+
+TQvaggResult RunQvaggStopped(const std::vector<std::string>& args, const TStopPoint& at,
+                             const std::function<bool(const std::string& errSoFar)>& whilePaused,
+                             bool& reached, const TQvaggLimits& limits) {
+    SanitizersAbort();
+    TQvaggLimits pausing = limits;
+    pausing.Environment.push_back("LD_PRELOAD=" QV_PAUSE_AT_LINE_LIBRARY);
+    if (!at.Line.empty()) {
+        pausing.Environment.push_back("QV_PAUSE_AT_LINE=" + at.Line);
+    }
+    pausing.Environment.push_back("QV_PAUSE_AT_SYNC_OF=" + at.SyncOf);
+    pausing.Environment.push_back("QV_PAUSE_AFTER_RENAME_TO=" + at.RenamedTo);
+    // AddressSanitizer wants its runtime first among the libraries; the preloaded one is.
+    pausing.Environment.push_back("ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS")) +
+                                  ":verify_asan_link_order=0");
+    TStartedQvagg run(args, pausing);
+    reached = false;
     for (;;) {
         const int status = WaitFor(run.Pid(), WUNTRACED);
         if (!WIFSTOPPED(status)) {
             return run.Collect(status);
         }
-        if (!paused) {
-            paused = true;
-            whilePaused(run.ErrSoFar());
+        if (!reached) {
+            reached = true;
+            if (whilePaused(run.ErrSoFar())) {
+                ::kill(run.Pid(), SIGKILL);
+            }
         }
         ::kill(run.Pid(), SIGCONT);
     }
+}
+
+struct TQvaggProcess::TState {
+    TStartedQvagg Run;
+    bool Finished = false;
+};
+
+TQvaggProcess::TQvaggProcess(const std::vector<std::string>& args, const TQvaggLimits& limits)
+    : State(new TState{TStartedQvagg(args, limits)}) {}
+
+TQvaggProcess::~TQvaggProcess() {
+    if (!State->Finished) {
+        ::kill(State->Run.Pid(), SIGKILL);
+        State->Run.Finish();
+    }
+    delete State;
+}
+
+int TQvaggProcess::Pid() const {
+    return State->Run.Pid();
+}
+
+TQvaggResult TQvaggProcess::Finish() {
+    State->Finished = true;
+    return State->Run.Finish();
 }
 
 unsigned OtherUserId() {

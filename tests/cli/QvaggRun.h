@@ -28,6 +28,14 @@ struct TQvaggLimits {
     bool AsOtherUser = false;
     // "NAME=value" words added to (or replacing in) the child's environment.
     std::vector<std::string> Environment;
+    // With FileSize: leave SIGXFSZ as the system has it, so that only qvagg itself can keep a
+    // write past the limit from ending it.
+    bool DefaultFileSizeSignal = false;
+    // Standard output and error both go to one terminal (a pseudo-terminal); Out gets what it
+    // showed, with the terminal's line ends ("\r\n"), and Err stays empty.
+    bool OnTerminal = false;
+    // Standard input, output and error are closed when qvagg starts.
+    bool ClosedStandardStreams = false;
 };
 
 TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits = {});
@@ -37,6 +45,11 @@ TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& 
 TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,
                                  std::chrono::microseconds delay, const TQvaggLimits& limits = {});
 
+// Runs qvagg to its end, but kills it with SIGKILL when it is still running after limit (a run
+// that blocks).
+TQvaggResult RunQvaggWithin(const std::vector<std::string>& args, std::chrono::milliseconds limit,
+                            const TQvaggLimits& limits = {});
+
 // Runs qvagg so that it stops (SIGSTOP) right after it printed the first line equal to pauseLine
 // to standard error, before it takes its next step; whilePaused is called then, with everything
 // printed to standard error so far, and the child goes on. paused tells whether the line came.
@@ -44,10 +57,42 @@ TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::st
                              const std::function<void(const std::string& errSoFar)>& whilePaused,
                              bool& paused, const TQvaggLimits& limits = {});
 
+// Where RunQvaggStopped stops qvagg: right after it printed Line to standard error, right
+// before its first fsync of a file whose path holds SyncOf, or right after its first rename to
+// a path that ends with RenamedTo. Exactly one is set.
+struct TStopPoint {
+    std::string Line;
+    std::string SyncOf;
+    std::string RenamedTo;
+};
+
+// Runs qvagg until it reaches the stop point; whilePaused is called then (with what it printed
+// to standard error so far) and returns true to kill it there with SIGKILL, false to let it go
+// on. reached tells whether the point came.
+TQvaggResult RunQvaggStopped(const std::vector<std::string>& args, const TStopPoint& at,
+                             const std::function<bool(const std::string& errSoFar)>& whilePaused,
+                             bool& reached, const TQvaggLimits& limits = {});
+
 // Runs qvagg so that it gets signal (SIGINT or SIGTERM) right after it printed line to standard
 // error for the occurrence-th time (from 1), before it takes its next step.
 TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std::string& line,
                                  int occurrence, int signal, const TQvaggLimits& limits = {});
+
+// qvagg started and left running while the test goes on.
+class TQvaggProcess {
+public:
+    explicit TQvaggProcess(const std::vector<std::string>& args, const TQvaggLimits& limits = {});
+    TQvaggProcess(const TQvaggProcess&) = delete;
+    TQvaggProcess& operator=(const TQvaggProcess&) = delete;
+    ~TQvaggProcess();
+    int Pid() const;
+    // Waits for its end.
+    TQvaggResult Finish();
+
+private:
+    struct TState;
+    TState* State;
+};
 
 // The user that AsOtherUser runs the child as (the tester's own user when not root), and
 // hands the given files and folders (recursively) to that user.

@@ -1,8 +1,10 @@
-// Fuzz target: an archive from arbitrary bytes is loaded, every entry extracted, and, when the
-// archive may be rewritten, repacked through a work folder. Nothing may crash, and a repack
+// Fuzz target: an archive from arbitrary bytes is loaded, every entry extracted and its sound
+// format read, and, when the archive may be rewritten, repacked through a work folder. Nothing
+// may crash, the format read from the archive must be that of the extracted file, and a repack
 // that succeeds must give back every entry as it was.
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "archive/SoundFormat.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
@@ -124,6 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const bool whole = ExtractAll(archive, folder.Root / "before");
+    if (whole && NamesApart(archive, tellsCase)) {
+        qv::TEntryFormatReader formats(path.string());
+        for (const qv::TOCArray& slot : archive.EntArray) {
+            const std::string file = (folder.Root / "before" / slot.Name).string();
+            if (formats.Read(slot).Describe() != qv::ReadFileFormat(file).Describe()) {
+                std::abort();
+            }
+        }
+    }
     if (!whole || !archive.RewriteBlocker().empty() || !NamesApart(archive, tellsCase) ||
         !Repack(archive, folder.Root)) {
         return 0;

@@ -4,6 +4,7 @@
 #include "archive/AggFormat.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/MalformedArchives.h"
+#include "tests/support/WavFixtures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -170,5 +171,20 @@ int main(int argc, char** argv) {
     write("damaged-entry", damaged);
     TArchiveBuilder doubles = Entries({{"a.wav", 10}, {"A.wav", 20}, {"a.wav", 30}});
     write("doubles", doubles);
+
+    // Sounds of every format, and fmt chunks among the bytes a second header displaces.
+    TArchiveBuilder sounds;
+    for (const TWavKind& kind : WavKinds()) {
+        sounds.Add(kind.Label + ".wav", MakeSound(kind));
+    }
+    write("sounds", sounds);
+    TArchiveBuilder near8192;
+    for (std::size_t size : {8216, 8999, 9000, 12000}) {
+        near8192.Add("f" + std::to_string(size) + ".wav", WavWithFmtNear8192(size));
+    }
+    write("fmt-near-8192", near8192);
+    near8192.Entries[0].LegacyMidSize = true;
+    near8192.Entries[1].LegacyMidSize = true;
+    write("fmt-near-8192-older", near8192);
     return 0;
 }

@@ -19,8 +19,10 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <random>
+#include <sys/vfs.h>
 
 namespace qvtest {
 namespace {
@@ -86,6 +88,7 @@ std::filesystem::path FastTemporaryFolder() {
 class Kill : public ::testing::TestWithParam<TKillCase> {
 protected:
     void SetUp() override {
+        Root.emplace(Base());
         Seed = TestSeed();
         // Laid out as a rebuild never writes it (records cut between directory chunks, entries
         // of 8194 to 8204 bytes in the older layout), so that even a repack changes the bytes
@@ -101,18 +104,18 @@ protected:
             TArchiveBuilder other = LargeArchive(EntryCount / 2, EntrySize, Seed + 1);
             OldBackup = other.Build().Bytes;
         }
-        fs::create_directory(Root.Path() / "wavs");
+        fs::create_directory(Root->Path() / "wavs");
         Args = {GetParam().Command, ArchivePath()};
         Args.insert(Args.end(), GetParam().Operands.begin(), GetParam().Operands.end());
         unsigned n = 0;
         for (const auto& [name, size] : GetParam().WavFiles) {
-            const std::string path = (Root.Path() / "wavs" / name).string();
+            const std::string path = (Root->Path() / "wavs" / name).string();
             WriteBytes(path, PatternBytes(size, Seed + 1000 + n++));
             Args.push_back(path);
         }
     }
 
-    std::string Folder() const { return (Root.Path() / "agg").string(); }
+    std::string Folder() const { return (Root->Path() / "agg").string(); }
     std::string ArchivePath() const { return Folder() + "/sounds.agg"; }
 
     std::string BackupPath() const { return ArchivePath() + ".bak"; }
@@ -184,7 +187,10 @@ protected:
     }
 
     TSeedTrace SeedTrace;
-    TTempFolder Root{FastTemporaryFolder()};
+    // Where the runs' folder lies.
+    virtual fs::path Base() const { return FastTemporaryFolder(); }
+
+    std::optional<TTempFolder> Root;
     unsigned Seed = 0;
     TBytes Old;
     TBytes OldBackup; // undo: the backup before the run
@@ -278,6 +284,79 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Kill, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.Command; });
+
+// A folder on a disk: where syncing costs what it costs, and the order of sync and rename counts.
+fs::path DiskFolder() {
+    const fs::path temporary = fs::temp_directory_path();
+    struct statfs info {};
+    constexpr long TmpfsMagic = 0x01021994;
+    const bool inMemory =
+        ::statfs(temporary.c_str(), &info) == 0 && static_cast<long>(info.f_type) == TmpfsMagic;
+    // The test runs in the build tree, which lies on a disk.
+    return inMemory ? fs::current_path() : temporary;
+}
+
+// Kills at planned moments, each one reached for sure: at the start of the extraction, when
+// the new archive is written, right before it is synced, and between its rename over the old
+// one and the clean-up of the work folder.
+class KillAtMoment : public Kill {
+protected:
+    fs::path Base() const override { return DiskFolder(); }
+};
+
+TEST_P(KillAtMoment, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
+    struct TMoment {
+        const char* Name;
+        TStopPoint At;
+        bool NewAfter; // the kill leaves the new archive
+    };
+    const TMoment moments[] = {
+        {"extraction", {"Creating e0000.wav", {}, {}}, false},
+        {"headers", {"Writing agg headers", {}, {}}, false},
+        {"sync", {{}, "sounds.agg.qvnew-", {}}, false},
+        {"after the rename", {{}, {}, "/sounds.agg"}, true},
+    };
+    for (const TMoment& moment : moments) {
+        SCOPED_TRACE(moment.Name);
+        FreshArchive();
+        const std::time_t from = std::time(nullptr);
+        bool reached = false;
+        const TQvaggResult killed = RunQvaggStopped(
+            Args, moment.At, [](const std::string&) { return true; }, reached);
+        const std::time_t to = std::time(nullptr);
+        ASSERT_TRUE(reached);
+        ASSERT_EQ(killed.Signal, SIGKILL);
+        const TBytes after = ReadBytes(ArchivePath());
+        if (moment.NewAfter) {
+            EXPECT_TRUE(IsNew(after, from, to));
+        } else {
+            EXPECT_EQ(after, Old);
+        }
+        EXPECT_EQ(RunQvagg({"verify", ArchivePath()}).Status, 0);
+        const std::time_t again = std::time(nullptr);
+        const TQvaggResult next = RunQvagg(Args);
+        const bool allPresent = moment.NewAfter && GetParam().Command == "add";
+        EXPECT_EQ(next.Status, allPresent ? 1 : 0) << next.Err;
+        EXPECT_TRUE(IsNew(ReadBytes(ArchivePath()), allPresent ? from : again, std::time(nullptr)));
+        EXPECT_EQ(Beside(), std::vector<std::string>{});
+    }
+}
+
+// The moments are those of the commands that extract into the work folder and rewrite every
+// time they run.
+std::vector<TKillCase> RewriteCases() {
+    std::vector<TKillCase> cases;
+    for (const TKillCase& c : Cases()) {
+        if (c.Command == "repack" || c.Command == "replace" || c.Command == "add") {
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KillAtMoment, ::testing::ValuesIn(RewriteCases()),
                          [](const auto& info) { return info.param.Command; });
 
 } // namespace

@@ -1,7 +1,9 @@
 // The replace command: every selected WAV file replaces the entry of the same name.
 #include "tests/workflows/EditHarness.h"
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 
 namespace qvtest {
 namespace {
@@ -156,6 +158,45 @@ TEST_F(Replace, SecondReplaceRunsOnTheRebuiltArchive) {
     EXPECT_EQ(entries[0].Content, PatternBytes(40, 2));
     EXPECT_EQ(entries[1].Content, PatternBytes(12000, 1));
     EXPECT_EQ(entries[2].Content, PatternBytes(9100, 3));
+}
+
+} // namespace
+} // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A replace that breaks off after it gave an entry its new size (the next work file meets a
+// full disk) leaves the table as the archive on disk is: the window's next commands, an extract
+// and an add, work from the old sizes.
+TEST_F(Replace, BrokenReplaceLeavesTheTableAsTheArchiveOnDisk) {
+    const TBuiltArchive before = Open(ThreeEntries());
+    ListWavs({Wav("a.wav", PatternBytes(100, 6)), Wav("c.wav", PatternBytes(50000, 7))});
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit full{20000, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &full);
+    const bool replaced = Session.ReplaceBtnClick();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_FALSE(replaced);
+    ASSERT_EQ(Box.Texts, TStrings{"Cannot write " + WorkFolder() + "/c.wav"});
+    EXPECT_EQ(ReadBytes(ArchivePath), before.Bytes);
+
+    Box.Texts.clear();
+    Session.SelectAllAggLines();
+    EXPECT_TRUE(Archive.ExtractToArchiveFolder());
+    EXPECT_EQ(ReadBytes(Temp.File("a.wav")), PatternBytes(1500, 1));
+
+    ListWavs({Wav("d.wav", PatternBytes(10, 8))});
+    WavLines.SetSelected(0, false); // a.wav and c.wav
+    WavLines.SetSelected(1, false);
+    EXPECT_TRUE(Session.NewBtnClick()) << (Box.Texts.empty() ? "" : Box.Texts.front());
+    const auto entries = ReadArchive(ArchivePath);
+    ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "b.wav", "c.wav", "d.wav"}));
+    EXPECT_EQ(ContentOf(entries, "a.wav"), PatternBytes(1500, 1));
+    EXPECT_EQ(ContentOf(entries, "c.wav"), PatternBytes(9100, 3));
 }
 
 } // namespace

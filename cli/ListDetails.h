@@ -1,0 +1,23 @@
+// qvagg list --long and --json: every entry with its size, time stamp, offset and sound
+// format, in directory order.
+#pragma once
+
+#include "cli/Commands.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qvcli {
+
+enum class EDetailStyle {
+    Long, // one line per entry: size, time stamp, format, name
+    Json, // an array of objects with every detail
+};
+
+// Writes the details of every entry to standard output.
+bool ListDetails(const std::string& archive, EDetailStyle style, TReporting report);
+
+// The time stamp in local time as "YYYY-MM-DD HH:MM:SS"; "-" for 0.
+std::string TimeStampText(std::int32_t timeStamp);
+
+} // namespace qvcli

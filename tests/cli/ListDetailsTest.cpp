@@ -1,0 +1,133 @@
+// qvagg list --long and --json on an archive of real sound files of every fixture format.
+#include "tests/cli/QvaggRun.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/WavFixtures.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+namespace qvtest {
+namespace {
+
+using nlohmann::json;
+
+// Time stamps in UTC, so that the local time of the test machine does not matter.
+const TQvaggLimits InUtc = [] {
+    TQvaggLimits limits;
+    limits.Environment = {"TZ=UTC"};
+    return limits;
+}();
+constexpr std::int32_t FirstStamp = 1700000000; // 2023-11-14 22:13:20 UTC
+
+// Every fixture kind, one entry each; then an entry without a time stamp whose name is not
+// UTF-8, and one that is damaged (its data lies beyond the file).
+struct TDetailArchive {
+    TTempFolder Folder;
+    TArchiveBuilder Builder;
+    std::string Path = Folder.File("x.agg");
+    std::string BadName = std::string("caf\xE9 \xFF.wav");
+
+    explicit TDetailArchive(bool withDamaged = false) {
+        std::int32_t stamp = FirstStamp;
+        for (const TWavKind& kind : WavKinds()) {
+            Builder.Add(kind.Label + ".wav", MakeSound(kind)).TimeStamp = stamp++;
+        }
+        Builder.Add(BadName, MakeSound(WavKind("pcm8-mono-22050")));
+        if (withDamaged) {
+            Builder.Add("far.wav", PatternBytes(100)).DataOffset = 1 << 30;
+        }
+        Builder.WriteTo(Path);
+    }
+};
+
+TEST(QvaggListLong, OneLineOfSizeTimeFormatAndNamePerEntryInDirectoryOrder) {
+    TDetailArchive archive;
+    const TQvaggResult run = RunQvagg({"list", "--long", archive.Path}, InUtc);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const std::vector<std::string> lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), archive.Builder.Entries.size());
+    for (std::size_t i = 0; i < WavKinds().size(); ++i) {
+        const TWavKind& kind = WavKinds()[i];
+        std::istringstream fields(lines[i]);
+        std::size_t size = 0;
+        std::string date, time;
+        fields >> size >> date >> time;
+        EXPECT_EQ(size, archive.Builder.Entries[i].Content.size()) << lines[i];
+        EXPECT_EQ(time, "22:13:" + std::to_string(20 + i)) << lines[i];
+        EXPECT_EQ(date, "2023-11-14");
+        // The format, then the name last, so that names with spaces stay whole.
+        const std::size_t format = lines[i].find(kind.Describe);
+        ASSERT_NE(format, std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - kind.Label.size() - 4), kind.Label + ".wav");
+    }
+    const std::string& last = lines.back();
+    EXPECT_NE(last.find("  -  "), std::string::npos) << "no time stamp shows as -: " << last;
+    EXPECT_EQ(last.substr(last.size() - archive.BadName.size()), archive.BadName);
+}
+
+TEST(QvaggListJson, EveryDetailOfEveryEntry) {
+    TDetailArchive archive(true);
+    const TQvaggResult run = RunQvagg({"list", "--json", archive.Path}, InUtc);
+    // The damaged entry is reported, and still listed.
+    EXPECT_EQ(run.Status, 1);
+    const json all = json::parse(run.Out);
+    ASSERT_TRUE(all.is_array());
+    ASSERT_EQ(all.size(), archive.Builder.Entries.size());
+    const TBuiltArchive built = archive.Builder.Build();
+    for (std::size_t i = 0; i < WavKinds().size(); ++i) {
+        const TWavKind& kind = WavKinds()[i];
+        const json& e = all[i];
+        SCOPED_TRACE(kind.Label);
+        EXPECT_EQ(e.at("name"), kind.Label + ".wav");
+        EXPECT_FALSE(e.contains("name_bytes"));
+        EXPECT_EQ(e.at("size"), archive.Builder.Entries[i].Content.size());
+        EXPECT_EQ(e.at("time_stamp"), FirstStamp + static_cast<int>(i));
+        EXPECT_EQ(e.at("offset"), built.DataOffsets[i]);
+        EXPECT_EQ(e.at("wav"), kind.IsWav);
+        EXPECT_EQ(e.at("format_tag"), kind.FormatTag);
+        EXPECT_EQ(e.at("bits_per_sample"), kind.BitsPerSample);
+        EXPECT_EQ(e.at("channels"), kind.IsWav ? kind.Channels : 0);
+        EXPECT_EQ(e.at("sample_rate"), kind.IsWav ? kind.SampleRate : 0);
+        EXPECT_NEAR(e.at("seconds").get<double>(), kind.IsWav ? kind.Seconds : 0, 0.06);
+        EXPECT_EQ(e.at("extensible"), kind.Label.rfind("extensible", 0) == 0);
+        EXPECT_EQ(e.at("format"), kind.Describe);
+        EXPECT_TRUE(e.at("problem").is_null());
+    }
+    EXPECT_EQ(all[0].at("time"), "2023-11-14 22:13:20");
+
+    // Not UTF-8: the name with U+FFFD for each bad byte, and its exact bytes.
+    const json& bad = all[WavKinds().size()];
+    EXPECT_EQ(bad.at("name"), "caf\xEF\xBF\xBD \xEF\xBF\xBD.wav");
+    std::string bytes;
+    for (int b : bad.at("name_bytes")) {
+        bytes.push_back(static_cast<char>(b));
+    }
+    EXPECT_EQ(bytes, archive.BadName);
+    EXPECT_TRUE(bad.at("time").is_null());
+    EXPECT_EQ(bad.at("time_stamp"), 0);
+
+    const json& far = all.back();
+    EXPECT_EQ(far.at("problem"), "damaged");
+    EXPECT_EQ(far.at("wav"), false);
+}
+
+TEST(QvaggListJson, ArchiveWithoutEntriesIsAnEmptyArray) {
+    TTempFolder folder;
+    TArchiveBuilder().WriteTo(folder.File("x.agg"));
+    const TQvaggResult run = RunQvagg({"list", "--json", folder.File("x.agg")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(json::parse(run.Out), json::array());
+}
+
+TEST(QvaggListDetails, LongAndJsonTogetherAreAUsageError) {
+    TDetailArchive archive;
+    const TQvaggResult run = RunQvagg({"list", "--long", "--json", archive.Path});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+}
+
+} // namespace
+} // namespace qvtest
