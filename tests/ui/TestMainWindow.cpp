@@ -184,8 +184,8 @@ void TestMainWindow::FileMenuAtStart() {
     }
     QCOMPARE(names, QStringList({"New1", "NewLike1", "Open1", "Save1", "Verify1", "Exit1", "N1",
                                  "fn0", "fn1", "fn2", "fn3", "fn4", "fn5"}));
-    QCOMPARE(shown, QStringList({"&New", "New &like the open archive", "&Open", "&Save",
-                                 "&Verify", "E&xit", "-"}));
+    QCOMPARE(shown, QStringList({"&New", "New &like the open archive", "&Open", "&Save", "&Verify",
+                                 "E&xit", "-"}));
     // Dropping the menu down with no recent paths shows no recent item.
     window.DropDownFileMenu();
     for (QAction* item :
