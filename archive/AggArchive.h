@@ -76,12 +76,18 @@ public:
     // replaced only when the new one is complete; on failure it is left as it was. Every work
     // file is deleted and the work folder removed when it is then empty.
     bool RebuildArchive();
+    // Writes the archive anew straight from the loaded archive, without a work folder: each
+    // slot takes its content from its stream in the archive, or from its ContentFile when a
+    // replace or an add gave it one. The same archive as RebuildArchive writes from work files
+    // of the same contents, with the same checks; on failure the archive is left as it was.
+    bool RewriteArchive();
     // Rebuild steps, in the order RebuildArchive calls them.
     bool PlanDirectory();
     void AssignDataOffsets();
     bool WriteArchiveHeaders();
     // Writes slot i's data stream from its content in InFile.
     ECopyResult WriteEntryData(int i);
+    ECopyResult WriteEntryData(int i, TBinaryFile& content);
     // Puts slot i's second header into its header block, keeping the bytes it displaces.
     void EmbedChunkHeader(std::uint8_t* block, int i);
     // Deletes the work file of every entry and the work folder when it is then empty, and lets
@@ -144,6 +150,15 @@ private:
     void RemoveStaleTemporariesOf(const std::string& prefix, int lines) const;
     bool CheckEntries(TFileOffset fileSize);
     ECopyResult CopyEntryOut(int i);
+    // RestoreDisplacedBytes for a stream of size bytes whose content starts at content.
+    bool RestoreDisplacedBytesAt(std::uint8_t* block, std::uint32_t size, TFileOffset content);
+
+    // Where the rewrite takes the entries' content from.
+    enum class EContentRoad { WorkFolder, Direct };
+    bool WriteNewArchive(EContentRoad road);
+    bool PackWorkFile(int i);
+    bool PackFromSource(int i, TFileOffset storedOffset);
+    ECopyResult CopyStoredEntry(int i, TFileOffset storedOffset);
 
     TAggLines& Lines;
     TCancelFlag* Cancel = nullptr;

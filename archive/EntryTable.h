@@ -17,12 +17,22 @@ enum class EEntryProblem {
     UnsafeName, // its name is no plain file name
 };
 
+// Where a rewrite straight from the archive (RewriteArchive) takes a slot's content from; the
+// work-folder road takes every entry's from its work file.
+enum class EContentSource : std::uint8_t {
+    Archive,     // its stream in the loaded archive
+    Replacement, // ContentFile, given by a replace
+    Addition,    // ContentFile, given by an add
+};
+
 struct TOCArray {
     TEntryRecord Record;
     std::string Name; // without the NUL; NameLen is always Name.size() + 1
     std::int32_t RecordPos = 0;
     std::array<std::uint8_t, DisplacedByteCount> DisplacedBytes{};
     EEntryProblem Problem = EEntryProblem::None;
+    EContentSource Source = EContentSource::Archive;
+    std::string ContentFile;
 };
 
 } // namespace qv

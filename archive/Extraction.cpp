@@ -8,6 +8,7 @@
 #include "platform/RegularFile.h"
 #include "platform/ReplacingFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -226,7 +227,7 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
 ECopyResult TAggArchive::CopyEntryOut(int i) {
     const TOCArray& slot = EntArray[i];
     TChunkHeaderBytes first{};
-    if (!InFile.Seek(slot.Record.DataOffset) || !InFile.Read(first.data(), first.size())) {
+    if (!InFile.SkipTo(slot.Record.DataOffset) || !InFile.Read(first.data(), first.size())) {
         return ECopyResult::ReadFailed;
     }
     return CopyBlocks(
@@ -275,13 +276,26 @@ bool TAggArchive::ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint
 
 bool TAggArchive::RestoreDisplacedBytes(std::uint8_t* block, int i) {
     const TEntryRecord& record = EntArray[i].Record;
+    return RestoreDisplacedBytesAt(block, record.DataSize, ContentStart(record.DataOffset));
+}
+
+bool TAggArchive::RestoreDisplacedBytesAt(std::uint8_t* block, std::uint32_t size,
+                                          TFileOffset content) {
     std::uint8_t* header = block + SecondHeaderInBlock;
-    if (!CarriesSecondHeader(record.DataSize, header)) {
+    if (!CarriesSecondHeader(size, header)) {
         return true;
     }
     // The places come from the header as it stands, before any of its bytes is put back; the
     // reads leave the stream where it is, just past the block.
-    const TDisplacedPlaces places = DisplacedPlaces(ContentStart(record.DataOffset), header);
+    const TDisplacedPlaces places = DisplacedPlaces(content, header);
+    bool together = true; // as the rebuild writes them: one run after the content
+    for (std::size_t k = 1; k < places.size(); ++k) {
+        together =
+            together && places[k] == places[0] + DisplacedPieceSize * static_cast<TFileOffset>(k);
+    }
+    if (together) {
+        return InFile.ReadAt(places[0], header, DisplacedByteCount);
+    }
     for (std::size_t k = 0; k < places.size(); ++k) {
         if (!InFile.ReadAt(places[k], header + DisplacedPieceSize * static_cast<TFileOffset>(k),
                            DisplacedPieceSize)) {

@@ -26,6 +26,39 @@ bool TAggArchive::RebuildArchive() {
     if (!Loaded || TmpDir.empty()) {
         return false;
     }
+    if (!WriteNewArchive(EContentRoad::WorkFolder)) {
+        return false;
+    }
+    DeleteWorkFiles();
+    return true;
+}
+
+bool TAggArchive::RewriteArchive() {
+    InFile.Close();
+    // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
+    // check before the rename sees it).
+    std::optional<TCommandLock> lock;
+    if (PathExists(AggFileName)) {
+        lock.emplace(*this, AggFileName, ELockMode::Exclusive);
+        if (!*lock) {
+            return false;
+        }
+    }
+    if (!Loaded) {
+        return false;
+    }
+    const bool written = WriteNewArchive(EContentRoad::Direct);
+    InFile.Close();
+    if (written) {
+        for (TOCArray& slot : EntArray) {
+            slot.Source = EContentSource::Archive;
+            slot.ContentFile.clear();
+        }
+    }
+    return written;
+}
+
+bool TAggArchive::WriteNewArchive(EContentRoad road) {
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
         Box.Show(blocker);
         return false;
@@ -33,7 +66,7 @@ bool TAggArchive::RebuildArchive() {
     if (!PlanDirectory()) {
         return false;
     }
-    std::int64_t size = DataStart;
+    TFileOffset size = DataStart;
     for (int i = 0; i < EntCount(); ++i) {
         size += StreamSpan(EntArray[i].Record.DataSize);
     }
@@ -44,6 +77,22 @@ bool TAggArchive::RebuildArchive() {
     if (!CheckReplaceable()) {
         return false;
     }
+    // Straight from the archive, each entry that keeps its content is read from its stream in
+    // the loaded file, where its offset says before the new offsets are set.
+    std::vector<TFileOffset> stored;
+    const bool fromArchive =
+        std::any_of(EntArray.begin(), EntArray.end(),
+                    [](const TOCArray& slot) { return slot.Source == EContentSource::Archive; });
+    if (road == EContentRoad::Direct && fromArchive) {
+        for (const TOCArray& slot : EntArray) {
+            stored.push_back(slot.Record.DataOffset);
+        }
+        if (!InFile.OpenRead(AggFileName)) {
+            Box.Show("Cannot open " + AggFileName);
+            return false;
+        }
+    }
+    stored.resize(EntArray.size()); // a new archive reads nothing from a file of its own
     AssignDataOffsets();
 
     // The new archive goes into a file beside the old one, which it replaces only once it is
@@ -67,29 +116,12 @@ bool TAggArchive::RebuildArchive() {
         if (StopIfCancelled()) {
             return false;
         }
-        const std::string path = TmpDir + EntArray[i].Name;
-        // A work file is read only when it is a file of its own in the work folder: no link,
-        // no other name.
-        const bool opened = WorkFolder.IsOpen()
-                                ? InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)
-                                : InFile.OpenRead(path);
-        if (!opened) {
-            Box.Show("Cannot open " + path);
+        const bool packed = road == EContentRoad::WorkFolder
+                                ? PackWorkFile(i)
+                                : PackFromSource(i, stored[static_cast<std::size_t>(i)]);
+        if (!packed) {
             return false;
         }
-        Log.AddLine("Packing " + EntArray[i].Name);
-        const ECopyResult packed = WriteEntryData(i);
-        InFile.Close();
-        if (packed == ECopyResult::Cancelled) {
-            StopIfCancelled();
-            return false;
-        }
-        if (packed != ECopyResult::Done) {
-            Box.Show(packed == ECopyResult::ReadFailed ? "Cannot read " + path
-                                                       : "Cannot write " + AggFileName);
-            return false;
-        }
-        Log.AddLine("Done");
     }
     // The last moment at which a cancel leaves the old archive: from here on the command ends.
     if (StopIfCancelled()) {
@@ -120,8 +152,111 @@ bool TAggArchive::RebuildArchive() {
     }
     LoadStamp = StampOf(AggFileName);
     DirChunkCount = PlannedChunks;
-    DeleteWorkFiles();
     return true;
+}
+
+bool TAggArchive::PackWorkFile(int i) {
+    const std::string path = TmpDir + EntArray[i].Name;
+    // A work file is read only when it is a file of its own in the work folder: no link, no
+    // other name.
+    const bool opened = WorkFolder.IsOpen()
+                            ? InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)
+                            : InFile.OpenRead(path);
+    if (!opened) {
+        Box.Show("Cannot open " + path);
+        return false;
+    }
+    Log.AddLine("Packing " + EntArray[i].Name);
+    const ECopyResult packed = WriteEntryData(i);
+    InFile.Close();
+    if (packed == ECopyResult::Cancelled) {
+        StopIfCancelled();
+        return false;
+    }
+    if (packed != ECopyResult::Done) {
+        Box.Show(packed == ECopyResult::ReadFailed ? "Cannot read " + path
+                                                   : "Cannot write " + AggFileName);
+        return false;
+    }
+    Log.AddLine("Done");
+    return true;
+}
+
+bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
+    const TOCArray& slot = EntArray[i];
+    ECopyResult packed = ECopyResult::Done;
+    std::string source = AggFileName;
+    if (slot.Source == EContentSource::Archive) {
+        Log.AddLine("Packing " + slot.Name);
+        packed = CopyStoredEntry(i, storedOffset);
+    } else {
+        source = slot.ContentFile;
+        TBinaryFile file;
+        if (!file.OpenRead(source)) {
+            Box.Show("Cannot open " + source);
+            return false;
+        }
+        Log.AddLine((slot.Source == EContentSource::Replacement ? "Replacing " : "Adding ") +
+                    slot.Name);
+        // The directory was planned for the size the file had when it was chosen.
+        packed =
+            file.Size() == slot.Record.DataSize ? WriteEntryData(i, file) : ECopyResult::ReadFailed;
+    }
+    if (packed == ECopyResult::Cancelled) {
+        StopIfCancelled();
+        return false;
+    }
+    if (packed != ECopyResult::Done) {
+        Box.Show(packed == ECopyResult::ReadFailed ? "Cannot read " + source
+                                                   : "Cannot write " + AggFileName);
+        return false;
+    }
+    Log.AddLine("Done");
+    return true;
+}
+
+// Writes slot i's stream from its stream in the loaded archive (InFile) at storedOffset. A
+// stream laid out as the rebuild lays it out is copied as it stands after its first header; any
+// other (the older layouts, a block 8 mended from elsewhere) is read as the extraction reads it
+// and written as the rebuild writes it, so that both give the same bytes as the work folder.
+ECopyResult TAggArchive::CopyStoredEntry(int i, TFileOffset storedOffset) {
+    TOCArray& slot = EntArray[i];
+    const std::uint32_t size = slot.Record.DataSize;
+    const TChunkHeaderBytes first = Encode(FirstDataHeader(slot.Record.DataOffset, size));
+    if (!OutFile.Write(first.data(), first.size())) {
+        return ECopyResult::WriteFailed;
+    }
+    const TFileOffset content = ContentStart(storedOffset);
+    if (!InFile.SkipTo(content)) {
+        return ECopyResult::ReadFailed;
+    }
+    bool asRebuilt = true;
+    const ECopyResult copied = CopyBlocks(
+        InFile, OutFile, size,
+        [this, i, size, content, &asRebuilt](std::uint8_t* block) {
+            if (IsSecondDataHeader(size, block + SecondHeaderInBlock)) {
+                return true; // the displaced bytes follow the content
+            }
+            asRebuilt = false;
+            if (!RestoreDisplacedBytesAt(block, size, content)) {
+                return false;
+            }
+            EmbedChunkHeader(block, i);
+            return true;
+        },
+        Cancel);
+    if (copied != ECopyResult::Done) {
+        return copied;
+    }
+    if (!HasTwoChunks(size)) {
+        return ECopyResult::Done;
+    }
+    if (asRebuilt && !InFile.Read(slot.DisplacedBytes.data(), slot.DisplacedBytes.size())) {
+        return ECopyResult::ReadFailed;
+    }
+    return OutFile.Write(slot.DisplacedBytes.data(), slot.DisplacedBytes.size())
+               ? ECopyResult::Done
+               : ECopyResult::WriteFailed;
 }
 
 void TAggArchive::DeleteWorkFiles() {
@@ -173,19 +308,20 @@ bool TAggArchive::WriteArchiveHeaders() {
 }
 
 ECopyResult TAggArchive::WriteEntryData(int i) {
+    return WriteEntryData(i, InFile);
+}
+
+ECopyResult TAggArchive::WriteEntryData(int i, TBinaryFile& content) {
     TOCArray& slot = EntArray[i];
     const std::uint32_t size = slot.Record.DataSize;
     const TChunkHeaderBytes first = Encode(FirstDataHeader(slot.Record.DataOffset, size));
     if (!OutFile.Write(first.data(), first.size())) {
         return ECopyResult::WriteFailed;
     }
-    const ECopyResult copied = CopyBlocks(
-        InFile, OutFile, size,
-        [this, i](std::uint8_t* block) {
-            EmbedChunkHeader(block, i);
-            return true;
-        },
-        Cancel);
+    const ECopyResult copied = CopyBlocks(content, OutFile, size, [this, i](std::uint8_t* block) {
+        EmbedChunkHeader(block, i);
+        return true;
+    });
     if (copied != ECopyResult::Done) {
         return copied;
     }

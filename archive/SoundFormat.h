@@ -55,7 +55,8 @@ inline constexpr std::int64_t MaxChannelBlockBytes = 1 << 20;
 
 TSoundFormat ReadSoundFormat(ISoundBytes& bytes);
 
-// The formats of many entries of one archive, through one open file.
+// The formats of many entries of one archive, through one open file. One reader serves one
+// thread; readers in different threads share nothing.
 class TEntryFormatReader {
 public:
     explicit TEntryFormatReader(const std::string& archivePath);

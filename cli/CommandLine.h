@@ -30,9 +30,15 @@ struct TCommandLine {
     bool Long = false;               // list --long
     bool Json = false;               // list --json
     bool Strict = false;             // replace --strict
+    bool WorkFolder = false;         // --work-folder: rewrite through the work folder
+    ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }
 
-    TEditOptions Edit() const { return {DryRun, NoBackup}; }
+    TEditOptions Edit() const { return {DryRun, NoBackup, Road()}; }
 };
+
+// The option before the command or after it that sends repack, replace and add through the
+// work folder.
+inline constexpr const char* WorkFolderOption = "--work-folder";
 
 // How a command registers its options: each one stores into a member of TCommandLine.
 class TOptions {

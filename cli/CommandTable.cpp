@@ -17,8 +17,13 @@ constexpr TOperandCount OldAndNew{2, 2, "needs the old and the new name",
                                   "needs the old and the new name"};
 constexpr TOperandCount AnyWavFiles{0, -1};
 
+void WorkFolderFlag(TOptions& options) {
+    options.Flag(WorkFolderOption, &TCommandLine::WorkFolder);
+}
+
 void BackupOption(TOptions& options) {
     options.Flag("--no-backup", &TCommandLine::NoBackup);
+    WorkFolderFlag(options);
 }
 
 // The options of a command that rewrites the archive from what it is given.
@@ -68,10 +73,8 @@ const std::array<TCommand, 10> Table{{
      [](const TCommandLine& line, TReporting report) {
          return ExtractEntries(line.Archive, line.To, line.Rest, report);
      }},
-    {"repack", "repack ARCHIVE",
-     "writes the archive anew from its own entries\n"
-     "through the work folder QVtmp beside it",
-     ArchiveOnly, BackupOption,
+    {"repack", "repack ARCHIVE", "writes the archive anew from its own entries", ArchiveOnly,
+     BackupOption,
      [](const TCommandLine& line, TReporting report) {
          return RepackArchive(line.Archive, report, line.Edit());
      }},

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace qvcli {
 
@@ -90,12 +92,19 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
             open.Lines.SetSelected(i, true);
         }
     }
-    for (const std::string& name : names) {
-        bool found = false;
+    // Every line of a name, by hash: K names among N entries cost K + N.
+    std::unordered_map<std::string, std::vector<int>> linesOf;
+    if (!names.empty()) {
         for (int i = 0; i < open.Lines.Count(); ++i) {
-            if (open.Lines.Text(i) == name) {
+            linesOf[open.Lines.Text(i)].push_back(i);
+        }
+    }
+    for (const std::string& name : names) {
+        const auto lines = linesOf.find(name);
+        const bool found = lines != linesOf.end();
+        if (found) {
+            for (const int i : lines->second) {
                 open.Lines.SetSelected(i, true);
-                found = true;
             }
         }
         if (!found) {
@@ -115,6 +124,7 @@ bool RepackArchive(const std::string& archive, TReporting report, const TEditOpt
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
     return session.RepackArchive();
 }
 
@@ -137,6 +147,7 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
     if (formatQuestion != nullptr) {
         session.FormatQuestion = formatQuestion;
     }
@@ -193,6 +204,7 @@ bool CreateArchive(const std::string& archive, const std::optional<std::string>&
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(archive);
+    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
     return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);

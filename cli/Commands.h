@@ -10,6 +10,10 @@
 
 namespace qvcli {
 
+// How the commands that rewrite an archive write it: straight from the old archive and the WAV
+// files, or through the work folder QVtmp beside it, as the editor does.
+enum class ERoad { Direct, WorkFolder };
+
 struct TReporting {
     qv::IEventLog& Log;
     qv::IMessageBox& Messages;
@@ -19,6 +23,7 @@ struct TReporting {
 struct TEditOptions {
     bool DryRun = false;   // only tell what would be done
     bool NoBackup = false; // don't keep the replaced archive as ARCHIVE.bak
+    ERoad Road = ERoad::Direct;
 };
 
 // Writes the entry names to standard output, one per line, in directory order; with nulls,

@@ -9,12 +9,13 @@ namespace qvcli {
 namespace {
 
 // Names are bytes: the line goes out exactly as it stands, but to a terminal with its control
-// bytes shown escaped.
+// bytes shown escaped; with its line end, in one write (standard error has no buffer of its own).
 void WriteLine(const std::string& raw) {
     static const bool terminal = IsTerminal(stderr);
-    const std::string line = terminal ? ShownOnTerminal(raw) : raw;
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
+    thread_local std::string out;
+    out.assign(terminal ? ShownOnTerminal(raw) : raw);
+    out.push_back('\n');
+    std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
 } // namespace

@@ -28,10 +28,17 @@ int ShowUsage() {
 
 int main(int argc, char** argv) {
     qv::PrepareProcess();
-    if (argc < 2) {
+    // Options of the whole run stand before the command.
+    int first = 1;
+    bool workFolder = false;
+    while (first < argc && argv[first] == std::string(qvcli::WorkFolderOption)) {
+        workFolder = true;
+        ++first;
+    }
+    if (argc <= first) {
         return Usage("no command given");
     }
-    const std::string name = argv[1];
+    const std::string name = argv[first];
     if (name == "--help" || name == "-h") {
         return ShowUsage();
     }
@@ -45,13 +52,14 @@ int main(int argc, char** argv) {
     }
     qvcli::TCommandLine line;
     if (const std::string problem =
-            qvcli::ParseCommandLine(*command, {argv + 2, argv + argc}, line);
+            qvcli::ParseCommandLine(*command, {argv + first + 1, argv + argc}, line);
         !problem.empty()) {
         return Usage(problem);
     }
     if (line.Help) {
         return ShowUsage();
     }
+    line.WorkFolder = line.WorkFolder || workFolder;
     qvcli::TConsoleLog log;
     qvcli::TCountingMessageBox messages;
     const bool done = command->Run(line, {log, messages});

@@ -10,6 +10,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -82,10 +83,38 @@ std::string BackupPathOf(const std::string& path) {
 
 void RemoveStaleBackupLinks(const std::string& path) {
     const std::string backup = BackupPathOf(path);
-    const std::string backupName = fs::path(backup).filename().string();
-    TReplacingFile::RemoveStaleTemporaries(
-        fs::path(backup).parent_path().string(),
-        [&](const std::string& target) { return target == backupName; });
+    const fs::path folder = fs::path(backup).parent_path();
+    const std::string mark = fs::path(backup).filename().string() + ".qvnew-";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kindError;
+        if (name.rfind(mark, 0) != 0 || !fs::is_regular_file(it->symlink_status(kindError)) ||
+            kindError) {
+            continue;
+        }
+        // A second name of the archive itself, which the caller holds locked, is a leftover.
+        std::error_code sameError;
+        const bool ofTheArchive = fs::equivalent(it->path(), ReplacedFileOf(path), sameError);
+#ifndef _WIN32
+        // A second name that a running command made of the archive it replaced is one of a
+        // file that it holds locked: that one is no leftover.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        const bool free = ofTheArchive || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        if (!free) {
+            continue;
+        }
+#else
+        (void)ofTheArchive;
+#endif
+        std::error_code removeError;
+        fs::remove(it->path(), removeError);
+    }
 }
 
 std::string LinkForBackup(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "platform/BinaryFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -35,7 +36,8 @@ std::int64_t TellOf(std::FILE* file) {
 TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
     : File(std::exchange(other.File, nullptr)), Memory(std::exchange(other.Memory, nullptr)),
       Buffer(std::move(other.Buffer)), BufferSize(other.BufferSize),
-      BufferCapacity(std::exchange(other.BufferCapacity, 0)) {}
+      BufferCapacity(std::exchange(other.BufferCapacity, 0)),
+      Position(std::exchange(other.Position, -1)) {}
 
 TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
     if (this != &other) {
@@ -45,6 +47,7 @@ TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
         BufferSize = other.BufferSize;
         BufferCapacity = std::exchange(other.BufferCapacity, 0);
         Memory = std::exchange(other.Memory, nullptr);
+        Position = std::exchange(other.Position, -1);
     }
     return *this;
 }
@@ -69,6 +72,7 @@ bool TBinaryFile::Attach(std::FILE* file) {
         BufferCapacity = BufferSize;
     }
     std::setvbuf(File, Buffer.get(), _IOFBF, BufferSize);
+    Position = TellOf(File); // an adopted descriptor may stand anywhere
     return true;
 }
 
@@ -132,6 +136,7 @@ bool TBinaryFile::OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit
         return false;
     }
     Memory = &bytes;
+    Position = 0;
     return true;
 }
 
@@ -151,11 +156,21 @@ bool TBinaryFile::Close() {
         Memory->resize(written < 0 ? 0 : static_cast<std::size_t>(written));
         Memory = nullptr;
     }
+    Position = -1;
     return ok;
 }
 
+namespace {
+// The position after a transfer of size bytes from at; unknown once one fails.
+std::int64_t Advanced(std::int64_t at, std::size_t size, bool done) {
+    return done && at >= 0 ? at + static_cast<std::int64_t>(size) : -1;
+}
+} // namespace
+
 bool TBinaryFile::Read(void* data, std::size_t size) {
-    return File != nullptr && std::fread(data, 1, size, File) == size;
+    const bool done = File != nullptr && std::fread(data, 1, size, File) == size;
+    Position = Advanced(Position, size, done);
+    return done;
 }
 
 bool TBinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t size) {
@@ -185,23 +200,53 @@ bool TBinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t size) {
 }
 
 bool TBinaryFile::Write(const void* data, std::size_t size) {
-    return File != nullptr && std::fwrite(data, 1, size, File) == size;
+    const bool done = File != nullptr && std::fwrite(data, 1, size, File) == size;
+    Position = Advanced(Position, size, done);
+    return done;
 }
 
 int TBinaryFile::GetByte() {
-    return File != nullptr ? std::getc(File) : -1;
+    const int byte = File != nullptr ? std::getc(File) : -1;
+    Position = Advanced(Position, 1, byte >= 0);
+    return byte;
 }
 
 bool TBinaryFile::PutByte(std::uint8_t byte) {
-    return File != nullptr && std::putc(byte, File) != EOF;
+    const bool done = File != nullptr && std::putc(byte, File) != EOF;
+    Position = Advanced(Position, 1, done);
+    return done;
 }
 
 bool TBinaryFile::Seek(std::int64_t offset) {
-    return File != nullptr && offset >= 0 && SeekTo(File, offset, SEEK_SET) == 0;
+    const bool done = File != nullptr && offset >= 0 && SeekTo(File, offset, SEEK_SET) == 0;
+    Position = done ? offset : -1;
+    return done;
+}
+
+bool TBinaryFile::SkipTo(std::int64_t offset) {
+    // As far as a read over costs less than a seek that drops the buffer and reads it anew.
+    constexpr std::int64_t ShortWay = 64 * 1024;
+    const std::int64_t here = Tell();
+    if (here < 0 || offset < here || offset - here > ShortWay) {
+        return Seek(offset);
+    }
+    char over[4096];
+    for (std::int64_t left = offset - here; left > 0;) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(sizeof over)));
+        if (!Read(over, piece)) {
+            return false;
+        }
+        left -= static_cast<std::int64_t>(piece);
+    }
+    return true;
 }
 
 std::int64_t TBinaryFile::Tell() {
-    return File != nullptr ? TellOf(File) : -1;
+    if (File == nullptr) {
+        return -1;
+    }
+    return Position >= 0 ? Position : TellOf(File);
 }
 
 std::int64_t TBinaryFile::Size() {

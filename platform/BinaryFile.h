@@ -55,6 +55,9 @@ public:
     bool PutByte(std::uint8_t byte);
 
     bool Seek(std::int64_t offset);
+    // Seek for a read stream that goes forward: a short way forward is read over, so that what
+    // is buffered is kept; no system call at all when the stream already stands there.
+    bool SkipTo(std::int64_t offset);
     std::int64_t Tell();
     // Size found by seeking to the end; the position is restored. -1 on failure.
     std::int64_t Size();
@@ -74,6 +77,8 @@ private:
     std::size_t BufferSize = DefaultBufferSize;
     std::size_t BufferCapacity = 0;
     bool RefusedKind = false;
+    // Where the stream stands, kept so that telling costs no system call; -1 when unknown.
+    std::int64_t Position = -1;
 };
 
 } // namespace qv

@@ -9,13 +9,14 @@ bool TEditSession::NewBtnClick() {
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.", false)) {
         return false;
     }
-    if (!CheckArchiveSize(/*adding=*/true) || (!DryRun && !FillWorkFolder())) {
+    if (!CheckArchiveSize(/*adding=*/true) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
     return AddSelectedWavs();
 }
 
 bool TEditSession::AddSelectedWavs() {
+    IndexAggLines();
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));
@@ -30,10 +31,12 @@ bool TEditSession::AddSelectedWavs() {
             ++Agg.FirstDirHeader.EntCount;
         }
         if (Broken) {
+            ForgetNames();
             AbandonCommand();
             return false;
         }
     }
+    ForgetNames();
     if (DryRun) {
         TakeBack();
         return !Reported;
@@ -71,20 +74,26 @@ bool TEditSession::AddEntry(int line) {
     }
     std::uint32_t size = 0;
     if (DryRun) {
-        TBinaryFile in;
-        if (!OpenSource(line, in, size)) {
+        if (MeasureContentFile(line, size) != ECopyResult::Done) {
             return false;
         }
         Agg.EventLog().AddLine("Would add " + name);
-    } else if (CopyIntoWorkFile(line, "Adding ", size) != ECopyResult::Done) {
+    } else if (TakeContent(line, "Adding ", size) != ECopyResult::Done) {
         return false;
     }
     TOCArray slot;
     slot.Name = name;
     slot.Record.NameLen = static_cast<std::int32_t>(name.size() + 1);
     slot.Record.DataSize = size;
+    if (!ThroughWorkFolder) {
+        slot.Source = EContentSource::Addition;
+        slot.ContentFile = Wavs.FilePath(line);
+    }
     slot.Record.TimeStamp = static_cast<std::int32_t>(Clock());
     // The new entry takes slot EntCount: refused names took no slot.
+    if (TableNames.Built()) {
+        TableNames.Add(slot.Name, static_cast<int>(Agg.EntArray.size()));
+    }
     Agg.EntArray.push_back(std::move(slot));
     return true;
 }

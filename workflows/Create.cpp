@@ -33,7 +33,7 @@ bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* lik
     }
     if (DryRun) {
         Agg.EventLog().AddLine("Would create " + path);
-    } else if (!PrepareWorkFolder()) {
+    } else if (ThroughWorkFolder && !PrepareWorkFolder()) {
         Agg.Close();
         return false;
     }

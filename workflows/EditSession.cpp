@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
+#include "workflows/NameIndex.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,16 +15,6 @@
 namespace qv {
 
 namespace {
-
-// Case folding as a file system that ignores case applies it to these names.
-std::string FoldCase(std::string name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return name;
-}
 
 // The name of the first entry, in table order, whose key equals that of an earlier entry.
 std::string FirstDoubleKey(std::vector<std::pair<std::string, int>> keys,
@@ -63,6 +54,12 @@ void TEditSession::StartCommand() {
     Creating = false;
     Broken = false;
     CaseTold.reset();
+    ForgetNames();
+}
+
+void TEditSession::ForgetNames() {
+    LineNames.Clear();
+    TableNames.Clear();
 }
 
 void TEditSession::EndCommand() {
@@ -213,17 +210,17 @@ std::string TEditSession::SharedWorkFileEntry() {
 }
 
 bool TEditSession::SharesWorkFile(const std::string& name) {
-    const int count = std::min<int>(Agg.EntCount(), static_cast<int>(Agg.EntArray.size()));
-    const std::string folded = FoldCase(name);
-    bool sameButCase = false;
-    for (int i = 0; i < count; ++i) {
-        const std::string& other = Agg.EntArray[static_cast<std::size_t>(i)].Name;
-        if (other == name) {
-            return true;
+    if (!TableNames.Built()) {
+        const int count = std::min<int>(Agg.EntCount(), static_cast<int>(Agg.EntArray.size()));
+        for (int i = 0; i < count; ++i) {
+            TableNames.Add(Agg.EntArray[static_cast<std::size_t>(i)].Name, i);
         }
-        sameButCase = sameButCase || FoldCase(other) == folded;
+        TableNames.SetBuilt();
     }
-    return sameButCase && !WorkFolderTellsCase();
+    if (TableNames.Find(name) >= 0) {
+        return true;
+    }
+    return TableNames.HoldsFolded(name) && !WorkFolderTellsCase();
 }
 
 bool TEditSession::WorkFolderTellsCase() {
@@ -269,27 +266,6 @@ bool TEditSession::ExtractAllToWorkFolder() {
     return false;
 }
 
-bool TEditSession::OpenSource(int line, TBinaryFile& in, std::uint32_t& size) {
-    const std::string source = Wavs.FilePath(line);
-    if (!in.OpenRead(source)) {
-        Report((in.NotRegular() ? "Not a regular file " : "Cannot open ") + source);
-        return false;
-    }
-    const std::int64_t length = in.Size();
-    if (length < 0) {
-        in.Close();
-        Report("Cannot read " + source);
-        return false;
-    }
-    if (length > MaxArchiveSize) {
-        in.Close();
-        Report("File too large " + source);
-        return false;
-    }
-    size = static_cast<std::uint32_t>(length);
-    return true;
-}
-
 bool TEditSession::CheckNewName(const std::string& name) {
     if (name.size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
         Report("Name too long " + name);
@@ -313,7 +289,7 @@ bool TEditSession::StopIfCancelled() {
 }
 
 void TEditSession::TakeBack() {
-    if (!DryRun) {
+    if (!DryRun && ThroughWorkFolder) {
         RemoveWorkFiles();
     }
     // A new archive that was never written has nothing on disk to read back.
@@ -324,6 +300,53 @@ void TEditSession::TakeBack() {
     }
 }
 
+bool TEditSession::PrepareRewrite() {
+    if (!ThroughWorkFolder) {
+        SelectAllAggLines();
+        return true;
+    }
+    return FillWorkFolder();
+}
+
+TEditSession::ECopyResult TEditSession::TakeContent(int line, const std::string& verb,
+                                                    std::uint32_t& size) {
+    return ThroughWorkFolder ? CopyIntoWorkFile(line, verb, size) : MeasureContentFile(line, size);
+}
+
+namespace {
+
+// Opens a WAV file for reading and tells its size; empty with the message when it cannot serve
+// as an entry's content.
+std::string OpenContentFile(TBinaryFile& in, const std::string& source, std::int64_t& length) {
+    if (!in.OpenRead(source)) {
+        return (in.NotRegular() ? "Not a regular file " : "Cannot open ") + source;
+    }
+    length = in.Size();
+    if (length < 0) {
+        in.Close();
+        return "Cannot read " + source;
+    }
+    if (length > MaxArchiveSize) {
+        in.Close();
+        return "File too large " + source;
+    }
+    return {};
+}
+
+} // namespace
+
+TEditSession::ECopyResult TEditSession::MeasureContentFile(int line, std::uint32_t& size) {
+    TBinaryFile in;
+    std::int64_t length = 0;
+    if (const std::string problem = OpenContentFile(in, Wavs.FilePath(line), length);
+        !problem.empty()) {
+        Report(problem);
+        return ECopyResult::Skipped;
+    }
+    size = static_cast<std::uint32_t>(length);
+    return ECopyResult::Done;
+}
+
 TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
                                                          std::uint32_t& size) {
     const std::string name = Wavs.Text(line);
@@ -331,7 +354,9 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     const std::string work = Agg.TmpDir + name;
     TBinaryFile& in = Agg.InFile;
     TBinaryFile& out = Agg.OutFile;
-    if (!OpenSource(line, in, size)) {
+    std::int64_t length = 0;
+    if (const std::string problem = OpenContentFile(in, source, length); !problem.empty()) {
+        Report(problem);
         return ECopyResult::Skipped;
     }
     // Whatever stands in the work folder under the name (the extracted entry, or a file or link
@@ -353,6 +378,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         return ECopyResult::Skipped;
     }
     Agg.EventLog().AddLine(verb + name);
+    size = static_cast<std::uint32_t>(length);
 
     // The work file is emptied now; a copy that breaks off leaves no entry data to fall back on.
     const auto broken = [&](const std::string& message) {
@@ -388,7 +414,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
 }
 
 bool TEditSession::RebuildOrReload() {
-    if (Agg.RebuildArchive()) {
+    if (ThroughWorkFolder ? Agg.RebuildArchive() : Agg.RewriteArchive()) {
         return true;
     }
     // The archive on disk is as it was; bring the table back in line with it.

@@ -5,6 +5,7 @@
 #include "archive/AggArchive.h"
 #include "archive/CommandLock.h"
 #include "workflows/FormatCheck.h"
+#include "workflows/NameIndex.h"
 #include "workflows/WavLines.h"
 
 #include <cstdint>
@@ -77,6 +78,9 @@ public:
 
     std::string WavDir;  // folder of the WAV files opened last, with a trailing separator
     std::string DirPart; // folder of the path opened last; the work folder is made in it
+    // True: replace, add and repack go through the work folder, as the window works. False:
+    // they write the new archive straight from the old one and the WAV files (qvagg's road).
+    bool ThroughWorkFolder = true;
     // The clock that stamps added entries; tests may set it.
     std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
     // Asked by replace when files of another format would replace their entries; the default
@@ -120,6 +124,10 @@ private:
     // whole, each entry with a work file of its own.
     bool CheckRewritable();
     void StartCommand();
+    // Drops what the command kept of the lists, which may change once it is over.
+    void ForgetNames();
+    // Indexes the AGG-list lines for the command's FindAggLine calls.
+    void IndexAggLines();
     // The first entry whose work file another entry would share; empty when there is none.
     std::string SharedWorkFileEntry();
     // True when the name would land on the work file of an entry in the table.
@@ -132,8 +140,6 @@ private:
     bool FillWorkFolder();
     // Copies the line's WAV file over TmpDir + its name, logging verb + name and "Done".
     ECopyResult CopyIntoWorkFile(int line, const std::string& verb, std::uint32_t& size);
-    // Opens the line's WAV file into in and finds its size; reports what keeps it out.
-    bool OpenSource(int line, TBinaryFile& in, std::uint32_t& size);
     // The rules of a name that an entry is to take: length, a plain file name; reports the
     // first one broken.
     bool CheckNewName(const std::string& name);
@@ -142,6 +148,13 @@ private:
     // After a command that stopped before the rebuild: the work files go and the table and the
     // AGG list match the archive on disk again.
     void TakeBack();
+    // The line's WAV file as new content for an entry: copied into the work folder, or on the
+    // direct road only checked and measured, to be read when the archive is written.
+    ECopyResult TakeContent(int line, const std::string& verb, std::uint32_t& size);
+    ECopyResult MeasureContentFile(int line, std::uint32_t& size);
+    // The first steps of each command that rewrites the archive: every AGG-list line selected
+    // and, on the work-folder road, every entry extracted into the work folder.
+    bool PrepareRewrite();
     bool RebuildOrReload();
     // Adds the selected WAV files to the table and the work folder, merges and rebuilds.
     bool AddSelectedWavs();
@@ -158,6 +171,9 @@ private:
     bool Broken = false;
     std::optional<bool> CaseTold;            // the work folder's probe, once per command
     std::optional<TCommandLock> CommandLock; // held from the first check to the command's end
+    // While a command runs: the AGG-list lines and the table's names, by hash.
+    TNameIndex LineNames;
+    TNameIndex TableNames;
 };
 
 } // namespace qv

@@ -1,7 +1,7 @@
 // The format check of the replace command: a WAV file whose sound format (tag, channels, rate,
 // bits) differs from that of the entry it replaces, or that is no RIFF WAVE where the entry is
-// one, may break the game that plays it. Each such file gets a warning line in the event log, and
-// the front end is asked once per command whether they still replace their entries.
+// one, may break the game that plays it. Each such file gets a warning line in the event log,
+// and the front end is asked once per command whether they still replace their entries.
 #pragma once
 
 #include "archive/SoundFormat.h"

@@ -66,7 +66,7 @@ bool TEditSession::RemoveEntries(const std::vector<std::string>& names) {
     if (StopIfCancelled()) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    if (!PrepareRewrite()) {
         TakeBack();
         return false;
     }

@@ -36,15 +36,18 @@ bool TEditSession::RenameEntry(const std::string& oldName, const std::string& ne
         log.AddLine("Would rename " + oldName + " to " + newName);
         return !Reported;
     }
-    if (!FillWorkFolder()) {
+    if (!PrepareRewrite()) {
         return false;
     }
     if (StopIfCancelled()) {
         return false;
     }
     log.AddLine("Renaming " + oldName + " to " + newName);
+    // On the work-folder road the entry's work file takes the new name too.
     std::error_code ec;
-    std::filesystem::rename(Agg.TmpDir + oldName, Agg.TmpDir + newName, ec);
+    if (ThroughWorkFolder) {
+        std::filesystem::rename(Agg.TmpDir + oldName, Agg.TmpDir + newName, ec);
+    }
     if (ec) {
         Report("Unable to create " + newName);
         TakeBack();

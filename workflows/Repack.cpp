@@ -12,7 +12,7 @@ bool TEditSession::RepackArchive() {
     if (!CheckRewritable()) {
         return false;
     }
-    if (!FillWorkFolder()) {
+    if (!PrepareRewrite()) {
         return false;
     }
     RebuildOrReload();

@@ -19,9 +19,10 @@ bool TEditSession::ReplaceBtnClick() {
     if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
         return false;
     }
-    if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !FillWorkFolder())) {
+    if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
+    IndexAggLines();
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
             continue;
@@ -31,10 +32,12 @@ bool TEditSession::ReplaceBtnClick() {
         }
         ReplaceEntry(i);
         if (Broken) {
+            ForgetNames();
             AbandonCommand();
             return false;
         }
     }
+    ForgetNames();
     if (DryRun) {
         TakeBack();
         return !Reported;
@@ -52,15 +55,19 @@ bool TEditSession::ReplaceEntry(int line) {
     }
     std::uint32_t size = 0;
     if (DryRun) {
-        TBinaryFile in;
-        if (!OpenSource(line, in, size)) {
+        if (MeasureContentFile(line, size) != ECopyResult::Done) {
             return false;
         }
         Agg.EventLog().AddLine("Would replace " + name);
-    } else if (CopyIntoWorkFile(line, "Replacing ", size) != ECopyResult::Done) {
+    } else if (TakeContent(line, "Replacing ", size) != ECopyResult::Done) {
         return false;
     }
-    Agg.EntArray[static_cast<std::size_t>(slot)].Record.DataSize = size;
+    TOCArray& entry = Agg.EntArray[static_cast<std::size_t>(slot)];
+    entry.Record.DataSize = size;
+    if (!ThroughWorkFolder) {
+        entry.Source = EContentSource::Replacement;
+        entry.ContentFile = Wavs.FilePath(line);
+    }
     return true;
 }
 

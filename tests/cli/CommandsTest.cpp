@@ -158,7 +158,7 @@ TEST(QvaggExtract, LinkNamedLikeAnEntryIsNotFollowed) {
     EXPECT_FALSE(std::filesystem::is_symlink(folder.File("out/a.wav")));
     EXPECT_EQ(ReadBytes(folder.File("out/a.wav")), PatternBytes(100, 1));
 
-    const TQvaggResult repack = RunQvagg({"repack", folder.File("x.agg")});
+    const TQvaggResult repack = RunQvagg({"--work-folder", "repack", folder.File("x.agg")});
     EXPECT_EQ(repack.Status, 0) << repack.Err;
     EXPECT_EQ(ReadBytes(folder.File("victim.txt")), (TBytes{7, 7, 7}));
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), WorkedExample().Build().Bytes);
@@ -253,19 +253,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, QvaggVerify, ::testing::ValuesIn(VerifyCases()),
                          [](const auto& info) { return info.param.Label; });
 
 TEST(QvaggRepack, RebuiltLayoutComesBackByteIdentical) {
-    TTempFolder folder;
-    TArchiveBuilder builder = WorkedExample();
-    builder.Words = {1, 2, 3, 0xFFFFFFFFu, 5, 6};
-    const TBytes before = builder.WriteTo(folder.File("x.agg")).Bytes;
+    for (const ERoad road : BothRoads) {
+        SCOPED_TRACE(NameOf(road));
+        TTempFolder folder;
+        TArchiveBuilder builder = WorkedExample();
+        builder.Words = {1, 2, 3, 0xFFFFFFFFu, 5, 6};
+        const TBytes before = builder.WriteTo(folder.File("x.agg")).Bytes;
 
-    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    const TStrings names{"a.wav", "bb.wav"};
-    EXPECT_EQ(Lines(run.Err), Joined(CreatingLines(names), PackingLines(names)));
-    EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
-    // The archive that was replaced stays as the backup.
-    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
-    EXPECT_EQ(ReadBytes(folder.File("x.agg.bak")), before);
+        const TQvaggResult run = RunQvagg(OnRoad(road, {"repack", folder.File("x.agg")}));
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        const TStrings names{"a.wav", "bb.wav"};
+        EXPECT_EQ(Lines(run.Err), road == ERoad::WorkFolder
+                                      ? Joined(CreatingLines(names), PackingLines(names))
+                                      : PackingLines(names));
+        EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
+        // The archive that was replaced stays as the backup.
+        EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
+        EXPECT_EQ(ReadBytes(folder.File("x.agg.bak")), before);
+    }
 }
 
 // Repacking through a link writes the file it points at; the link stays a link.
@@ -371,18 +376,29 @@ struct TEditFixture {
 };
 
 TEST(QvaggReplace, ReplacesTheNamesakeWithTheSameLogAsTheWindow) {
-    TEditFixture f({"a.wav", "bb.wav", "c.wav"});
-    const TBytes fresh = PatternBytes(2500, 42);
-    const TQvaggResult run = RunQvagg({"replace", f.Archive, f.Wav("bb.wav", fresh)});
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    const TStrings names{"a.wav", "bb.wav", "c.wav"};
-    EXPECT_EQ(Lines(run.Err), Joined(Joined(CreatingLines(names), {"Replacing bb.wav", "Done"}),
-                                     PackingLines(names)));
-    EXPECT_EQ(Lines(RunQvagg({"list", f.Archive}).Out), names);
-    const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
-    EXPECT_EQ(files.at("a.wav"), f.Old(0));
-    EXPECT_EQ(files.at("bb.wav"), fresh);
-    EXPECT_EQ(files.at("c.wav"), f.Old(2));
+    for (const ERoad road : BothRoads) {
+        SCOPED_TRACE(NameOf(road));
+        TEditFixture f({"a.wav", "bb.wav", "c.wav"});
+        const TBytes fresh = PatternBytes(2500, 42);
+        const TQvaggResult run =
+            RunQvagg(OnRoad(road, {"replace", f.Archive, f.Wav("bb.wav", fresh)}));
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        const TStrings names{"a.wav", "bb.wav", "c.wav"};
+        // Straight from the archive, the replaced entry is written under its own verb.
+        const TStrings direct{"Writing agg headers", "Done", "Packing a.wav", "Done",
+                              "Replacing bb.wav",    "Done", "Packing c.wav", "Done"};
+        EXPECT_EQ(Lines(run.Err),
+                  road == ERoad::WorkFolder
+                      ? Joined(Joined(CreatingLines(names), {"Replacing bb.wav", "Done"}),
+                               PackingLines(names))
+                      : direct);
+        EXPECT_EQ(Lines(RunQvagg({"list", f.Archive}).Out), names);
+        const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
+        EXPECT_EQ(files.at("a.wav"), f.Old(0));
+        EXPECT_EQ(files.at("bb.wav"), fresh);
+        EXPECT_EQ(files.at("c.wav"), f.Old(2));
+        EXPECT_EQ(FolderListing(f.Folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
+    }
 }
 
 TEST(QvaggReplace, NamesNotFoundAreReportedAndTheOthersStillReplaced) {

@@ -64,8 +64,8 @@ TEST(QvaggRemove, EntriesLeaveAndTheOthersKeepDataStampsAndChunkCapacities) {
 
     const TQvaggResult run = RunQvagg({"remove", archive, "bb.wav"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(Lines(run.Err), (TStrings{"Removing bb.wav", "Done", "Creating a.wav", "Done",
-                                        "Creating c.wav", "Done", "Writing agg headers", "Done",
+    // Straight from the old archive: no work folder, nothing extracted.
+    EXPECT_EQ(Lines(run.Err), (TStrings{"Removing bb.wav", "Done", "Writing agg headers", "Done",
                                         "Packing a.wav", "Done", "Packing c.wav", "Done"}));
     const TStoredArchive stored = ReadStoredArchive(archive);
     ASSERT_EQ(NamesIn(archive), (TStrings{"a.wav", "c.wav"}));
@@ -198,7 +198,7 @@ TEST(QvaggCreate, WavFilesGoInNameOrderWithTheAddsRulesAndStamps) {
         RunQvagg({"create", archive, folder.File("w/c.wav"), folder.File("w/" + files[3]),
                   folder.File("w/a.wav"), folder.File("w/B.wav"), folder.File("w/a.wav")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(Lines(run.Err)[0], "Adding a.wav");
+    EXPECT_TRUE(HasLine(run.Err, "Adding a.wav"));
     EXPECT_TRUE(HasLine(run.Err, "a.wav is already in agg file"));
     EXPECT_TRUE(HasLine(run.Err, "Name too long " + files[3]));
     const TStoredArchive stored = ReadStoredArchive(archive);

@@ -414,4 +414,15 @@ std::vector<std::string> FolderListing(const std::string& folder) {
     return names;
 }
 
+const char* NameOf(ERoad road) {
+    return road == ERoad::Direct ? "Direct" : "WorkFolder";
+}
+
+std::vector<std::string> OnRoad(ERoad road, std::vector<std::string> args) {
+    if (road == ERoad::WorkFolder) {
+        args.insert(args.begin(), "--work-folder");
+    }
+    return args;
+}
+
 } // namespace qvtest

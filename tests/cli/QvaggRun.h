@@ -40,6 +40,14 @@ struct TQvaggLimits {
 
 TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits = {});
 
+// The two roads of repack, replace and add: qvagg's own, straight from the old archive, and the
+// window's, through the work folder (--work-folder).
+enum class ERoad { Direct, WorkFolder };
+inline constexpr ERoad BothRoads[] = {ERoad::Direct, ERoad::WorkFolder};
+const char* NameOf(ERoad road);
+// The arguments of a run that takes the road.
+std::vector<std::string> OnRoad(ERoad road, std::vector<std::string> args);
+
 // Starts qvagg and kills it with SIGKILL after delay, unless it ended before. Signal is SIGKILL
 // when the kill ended it.
 TQvaggResult RunQvaggKilledAfter(const std::vector<std::string>& args,

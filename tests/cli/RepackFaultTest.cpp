@@ -20,7 +20,7 @@ TEST(RepackFault, WorkFolderThatIsAFileStopsBeforeAnythingIsWritten) {
     const TBytes before = WorkedExample().WriteTo(folder.File("x.agg")).Bytes;
     WriteBytes(folder.File("QVtmp"), {'k', 'e', 'e', 'p'});
 
-    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    const TQvaggResult run = RunQvagg({"--work-folder", "repack", folder.File("x.agg")});
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(HasLine(run.Err, "Cannot create " + folder.File("QVtmp"))) << run.Err;
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
@@ -34,7 +34,7 @@ TEST(RepackFault, WorkFileThatCannotBeWrittenStopsBeforeTheRebuild) {
     // A folder where bb.wav's work file should go.
     fs::create_directories(folder.Path() / "QVtmp" / "bb.wav");
 
-    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    const TQvaggResult run = RunQvagg({"--work-folder", "repack", folder.File("x.agg")});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Signal, 0);
     EXPECT_FALSE(HasLine(run.Err, "Writing agg headers")) << run.Err;

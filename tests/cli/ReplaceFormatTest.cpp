@@ -62,8 +62,9 @@ TEST_P(QvaggReplaceFormat, WarnsAndReplaces) {
     if (!c.Warns) {
         EXPECT_EQ(run.Err.find("Format differs"), std::string::npos) << run.Err;
     }
-    // The warning comes before anything is extracted.
-    EXPECT_EQ(Lines(run.Err).front().rfind(c.Warns ? "Format differs" : "Creating", 0), 0u);
+    // The warning comes before anything is written.
+    EXPECT_EQ(Lines(run.Err).front().rfind(c.Warns ? "Format differs" : "Writing agg headers", 0),
+              0u);
     EXPECT_EQ(f.Entry("a.wav"), MakeSound(WavKind(c.File)));
 }
 

@@ -68,14 +68,14 @@ public:
     std::string Wav(const std::string& name) const { return Wavs + "/" + name; }
     std::string WorkFolder() const { return Folder + "/QVtmp"; }
 
-    TStrings Args(ECommand command) const {
+    TStrings Args(ECommand command, ERoad road = ERoad::WorkFolder) const {
         switch (command) {
         case ECommand::Repack:
-            return {"repack", Archive};
+            return OnRoad(road, {"repack", Archive});
         case ECommand::Replace:
-            return {"replace", Archive, Wav("c.wav"), Wav("e.wav")};
+            return OnRoad(road, {"replace", Archive, Wav("c.wav"), Wav("e.wav")});
         case ECommand::Add:
-            return {"add", Archive, Wav("d.wav"), Wav("f.wav")};
+            return OnRoad(road, {"add", Archive, Wav("d.wav"), Wav("f.wav")});
         }
         return {};
     }
@@ -209,10 +209,12 @@ struct TArchiveCase {
     ECommand Command;
     std::string PauseLine;
     EArchiveChange Change;
+    ERoad Road = ERoad::WorkFolder;
 };
 
 void PrintTo(const TArchiveCase& c, std::ostream* out) {
-    *out << NameOf(c.Command) << " at \"" << c.PauseLine << "\" " << static_cast<int>(c.Change);
+    *out << NameOf(c.Command) << " at \"" << c.PauseLine << "\" " << static_cast<int>(c.Change)
+         << " " << NameOf(c.Road);
 }
 
 class ArchiveChangedUnder : public ChangesUnder,
@@ -250,22 +252,25 @@ TEST_P(ArchiveChangedUnder, IsToldAndWhatTheOtherProgramPutThereIsKept) {
             break;
         }
     };
-    // Stopped while a.wav is extracted, or before the packing of the big a.wav is over.
+    // Stopped while a.wav is extracted (or, straight from the archive, copied), or before the
+    // packing of the big a.wav is over.
     const std::string tooLate = c.PauseLine == "Writing agg headers" ? "Packing c.wav" : "Done";
     bool inTime = false;
     const TQvaggResult run =
-        RunChanging(scene.Args(c.Command), c.PauseLine, tooLate, change, inTime);
+        RunChanging(scene.Args(c.Command, c.Road), c.PauseLine, tooLate, change, inTime);
     ASSERT_TRUE(inTime);
     if (c.Change == EArchiveChange::SameSizeAndTime) {
         ASSERT_EQ(put->size(), scene.Before.size());
     }
     EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Status, 1) << run.Err;
-    // An archive cut while it is read fails the extraction's reads before any check of it.
-    const bool cutWhileRead =
-        c.Change == EArchiveChange::CutInPlace && c.PauseLine != "Writing agg headers";
-    const std::string message =
-        cutWhileRead ? "Cannot read a.wav" : "Archive changed on disk " + scene.Archive;
+    // An archive cut while it is read fails the extraction's reads before any check of it;
+    // straight from the archive, it is read until the last entry is written.
+    const bool cutWhileRead = c.Change == EArchiveChange::CutInPlace &&
+                              (c.PauseLine != "Writing agg headers" || c.Road == ERoad::Direct);
+    const std::string message = !cutWhileRead ? "Archive changed on disk " + scene.Archive
+                                : c.Road == ERoad::Direct ? "Cannot read " + scene.Archive
+                                                          : "Cannot read a.wav";
     EXPECT_TRUE(HasLine(run.Err, message)) << run.Err;
     if (put) {
         EXPECT_EQ(ReadBytes(scene.Archive), *put);
@@ -279,11 +284,13 @@ TEST_P(ArchiveChangedUnder, IsToldAndWhatTheOtherProgramPutThereIsKept) {
 std::vector<TArchiveCase> ArchiveCases() {
     std::vector<TArchiveCase> cases;
     for (ECommand command : AllCommands) {
-        for (const char* line : {"Creating a.wav", "Writing agg headers"}) {
-            for (EArchiveChange change :
-                 {EArchiveChange::OtherArchive, EArchiveChange::SameSizeAndTime,
-                  EArchiveChange::CutInPlace, EArchiveChange::Removed}) {
-                cases.push_back({command, line, change});
+        for (EArchiveChange change : {EArchiveChange::OtherArchive, EArchiveChange::SameSizeAndTime,
+                                      EArchiveChange::CutInPlace, EArchiveChange::Removed}) {
+            for (const char* line : {"Creating a.wav", "Writing agg headers"}) {
+                cases.push_back({command, line, change, ERoad::WorkFolder});
+            }
+            for (const char* line : {"Packing a.wav", "Writing agg headers"}) {
+                cases.push_back({command, line, change, ERoad::Direct});
             }
         }
     }
@@ -293,9 +300,10 @@ std::vector<TArchiveCase> ArchiveCases() {
 std::string ArchiveCaseName(const ::testing::TestParamInfo<TArchiveCase>& info) {
     static const char* const Change[] = {"OtherArchive", "SameSizeAndTime", "CutInPlace",
                                          "Removed"};
-    const bool atStart = info.param.PauseLine.rfind("Creating", 0) == 0;
+    const bool atStart = info.param.PauseLine.rfind("Writing", 0) != 0;
     return std::string(NameOf(info.param.Command)) + (atStart ? "_Extracting_" : "_Writing_") +
-           Change[static_cast<int>(info.param.Change)];
+           Change[static_cast<int>(info.param.Change)] +
+           (info.param.Road == ERoad::Direct ? "_Direct" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ArchiveChangedUnder, ::testing::ValuesIn(ArchiveCases()),
@@ -312,10 +320,11 @@ enum class EWavChange {
 struct TWavCase {
     ECommand Command;
     EWavChange Change;
+    ERoad Road = ERoad::WorkFolder;
 };
 
 void PrintTo(const TWavCase& c, std::ostream* out) {
-    *out << NameOf(c.Command) << " " << static_cast<int>(c.Change);
+    *out << NameOf(c.Command) << " " << static_cast<int>(c.Change) << " " << NameOf(c.Road);
 }
 
 class WavChangedUnder : public ChangesUnder, public ::testing::WithParamInterface<TWavCase> {};
@@ -327,9 +336,11 @@ TEST_P(WavChangedUnder, TheArchiveHoldsWhatCouldBeRead) {
     const std::string wav = scene.Wav(name);
     const TBytes replacement = PatternBytes(5000, TestSeed() + 70);
     const std::string verb = c.Command == ECommand::Replace ? "Replacing " : "Adding ";
-    // Stopped while a.wav is extracted, before the copy; or inside the copy.
-    const std::string pauseLine =
-        c.Change == EWavChange::CutWhileOpen ? verb + name : std::string("Creating a.wav");
+    // Stopped while a.wav is extracted, before the copy; or inside the copy. Straight from the
+    // archive, the WAV file is measured before anything is written and read when its entry is.
+    const std::string before =
+        c.Road == ERoad::Direct ? "Writing agg headers" : std::string("Creating a.wav");
+    const std::string pauseLine = c.Change == EWavChange::CutWhileOpen ? verb + name : before;
     const auto change = [&] {
         switch (c.Change) {
         case EWavChange::Removed:
@@ -344,9 +355,21 @@ TEST_P(WavChangedUnder, TheArchiveHoldsWhatCouldBeRead) {
         }
     };
     bool inTime = false;
-    const TQvaggResult run = RunChanging(scene.Args(c.Command), pauseLine, "Done", change, inTime);
+    const TQvaggResult run =
+        RunChanging(scene.Args(c.Command, c.Road), pauseLine, "Done", change, inTime);
     ASSERT_TRUE(inTime);
     EXPECT_EQ(run.Signal, 0);
+    if (c.Road == ERoad::Direct) {
+        // The directory is planned for the file as it was measured: a file gone or changed by
+        // then stops the command, with the archive as it was.
+        EXPECT_EQ(run.Status, 1) << run.Err;
+        const std::string message =
+            (c.Change == EWavChange::Removed ? "Cannot open " : "Cannot read ") + wav;
+        EXPECT_TRUE(HasLine(run.Err, message)) << run.Err;
+        EXPECT_EQ(ReadBytes(scene.Archive), scene.Before);
+        ExpectOnlyTheArchive(scene);
+        return;
+    }
     const std::string added = c.Command == ECommand::Add ? TScene::OtherName(c.Command) : "";
     switch (c.Change) {
     case EWavChange::Removed:
@@ -375,7 +398,9 @@ std::vector<TWavCase> WavCases() {
     for (ECommand command : EditCommands) {
         for (EWavChange change :
              {EWavChange::Removed, EWavChange::Replaced, EWavChange::CutWhileOpen}) {
-            cases.push_back({command, change});
+            for (const ERoad road : BothRoads) {
+                cases.push_back({command, change, road});
+            }
         }
     }
     return cases;
@@ -384,7 +409,8 @@ std::vector<TWavCase> WavCases() {
 std::string WavCaseName(const ::testing::TestParamInfo<TWavCase>& info) {
     static const char* const Change[] = {"Removed", "Replaced", "CutWhileOpen"};
     return std::string(NameOf(info.param.Command)) + "_" +
-           Change[static_cast<int>(info.param.Change)];
+           Change[static_cast<int>(info.param.Change)] +
+           (info.param.Road == ERoad::Direct ? "_Direct" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WavChangedUnder, ::testing::ValuesIn(WavCases()), WavCaseName);

@@ -49,14 +49,14 @@ public:
         return command == ECommand::Replace ? "c.wav" : command == ECommand::Add ? "d.wav" : "";
     }
 
-    TStrings Args(ECommand command) const {
+    TStrings Args(ECommand command, ERoad road) const {
         switch (command) {
         case ECommand::Repack:
-            return {"repack", Archive};
+            return OnRoad(road, {"repack", Archive});
         case ECommand::Replace:
-            return {"replace", Archive, Wavs + "/c.wav"};
+            return OnRoad(road, {"replace", Archive, Wavs + "/c.wav"});
         case ECommand::Add:
-            return {"add", Archive, Wavs + "/d.wav"};
+            return OnRoad(road, {"add", Archive, Wavs + "/d.wav"});
         }
         return {};
     }
@@ -73,7 +73,7 @@ public:
 // The size of the archive that the command writes when nothing fails.
 std::uintmax_t SizeWrittenBy(ECommand command, unsigned seed) {
     TScene scene(seed);
-    const TQvaggResult run = RunQvagg(scene.Args(command));
+    const TQvaggResult run = RunQvagg(scene.Args(command, ERoad::Direct));
     EXPECT_EQ(run.Status, 0) << run.Err;
     return fs::file_size(scene.Archive);
 }
@@ -106,11 +106,12 @@ struct TFullCase {
     ECommand Command;
     EFullAt At;
     bool WorkFolderFromBefore; // QVtmp exists, with a file of the user's in it
+    ERoad Road;
 };
 
 void PrintTo(const TFullCase& c, std::ostream* out) {
     *out << NameOf(c.Command) << "/" << static_cast<int>(c.At)
-         << (c.WorkFolderFromBefore ? "/QVtmp from before" : "");
+         << (c.WorkFolderFromBefore ? "/QVtmp from before" : "") << "/" << NameOf(c.Road);
 }
 
 std::vector<TFullCase> FullCases() {
@@ -118,10 +119,17 @@ std::vector<TFullCase> FullCases() {
     for (ECommand command : {ECommand::Repack, ECommand::Replace, ECommand::Add}) {
         for (EFullAt at :
              {EFullAt::Extraction, EFullAt::WavCopy, EFullAt::Rebuild, EFullAt::RebuildsLast}) {
-            // Repack copies no WAV file.
-            if (command != ECommand::Repack || at != EFullAt::WavCopy) {
-                cases.push_back({command, at, false});
-                cases.push_back({command, at, true});
+            // Repack copies no WAV file; straight from the archive nothing goes into the work
+            // folder, which stays as it was.
+            if (command == ECommand::Repack && at == EFullAt::WavCopy) {
+                continue;
+            }
+            for (const ERoad road : BothRoads) {
+                if (road == ERoad::WorkFolder || at == EFullAt::Rebuild ||
+                    at == EFullAt::RebuildsLast) {
+                    cases.push_back({command, at, false, road});
+                    cases.push_back({command, at, true, road});
+                }
             }
         }
     }
@@ -165,7 +173,7 @@ TEST_P(DiskFull, StopsWithTheFileNamedAndTheArchiveAsItWas) {
         break;
     }
 
-    const TQvaggResult run = RunQvagg(scene.Args(c.Command), limits);
+    const TQvaggResult run = RunQvagg(scene.Args(c.Command, c.Road), limits);
     EXPECT_TRUE(HasLine(run.Err, message)) << "limit " << *limits.FileSize << "\n" << run.Err;
     EXPECT_TRUE(HasLine(run.Err, reached)) << run.Err;
     if (reached != "Writing agg headers") {
@@ -183,7 +191,8 @@ TEST_P(DiskFull, StopsWithTheFileNamedAndTheArchiveAsItWas) {
 std::string FullCaseName(const ::testing::TestParamInfo<TFullCase>& info) {
     static const char* const At[] = {"Extraction", "WavCopy", "Rebuild", "RebuildsLastByte"};
     return std::string(NameOf(info.param.Command)) + "_" + At[static_cast<int>(info.param.At)] +
-           (info.param.WorkFolderFromBefore ? "_WorkFolderFromBefore" : "");
+           (info.param.WorkFolderFromBefore ? "_WorkFolderFromBefore" : "") +
+           (info.param.Road == ERoad::Direct ? "_Direct" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, DiskFull, ::testing::ValuesIn(FullCases()), FullCaseName);
@@ -197,10 +206,11 @@ enum class EReadOnly {
 struct TReadOnlyCase {
     ECommand Command;
     EReadOnly What;
+    ERoad Road;
 };
 
 void PrintTo(const TReadOnlyCase& c, std::ostream* out) {
-    *out << NameOf(c.Command) << "/" << static_cast<int>(c.What);
+    *out << NameOf(c.Command) << "/" << static_cast<int>(c.What) << "/" << NameOf(c.Road);
 }
 
 class ReadOnly : public FaultTest, public ::testing::WithParamInterface<TReadOnlyCase> {};
@@ -227,11 +237,12 @@ TEST_P(ReadOnly, StopsWithItNamedAndTheArchiveAsItWas) {
 
     TQvaggLimits limits;
     limits.AsOtherUser = true;
-    const TQvaggResult run = RunQvagg(scene.Args(c.Command), limits);
+    const TQvaggResult run = RunQvagg(scene.Args(c.Command, c.Road), limits);
     fs::permissions(scene.Folder, fs::perms::owner_all, fs::perm_options::add);
 
-    const std::string message =
-        "Cannot create " + (c.What == EReadOnly::Folder ? work : scene.Archive);
+    // Straight from the archive no work folder is made: the new archive is what fails.
+    const bool workFolderFails = c.What == EReadOnly::Folder && c.Road == ERoad::WorkFolder;
+    const std::string message = "Cannot create " + (workFolderFails ? work : scene.Archive);
     EXPECT_TRUE(HasLine(run.Err, message)) << run.Err;
     if (c.What == EReadOnly::FolderWithWorkFolder) {
         ASSERT_TRUE(fs::is_directory(work));
@@ -251,7 +262,9 @@ std::vector<TReadOnlyCase> ReadOnlyCases() {
     for (ECommand command : {ECommand::Repack, ECommand::Replace, ECommand::Add}) {
         for (EReadOnly what :
              {EReadOnly::Folder, EReadOnly::FolderWithWorkFolder, EReadOnly::Archive}) {
-            cases.push_back({command, what});
+            for (const ERoad road : BothRoads) {
+                cases.push_back({command, what, road});
+            }
         }
     }
     return cases;
@@ -259,7 +272,8 @@ std::vector<TReadOnlyCase> ReadOnlyCases() {
 
 std::string ReadOnlyCaseName(const ::testing::TestParamInfo<TReadOnlyCase>& info) {
     static const char* const What[] = {"Folder", "FolderWithWorkFolder", "Archive"};
-    return std::string(NameOf(info.param.Command)) + "_" + What[static_cast<int>(info.param.What)];
+    return std::string(NameOf(info.param.Command)) + "_" + What[static_cast<int>(info.param.What)] +
+           (info.param.Road == ERoad::Direct ? "_Direct" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ReadOnly, ::testing::ValuesIn(ReadOnlyCases()),

@@ -39,22 +39,23 @@ constexpr std::size_t TimeStampInRecord = 8;
 
 struct TKillCase {
     std::string Command;
-    // Operands after the archive: entry names, options.
-    std::vector<std::string> Operands;
+    ERoad Road = ERoad::Direct;
     // WAV files the command takes: for replace, entries' names with new contents; for add, new
     // names among the old ones.
     std::vector<std::pair<std::string, std::size_t>> WavFiles;
+    // Operands after the archive: entry names, options.
+    std::vector<std::string> Operands;
 };
 
 void PrintTo(const TKillCase& c, std::ostream* out) {
-    *out << c.Command;
+    *out << c.Command << " " << NameOf(c.Road);
 }
 
 std::vector<TKillCase> Cases() {
-    TKillCase replace{"replace", {}, {}};
-    TKillCase add{"add", {}, {}};
-    TKillCase remove{"remove", {}, {}};
-    TKillCase create{"create", {"--force"}, {}};
+    TKillCase replace{"replace", ERoad::Direct, {}, {}};
+    TKillCase add{"add", ERoad::Direct, {}, {}};
+    TKillCase remove{"remove", ERoad::Direct, {}, {}};
+    TKillCase create{"create", ERoad::Direct, {}, {"--force"}};
     static constexpr std::size_t Sizes[] = {0, 8193, 8205, 9000, 20000, 40000};
     for (int i = 0; i < 36; ++i) {
         char name[32];
@@ -66,13 +67,21 @@ std::vector<TKillCase> Cases() {
         std::snprintf(name, sizeof name, "e%04d.wav", i * 13 + 6);
         remove.Operands.push_back(name);
     }
-    return {{"repack", {}, {}},
-            replace,
-            add,
-            remove,
-            {"rename", {"e0100.wav", "e0100 renamed to a longer name.wav"}, {}},
-            create,
-            {"undo", {}, {}}};
+    std::vector<TKillCase> cases;
+    for (const ERoad road : BothRoads) {
+        for (TKillCase c : {TKillCase{"repack", ERoad::Direct, {}, {}}, replace, add}) {
+            c.Road = road;
+            cases.push_back(c);
+        }
+    }
+    // The new commands on qvagg's own road.
+    cases.insert(
+        cases.end(),
+        {remove,
+         {"rename", ERoad::Direct, {}, {"e0100.wav", "e0100 renamed to a longer name.wav"}},
+         create,
+         {"undo", ERoad::Direct, {}, {}}});
+    return cases;
 }
 
 // A kill ends the process, not the machine: what is on the disk and what is in the page cache
@@ -105,7 +114,7 @@ protected:
             OldBackup = other.Build().Bytes;
         }
         fs::create_directory(Root->Path() / "wavs");
-        Args = {GetParam().Command, ArchivePath()};
+        Args = OnRoad(GetParam().Road, {GetParam().Command, ArchivePath()});
         Args.insert(Args.end(), GetParam().Operands.begin(), GetParam().Operands.end());
         unsigned n = 0;
         for (const auto& [name, size] : GetParam().WavFiles) {
@@ -283,8 +292,9 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
               << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, Kill, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.Command; });
+INSTANTIATE_TEST_SUITE_P(Commands, Kill, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return info.param.Command + "_" + NameOf(info.param.Road);
+});
 
 // A folder on a disk: where syncing costs what it costs, and the order of sync and rename counts.
 fs::path DiskFolder() {
@@ -319,6 +329,10 @@ TEST_P(KillAtMoment, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
         {"after the rename", {{}, {}, "/sounds.agg"}, true},
     };
     for (const TMoment& moment : moments) {
+        // The direct road extracts nothing.
+        if (GetParam().Road == ERoad::Direct && std::string(moment.Name) == "extraction") {
+            continue;
+        }
         SCOPED_TRACE(moment.Name);
         FreshArchive();
         const std::time_t from = std::time(nullptr);
@@ -357,7 +371,9 @@ std::vector<TKillCase> RewriteCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, KillAtMoment, ::testing::ValuesIn(RewriteCases()),
-                         [](const auto& info) { return info.param.Command; });
+                         [](const auto& info) {
+                             return info.param.Command + "_" + NameOf(info.param.Road);
+                         });
 
 } // namespace
 } // namespace qvtest

@@ -864,8 +864,11 @@ TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
             if (rewrites) {
                 Backup = modelBefore;
             }
+            // Both roads of the rewrite, one step each in turn.
+            const ERoad road = step % 2 == 0 ? ERoad::Direct : ERoad::WorkFolder;
+            what << " (" << NameOf(road) << ")";
             SCOPED_TRACE(what.str());
-            CheckRun(RunQvagg(args, Limits), expected);
+            CheckRun(RunQvagg(OnRoad(road, args), Limits), expected);
         }
         const std::time_t after = std::time(nullptr);
         {

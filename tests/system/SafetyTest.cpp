@@ -198,7 +198,8 @@ TEST_P(UnsafeWorkFolder, IsRefusedAndNothingTouched) {
         GiveToOtherUser(work);
         break;
     }
-    const TQvaggResult run = RunQvagg({"replace", Archive, Wav("b.wav", PatternBytes(50, 4))});
+    const TQvaggResult run = RunQvagg(
+        OnRoad(ERoad::WorkFolder, {"replace", Archive, Wav("b.wav", PatternBytes(50, 4))}));
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "Unsafe work folder " + work + "\n");
     EXPECT_EQ(ReadBytes(Archive), Before);
@@ -242,7 +243,7 @@ TEST_F(Safety, TemporaryFilesArePrivateUntilComplete) {
     ::umask(022);
     bool reached = false;
     const TQvaggResult run = RunQvaggStopped(
-        {"repack", Archive}, TStopPoint{"Packing c.wav", {}, {}},
+        OnRoad(ERoad::WorkFolder, {"repack", Archive}), TStopPoint{"Packing c.wav", {}, {}},
         [&](const std::string&) {
             const auto mode = [](const fs::path& path) {
                 return fs::symlink_status(path).permissions() & fs::perms::mask;

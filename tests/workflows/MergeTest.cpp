@@ -1,7 +1,13 @@
 // The insertion pass that moves new slots into name order among the old ones.
 #include "tests/workflows/EditHarness.h"
 
+#include "platform/NameOrder.h"
+
+#include <algorithm>
+#include <cstddef>
 #include <ostream>
+#include <random>
+#include <utility>
 
 namespace qvtest {
 namespace {
@@ -73,6 +79,90 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a.wav", "c.wav", "b.wav", "d.wav", "e.wav"}},
         TPassCase{"NothingNew", {"b.wav", "a.wav"}, {}, {"b.wav", "a.wav"}}),
     [](const auto& info) { return std::string(info.param.Title); });
+
+// The insertion pass as the spec of the add lays it out, one rotation per move: the reference
+// that the merge must agree with.
+TStrings InsertionPass(TStrings names, std::size_t oldCount) {
+    std::size_t start = 0;
+    std::size_t limit = oldCount;
+    for (std::size_t a = oldCount; a < names.size(); ++a) {
+        for (std::size_t j = start; j < limit; ++j) {
+            if (qv::CompareNames(names[a], names[j]) < 0) {
+                std::rotate(names.begin() + static_cast<std::ptrdiff_t>(j),
+                            names.begin() + static_cast<std::ptrdiff_t>(a),
+                            names.begin() + static_cast<std::ptrdiff_t>(a) + 1);
+                start = j;
+                ++limit;
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+struct TDrawnCase {
+    unsigned Seed;
+    std::size_t Old;
+    std::size_t New;
+    bool Sorted; // old and new names each in name order, as the WAV list gives them
+};
+
+void PrintTo(const TDrawnCase& c, std::ostream* out) {
+    *out << c.Seed << "/" << c.Old << "+" << c.New << (c.Sorted ? " sorted" : "");
+}
+
+class MergeAsInsertion : public ::testing::TestWithParam<TDrawnCase>, public TSlotTable {};
+
+// Names from a small alphabet, so that equal names, names equal but for case and names that
+// sort before, between and after the old ones all come up.
+TEST_P(MergeAsInsertion, GivesTheOrderOfTheInsertionPass) {
+    const TDrawnCase& c = GetParam();
+    std::mt19937 random(c.Seed);
+    const auto draw = [&](std::size_t count) {
+        TStrings names;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string name;
+            for (std::size_t k = 0, length = 1 + random() % 3; k < length; ++k) {
+                name += "abcABC"[random() % 6];
+            }
+            names.push_back(name + ".wav");
+        }
+        if (c.Sorted) {
+            std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+                return qv::CompareNames(a, b) < 0;
+            });
+        }
+        return names;
+    };
+    const TStrings old = draw(c.Old);
+    const TStrings added = draw(c.New);
+    Fill(old);
+    Fill(added);
+    TStrings all = old;
+    all.insert(all.end(), added.begin(), added.end());
+    Session.MergeNewEntries(static_cast<int>(old.size()));
+    EXPECT_EQ(TableNames(), InsertionPass(all, old.size()));
+    // Each slot moved whole: its time stamp is its place before the merge.
+    for (const qv::TOCArray& slot : Archive.EntArray) {
+        EXPECT_EQ(all[static_cast<std::size_t>(slot.Record.TimeStamp)], slot.Name);
+    }
+}
+
+std::vector<TDrawnCase> DrawnCases() {
+    std::vector<TDrawnCase> cases;
+    unsigned seed = 1;
+    for (const auto& [old, added] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {0, 5}, {5, 0}, {1, 1}, {3, 8}, {12, 4}, {40, 40}, {200, 30}}) {
+        for (const bool sorted : {true, false}) {
+            for (int round = 0; round < 4; ++round) {
+                cases.push_back({seed++, old, added, sorted});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawn, MergeAsInsertion, ::testing::ValuesIn(DrawnCases()));
 
 // A move carries the whole slot, not just its name.
 TEST_F(MergeMove, MovedSlotKeepsEveryField) {
