@@ -9,6 +9,7 @@
 #include "platform/ReplacingFile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -42,8 +43,18 @@ void TAggArchive::RemoveStaleTemporariesOf(const std::string& prefix, int lines)
 }
 
 bool TAggArchive::ExtractToArchiveFolder() {
+    return ExtractToFolder(FolderPrefix(FolderOf(AggFileName)));
+}
+
+bool TAggArchive::ExtractToFolder(const std::string& prefix) {
+    // An archive that is gone cannot be opened: that, not a change, is what the user is told.
+    if (!InFile.OpenRead(AggFileName)) {
+        Box.Show("Cannot open " + AggFileName);
+        return false;
+    }
+    InFile.Close();
     const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
-    return lock && CheckUnchangedOnDisk() && ExtractTo(FolderPrefix(FolderOf(AggFileName)));
+    return lock && CheckUnchangedOnDisk() && ExtractTo(prefix);
 }
 
 bool TAggArchive::ExtractTo(const std::string& prefix) {
@@ -84,6 +95,7 @@ std::unordered_set<std::string> SelectedDoubles(const TAggLines& lines, int coun
 } // namespace
 
 bool TAggArchive::ExtractSelected(const std::string& prefix) {
+    assert(InFile.IsOpen() && "ExtractSelected reads from the archive its caller opened");
     bool allWhole = true;
     const int lines = std::min<int>(Lines.Count(), static_cast<int>(EntArray.size()));
     // The work folder is reached through the handle its preparation opened; any other folder

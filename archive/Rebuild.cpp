@@ -173,6 +173,14 @@ bool TAggArchive::PackWorkFile(int i) {
         StopIfCancelled();
         return false;
     }
+    // Packed, the work file is needed no more: gone now, its bytes need never reach the disk.
+    if (packed == ECopyResult::Done) {
+        if (WorkFolder.IsOpen()) {
+            WorkFolder.Remove(EntArray[i].Name);
+        } else {
+            DeleteFile(path);
+        }
+    }
     if (packed != ECopyResult::Done) {
         Box.Show(packed == ECopyResult::ReadFailed ? "Cannot read " + path
                                                    : "Cannot write " + AggFileName);

@@ -145,9 +145,9 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     }
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
-    session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
     session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.AddWavFiles(wavFiles);
     if (formatQuestion != nullptr) {
         session.FormatQuestion = formatQuestion;
     }
@@ -163,15 +163,14 @@ bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& 
     TReplaceDespiteFormat warnOnly;
     TRefuseOtherFormats refuse;
     return RunEdit(
-        archive, wavFiles, report, options,
-        [](TEditSession& session) { return session.ReplaceBtnClick(); },
+        archive, wavFiles, report, options, [](TEditSession& session) { return session.Replace(); },
         strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                 TReporting report, const TEditOptions& options) {
     return RunEdit(archive, wavFiles, report, options,
-                   [](TEditSession& session) { return session.NewBtnClick(); });
+                   [](TEditSession& session) { return session.Add(); });
 }
 
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,

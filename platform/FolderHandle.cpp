@@ -53,10 +53,11 @@ bool TFolderHandle::Open(const std::string& path) {
     return true;
 }
 
-TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool& created) {
+TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool& created,
+                                                   std::chrono::milliseconds wait) {
     Close();
     created = false;
-    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         bool made = false;
         if (::mkdir(path.c_str(), 0700) == 0) {

@@ -3,6 +3,9 @@
 // elsewhere. Names are single file names, never paths; a link in the folder is never followed.
 #pragma once
 
+#include "platform/FileLock.h"
+
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,9 +28,10 @@ public:
     // Opens a folder that holds this program's own files: made (mode 0700) when it is missing;
     // one that exists is taken only when it is a real folder (no link), owned by this user and
     // writable by nobody else, else Unsafe and nothing in it touched. It is locked for this
-    // process alone (waiting LockWait for another one to let go), and taken only once the path
+    // process alone (waiting for another one to let go), and taken only once the path
     // still names the folder that was locked. created tells whether this call made it.
-    EPrivate OpenPrivate(const std::string& path, bool& created);
+    EPrivate OpenPrivate(const std::string& path, bool& created,
+                         std::chrono::milliseconds wait = LockWait);
 
     void Close();
     bool IsOpen() const { return Fd >= 0; }

@@ -2,16 +2,17 @@
 
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "ui/ListView.h"
 #include "ui/QVSound.h"
 
 #include <QAction>
 #include <QFile>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSortFilterProxyModel>
 
 #include <memory>
 
@@ -28,7 +29,13 @@ std::unique_ptr<QSettings> UserSettings() {
 
 const QString KeepBackupKey = QStringLiteral("KeepBackup");
 
-QAction* ListKey(QListWidget* list, const QKeySequence& key, const char* name) {
+// The model line of the list's current line; -1 when there is none.
+int CurrentLine(const TListView* list) {
+    const QModelIndex shown = list->currentIndex();
+    return shown.isValid() ? list->Proxy().mapToSource(shown).row() : -1;
+}
+
+QAction* ListKey(TListView* list, const QKeySequence& key, const char* name) {
     auto* action = new QAction(list);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(key);
@@ -43,9 +50,8 @@ std::string Count(int n, const char* one, const char* many) {
 
 } // namespace
 
-TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, TRun run)
-    : QObject(&form), Form(form), Run(std::move(run)) {
-    Questions = seams.Questions ? std::move(seams.Questions) : std::make_unique<TYesNoBox>(&form);
+TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& questions, TRun run)
+    : QObject(&form), Form(form), Questions(questions), Run(std::move(run)) {
     Names = seams.NameInput ? std::move(seams.NameInput) : std::make_unique<TNameInputBox>(&form);
     Saves =
         seams.SaveDialog ? std::move(seams.SaveDialog) : std::make_unique<TNewArchiveDialog>(&form);
@@ -118,11 +124,10 @@ void TEditCommands::CreateMenus() {
 }
 
 void TEditCommands::BindKeys() {
-    connect(ListKey(Form.AggListBox, Qt::Key_Delete, "RemoveKey"), &QAction::triggered, Remove1,
-            &QAction::trigger);
+    Form.AggListBox->DeletePressed = [this] { Remove1->trigger(); };
     connect(ListKey(Form.AggListBox, Qt::Key_F2, "RenameKey"), &QAction::triggered, Rename1,
             &QAction::trigger);
-    for (QListWidget* list : {Form.AggListBox, Form.WavListBox}) {
+    for (TListView* list : {Form.AggListBox, Form.WavListBox}) {
         connect(ListKey(list, Qt::Key_Space, "PlayKey"), &QAction::triggered, this, [this, list] {
             if (Sound->Playing()) {
                 StopClick();
@@ -157,15 +162,15 @@ void TEditCommands::RemoveClick() {
         }
     }
     if (!names.empty() &&
-        !Questions->Ask("Remove " + Count(static_cast<int>(names.size()), "entry", "entries") +
-                        " from the archive?")) {
+        !Questions.Ask("Remove " + Count(static_cast<int>(names.size()), "entry", "entries") +
+                       " from the archive?")) {
         return;
     }
     Form.Session().RemoveEntries(names);
 }
 
 void TEditCommands::RenameClick() {
-    const int line = Form.AggListBox->currentRow();
+    const int line = CurrentLine(Form.AggListBox);
     if (line < 0 || line >= Form.AggLines().Count()) {
         Form.Archive().Messages().Show("No entry to rename is selected.");
         return;
@@ -185,7 +190,7 @@ void TEditCommands::PlayClick() {
 void TEditCommands::PlayCurrent() {
     qv::IMessageBox& messages = Form.Archive().Messages();
     if (Form.WavListBox->hasFocus()) {
-        const int line = Form.WavListBox->currentRow();
+        const int line = CurrentLine(Form.WavListBox);
         if (line < 0) {
             messages.Show("No sound to play is selected.");
             return;
@@ -203,7 +208,7 @@ void TEditCommands::PlayCurrent() {
         Sound->Play(file.readAll(), Form.WavLines().Text(line));
         return;
     }
-    const int line = Form.AggListBox->currentRow();
+    const int line = CurrentLine(Form.AggListBox);
     if (line < 0 || line >= Form.AggLines().Count()) {
         messages.Show("No sound to play is selected.");
         return;
@@ -241,7 +246,7 @@ void TEditCommands::CreateArchive(bool like) {
     }
     const bool exists = qv::PathExists(*path);
     if (exists && !qv::FolderExists(*path) &&
-        !Questions->Ask(qv::FileNameOf(*path) + " already exists. Replace it?")) {
+        !Questions.Ask(qv::FileNameOf(*path) + " already exists. Replace it?")) {
         return;
     }
     const std::string before = archive.AggFileName;

@@ -6,6 +6,7 @@
 
 #include "archive/CancelFlag.h"
 #include "ui/EditDialogs.h"
+#include "ui/MessageBoxes.h"
 #include "ui/SoundPlayer.h"
 
 #include <QObject>
@@ -22,7 +23,6 @@ class TForm1;
 namespace qvui {
 
 struct TEditSeams {
-    std::unique_ptr<IQuestionBox> Questions;
     std::unique_ptr<INameInput> NameInput;
     std::unique_ptr<ISaveDialog> SaveDialog;
     std::unique_ptr<ISoundPlayer> Player;
@@ -35,7 +35,8 @@ class TEditCommands final : public QObject {
 public:
     // run runs a handler as one command of the window, showing progress for expectedLines.
     using TRun = std::function<void(const std::function<void()>& handler, int expectedLines)>;
-    TEditCommands(TForm1& form, TEditSeams seams, TRun run);
+    // questions is the window's yes-or-no box.
+    TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& questions, TRun run);
     ~TEditCommands() override;
 
     // Handlers.
@@ -74,7 +75,7 @@ private:
     void PlayCurrent();
 
     TForm1& Form;
-    std::unique_ptr<IQuestionBox> Questions;
+    IQuestionBox& Questions;
     std::unique_ptr<INameInput> Names;
     std::unique_ptr<ISaveDialog> Saves;
     std::unique_ptr<ISoundPlayer> Sound;

@@ -2,7 +2,6 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QMessageBox>
 
 namespace qvui {
 
@@ -13,11 +12,6 @@ QString Shown(const std::string& bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 } // namespace
-
-bool TYesNoBox::Ask(const std::string& question) {
-    return QMessageBox::question(Parent, Title, Shown(question), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-}
 
 std::optional<std::string> TNameInputBox::AskName(const std::string& current) {
     bool given = false;

@@ -1,5 +1,6 @@
-// The questions that the window's edit commands ask: yes or no, a new name, where a new
-// archive goes. Behind interfaces so that a test answers them without a modal window.
+// The questions that the window's edit commands ask besides yes or no (ui/MessageBoxes.h): a new
+// name, where a new archive goes. Behind interfaces so that a test answers them without a modal
+// window.
 #pragma once
 
 #include <optional>
@@ -8,13 +9,6 @@
 class QWidget;
 
 namespace qvui {
-
-class IQuestionBox {
-public:
-    virtual ~IQuestionBox() = default;
-    // True when the user answers yes.
-    virtual bool Ask(const std::string& question) = 0;
-};
 
 class INameInput {
 public:
@@ -29,15 +23,6 @@ public:
     // The path of a new archive; none when the user cancels. It does not ask about a file that
     // exists: the command does.
     virtual std::optional<std::string> ChooseNewArchive() = 0;
-};
-
-class TYesNoBox final : public IQuestionBox {
-public:
-    explicit TYesNoBox(QWidget* parent) : Parent(parent) {}
-    bool Ask(const std::string& question) override;
-
-private:
-    QWidget* Parent;
 };
 
 class TNameInputBox final : public INameInput {

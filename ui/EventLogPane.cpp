@@ -5,21 +5,25 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace qvui {
 
 namespace {
-// Repainting after every line would cost more than the work on small entries.
-constexpr qint64 RepaintIntervalMs = 40;
+// Repainting after every line would cost more than the work on small entries; a few times a
+// second shows that the command is working.
+constexpr qint64 RepaintIntervalMs = 200;
 
-// The bytes a log line came from, kept with its block: names need not be in the locale's
-// encoding, and Save writes them back as they were.
+QString Shown(const std::string& line) {
+    return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+// The bytes a log line came from, kept with its block when the shown text would not give them
+// back: names need not be in the locale's encoding, and Save writes them back as they were.
 class TLineBytes final : public QTextBlockUserData {
 public:
     TLineBytes(std::string bytes, QString shown)
@@ -27,21 +31,73 @@ public:
     std::string Bytes;
     QString Shown;
 };
+
+bool IsAscii(const std::string& line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// True when the shown text would not give the line's bytes back.
+bool NeedsBytes(const std::string& line, const QString& shown) {
+    return !IsAscii(line) && shown.toLocal8Bit().toStdString() != line;
+}
+
+void KeepBytesIfNeeded(QTextBlock block, const std::string& line, const QString& shown) {
+    if (NeedsBytes(line, shown)) {
+        block.setUserData(new TLineBytes(line, shown));
+    }
+}
 } // namespace
 
 TEventLogPane::TEventLogPane(QPlainTextEdit& pane, QProgressBar& progress)
-    : Pane(pane), Progress(progress) {}
+    : Pane(pane), Progress(progress) {
+    // An undo step kept for each appended batch would cost as much as the text itself.
+    Pane.document()->setUndoRedoEnabled(false);
+}
 
 void TEventLogPane::AddLine(const std::string& line) {
-    const QString shown = QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
-    Pane.appendPlainText(shown);
-    Pane.document()->lastBlock().setUserData(new TLineBytes(line, shown));
+    if (LineAdded) {
+        LineAdded(line);
+    }
+    if (Gathering) {
+        Pending.push_back(line);
+    } else {
+        const QString shown = Shown(line);
+        Pane.appendPlainText(shown);
+        KeepBytesIfNeeded(Pane.document()->lastBlock(), line, shown);
+    }
     if (Running) {
         Advance();
     }
 }
 
-int TEventLogPane::LineCount() const {
+void TEventLogPane::Flush() {
+    if (Pending.empty()) {
+        return;
+    }
+    QString text;
+    bool anyNeedsBytes = false;
+    for (std::size_t i = 0; i < Pending.size(); ++i) {
+        const QString shown = Shown(Pending[i]);
+        anyNeedsBytes = anyNeedsBytes || NeedsBytes(Pending[i], shown);
+        if (i > 0) {
+            text += QLatin1Char('\n');
+        }
+        text += shown;
+    }
+    const int before = Pane.document()->isEmpty() ? 0 : Pane.document()->blockCount();
+    Pane.appendPlainText(text);
+    if (anyNeedsBytes) {
+        QTextBlock block = Pane.document()->findBlockByNumber(before);
+        for (std::size_t i = 0; i < Pending.size() && block.isValid(); ++i, block = block.next()) {
+            KeepBytesIfNeeded(block, Pending[i], Shown(Pending[i]));
+        }
+    }
+    Pending.clear();
+}
+
+int TEventLogPane::LineCount() {
+    Flush();
     if (Pane.document()->isEmpty()) {
         return 0;
     }
@@ -49,10 +105,11 @@ int TEventLogPane::LineCount() const {
 }
 
 void TEventLogPane::Clear() {
+    Pending.clear();
     Pane.clear();
 }
 
-void TEventLogPane::SaveToFile(const std::string& path) const {
+void TEventLogPane::SaveToFile(const std::string& path) {
     std::vector<std::string> lines;
     if (LineCount() > 0) {
         // A line as appended goes out as its own bytes; one the user typed or changed, in the
@@ -69,31 +126,44 @@ void TEventLogPane::SaveToFile(const std::string& path) const {
 }
 
 void TEventLogPane::BeginProgress(int expectedLines) {
+    Gathering = true;
     Running = expectedLines > 0;
     if (!Running) {
         return;
     }
+    Steps = 0;
     Progress.setRange(0, expectedLines);
     Progress.setValue(0);
-    Progress.show();
     SinceRepaint.start();
-    QCoreApplication::processEvents();
 }
 
 void TEventLogPane::EndProgress() {
+    if (Running) {
+        ShowSteps();
+    }
+    Flush();
+    Gathering = false;
     Running = false;
     Progress.hide();
 }
 
 void TEventLogPane::Advance() {
-    if (Progress.value() >= Progress.maximum()) {
-        Progress.setMaximum(Progress.maximum() + 1);
-    }
-    Progress.setValue(Progress.value() + 1);
-    if (SinceRepaint.elapsed() >= RepaintIntervalMs) {
+    ++Steps;
+    // The bar repaints itself at once for each value it is given, so it gets one a tick.
+    if (Progress.isHidden() || SinceRepaint.elapsed() >= RepaintIntervalMs) {
+        ShowSteps();
+        Progress.show();
+        Flush();
         QCoreApplication::processEvents();
         SinceRepaint.restart();
     }
+}
+
+void TEventLogPane::ShowSteps() {
+    if (Steps > Progress.maximum()) {
+        Progress.setMaximum(Steps);
+    }
+    Progress.setValue(Steps);
 }
 
 } // namespace qvui

@@ -1,12 +1,16 @@
-// The event log on a plain-text pane. Each appended line also advances the progress bar of the
-// command under way and lets the window repaint, so a long command shows that it is working.
+// The event log on a plain-text pane. While a command runs, its lines gather and reach the pane
+// in batches, a few times a second, together with the progress bar's count and a repaint, so
+// that a long command shows that it is working without laying the pane out once per line.
 #pragma once
 
 #include "archive/Reporting.h"
 
 #include <QElapsedTimer>
+#include <QString>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class QPlainTextEdit;
 class QProgressBar;
@@ -20,22 +24,34 @@ public:
     void AddLine(const std::string& line) override;
 
     // Lines in the pane; an empty pane counts 0.
-    int LineCount() const;
+    int LineCount();
     void Clear();
     // Writes the pane's text, CR LF after each line. Raises "Cannot create file " + path.
-    void SaveToFile(const std::string& path) const;
+    void SaveToFile(const std::string& path);
+    // Puts the lines gathered so far into the pane.
+    void Flush();
 
-    // A command that expects about expectedLines log lines starts; 0 shows no progress.
+    // A command that expects about expectedLines log lines starts; 0 shows no progress. The
+    // bar shows with the command's first line, so a command that ends in its first checks
+    // never shows it.
     void BeginProgress(int expectedLines);
     void EndProgress();
 
+    // Told every line as the engine adds it, before it may wait in a batch (tests that act at
+    // an exact line use it).
+    std::function<void(const std::string&)> LineAdded;
+
 private:
     void Advance();
+    void ShowSteps();
 
     QPlainTextEdit& Pane;
     QProgressBar& Progress;
     QElapsedTimer SinceRepaint;
     bool Running = false;
+    int Steps = 0; // lines of the command so far
+    bool Gathering = false;
+    std::vector<std::string> Pending;
 };
 
 } // namespace qvui

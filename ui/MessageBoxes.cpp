@@ -18,6 +18,11 @@ void TPlainMessageBox::Show(const std::string& text) {
     box.exec();
 }
 
+bool TYesNoBox::Ask(const std::string& question) {
+    return QMessageBox::question(Parent, QApplication::applicationName(), Local(question),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 void TCriticalErrorBox::Show(const std::string& message) {
     QMessageBox::critical(Parent, QApplication::applicationName(), Local(message));
 }

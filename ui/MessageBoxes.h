@@ -17,6 +17,23 @@ public:
     virtual void Show(const std::string& message) = 0;
 };
 
+// A question with Yes and No.
+class IQuestionBox {
+public:
+    virtual ~IQuestionBox() = default;
+    // True when the user answers Yes.
+    virtual bool Ask(const std::string& question) = 0;
+};
+
+class TYesNoBox final : public IQuestionBox {
+public:
+    explicit TYesNoBox(QWidget* parent) : Parent(parent) {}
+    bool Ask(const std::string& question) override;
+
+private:
+    QWidget* Parent;
+};
+
 // One text, one "OK" button, no icon, captioned with the application's title.
 class TPlainMessageBox final : public qv::IMessageBox {
 public:

@@ -1,18 +1,25 @@
 #include "ui/QVSound.h"
 
+#include "ui/DesignedLayout.h"
 #include "ui/MenuAccelerators.h"
+#include "ui/MissingItemStyle.h"
 #include "ui/Pictures.h"
 
 #include "archive/Verify.h"
+#include "platform/Paths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -20,11 +27,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <algorithm>
 #include <exception>
 #include <functional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 TForm1* Form1 = nullptr;
 
@@ -85,10 +97,13 @@ public:
             Form.MainMenu1->setEnabled(false);
             Form.EditCommands().CommandStarts();
             Form.EventLog().BeginProgress(expectedLines);
+            Form.AggDetails().Stop(); // the archive may change under it
         }
     }
     ~TCommandScope() {
         if (--Depth == 0) {
+            Form.AggLines().Selection().DropHidden();
+            Form.WavLines().Selection().DropHidden();
             Form.AggLines().Selection().Apply();
             Form.WavLines().Selection().Apply();
             Form.EventLog().EndProgress();
@@ -124,18 +139,31 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
         seams.Messages ? std::move(seams.Messages) : std::make_unique<qvui::TPlainMessageBox>(this);
     Errors =
         seams.Errors ? std::move(seams.Errors) : std::make_unique<qvui::TCriticalErrorBox>(this);
+    FolderDialog1 = seams.FolderDialog ? std::move(seams.FolderDialog)
+                                       : std::make_unique<qvui::TExistingFolderDialog>(this);
+    Questions =
+        seams.Questions ? std::move(seams.Questions) : std::make_unique<qvui::TYesNoBox>(this);
     AggList = std::make_unique<qvui::TAggListBox>(*AggListBox);
     WavList = std::make_unique<qvui::TWavListBox>(*WavListBox);
     Log = std::make_unique<qvui::TEventLogPane>(*REdit, *Progress);
-    Agg = std::make_unique<qv::TAggArchive>(*AggList, *Log, *Messages);
+    Gathered = std::make_unique<qvui::TGatheredMessages>(*Messages, *Log);
+    Agg = std::make_unique<qv::TAggArchive>(*AggList, *Log, *Gathered);
     Edit = std::make_unique<qv::TEditSession>(*Agg, *WavList);
+    AggReader = std::make_unique<qvui::TDetailReader>(AggList->Model());
+    WavReader = std::make_unique<qvui::TDetailReader>(WavList->Model());
+    AggList->Model().DragData = [this](const std::vector<int>& lines) {
+        return DragOutData(lines);
+    };
     Commands = std::make_unique<qvui::TEditCommands>(
-        *this, std::move(seams.Edit),
+        *this, std::move(seams.Edit), *Questions,
         [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
     BindHandlers();
+    CreateShortcuts();
+    setAcceptDrops(true);
 
     LoadRecentFiles();
     UseOpenDialog = true;
+    UpdateStatus();
 
     // No frame is known before the window is shown: take a usual one.
     resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
@@ -145,7 +173,11 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     }
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The readers post to the models: they stop before the lists go.
+    AggReader.reset();
+    WavReader.reset();
+}
 
 void TForm1::CreateControls() {
     auto* client = new QWidget(this);
@@ -153,14 +185,14 @@ void TForm1::CreateControls() {
     setCentralWidget(client);
 
     // Declaration order of the form; positions are in the client area.
-    AggListBox = Placed(new QListWidget(client), "AggListBox", 24, 72, 193, 353);
+    AggListBox = Placed(new qvui::TListView(client), "AggListBox", 24, 72, 193, 353);
     AggFileLabel = Label(client, "AggFileLabel", "WAV files in .agg file", 72, 48, 97);
     SelAllBtn1 = Button(client, "SelAllBtn1", "&Select All", 72, 440, 89, 17);
     ExtractBtn = Button(client, "ExtractBtn", "&Extract Files", 240, 120, 75, 25,
                         "Extract files from agg file");
     REdit = Placed(new QPlainTextEdit(client), "REdit", 520, 72, 185, 353);
     LogLabel = Label(client, "LogLabel", "Event Log", 584, 48, 49);
-    WavListBox = Placed(new QListWidget(client), "WavListBox", 336, 72, 161, 353);
+    WavListBox = Placed(new qvui::TListView(client), "WavListBox", 336, 72, 161, 353);
     WavLabel = Label(client, "WavLabel", "WAV files", 392, 48, 46);
     ReplaceBtn = Button(client, "ReplaceBtn", "&Replace Files", 240, 184, 75, 25,
                         "Replace existing wav files in agg file");
@@ -179,21 +211,83 @@ void TForm1::CreateControls() {
     SaveBtn =
         PictureButton(ControlBar1, "SaveBtn", qvui::DiskettePicture(), 47, "Save Information");
     ClearBtn = Button(client, "ClearBtn", "&Clear All", 568, 448, 89, 17);
-    Progress = Placed(new QProgressBar(client), "Progress", 152, 16, 553, 17);
+    Progress = Placed(new QProgressBar(client), "Progress", 520, 16, 185, 17);
     Progress->hide();
+    AggFilter = Placed(new QLineEdit(client), "AggFilter", 152, 13, 165, 22);
+    WavFilter = Placed(new QLineEdit(client), "WavFilter", 336, 13, 161, 22);
+    for (QLineEdit* filter : {AggFilter, WavFilter}) {
+        filter->setPlaceholderText(QStringLiteral("Filter"));
+        filter->setClearButtonEnabled(true);
+    }
+    AggFilter->setToolTip(QStringLiteral("Show only the entries whose names contain this"));
+    WavFilter->setToolTip(QStringLiteral("Show only the WAV files whose names contain this"));
+    ExtractToBtn = Button(client, "ExtractToBtn", "Extract T&o...", 240, 152, 75, 25,
+                          "Extract files from agg file into a folder you choose");
+    StatusLine = Placed(new QLabel(client), "StatusLine", 520, 472, 185, 17);
+    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    qvui::SetUpListBox(*AggListBox);
-    qvui::SetUpListBox(*WavListBox);
+    AggListBox->setDragEnabled(true);
+    AggListBox->setDragDropMode(QAbstractItemView::DragOnly);
+    AggListBox->setDefaultDropAction(Qt::CopyAction);
+    WavListBox->DeletePressed = [this] { RunCommand([this] { WavListDelete(); }); };
+    REdit->setTabChangesFocus(true);
     REdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     REdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     REdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     REdit->setReadOnly(false);
 
-    QWidget* tabOrder[] = {AggListBox, SelAllBtn1, ExtractBtn, REdit,     WavListBox, ReplaceBtn,
-                           SelAllBtn2, NewBtn,     DeselBtn1,  DeselBtn2, ClearBtn};
+    // The designed order first; the controls of this window's own come after them.
+    QWidget* tabOrder[] = {AggListBox, SelAllBtn1, ExtractBtn, REdit,       WavListBox,
+                           ReplaceBtn, SelAllBtn2, NewBtn,     DeselBtn1,   DeselBtn2,
+                           ClearBtn,   AggFilter,  WavFilter,  ExtractToBtn};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
     }
+    CreateLayout();
+}
+
+void TForm1::CreateLayout() {
+    using L = qvui::TDesignedLayout;
+    auto* layout = new L(*centralWidget(), QSize(ClientWidth, ClientHeight));
+    const auto place = [layout](QWidget* control, L::EColumn column, L::EAcross across,
+                                L::EDown down) {
+        layout->Place(control, control->geometry(), column, across, down);
+    };
+    place(ControlBar1, L::AggColumn, L::Left, L::Top);
+    place(AggFilter, L::AggColumn, L::Grow, L::Top);
+    place(WavFilter, L::WavColumn, L::Grow, L::Top);
+    place(Progress, L::LogColumn, L::Grow, L::Top);
+    place(AggFileLabel, L::AggColumn, L::Centre, L::Top);
+    place(WavLabel, L::WavColumn, L::Centre, L::Top);
+    place(LogLabel, L::LogColumn, L::Centre, L::Top);
+    place(AggListBox, L::AggColumn, L::Grow, L::Tall);
+    place(WavListBox, L::WavColumn, L::Grow, L::Tall);
+    place(REdit, L::LogColumn, L::Grow, L::Tall);
+    for (QWidget* button : {ExtractBtn, ExtractToBtn, ReplaceBtn, NewBtn}) {
+        place(button, L::ButtonColumn, L::Left, L::Top);
+    }
+    place(SelAllBtn1, L::AggColumn, L::Centre, L::Bottom);
+    place(DeselBtn1, L::AggColumn, L::Centre, L::Bottom);
+    place(SelAllBtn2, L::WavColumn, L::Centre, L::Bottom);
+    place(DeselBtn2, L::WavColumn, L::Centre, L::Bottom);
+    place(ClearBtn, L::LogColumn, L::Centre, L::Bottom);
+    place(StatusLine, L::LogColumn, L::Grow, L::Bottom);
+}
+
+void TForm1::CreateShortcuts() {
+    Open1->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    Save1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    Exit1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    OpenBtn->setToolTip(QStringLiteral("Open a file (Ctrl+O)"));
+    SaveBtn->setToolTip(QStringLiteral("Save Information (Ctrl+S)"));
+    ExitBtn->setToolTip(QStringLiteral("Exit Program (Ctrl+Q)"));
+    Reload1 = new QAction(QStringLiteral("Reload"), this);
+    Reload1->setObjectName(QStringLiteral("Reload1"));
+    Reload1->setShortcut(QKeySequence(Qt::Key_F5));
+    Reload1->setShortcutContext(Qt::WindowShortcut);
+    addAction(Reload1);
+    connect(Reload1, &QAction::triggered, this, [this] { RunCommand([this] { Reload1Click(); }); });
+    AggListBox->setToolTip(QString());
 }
 
 void TForm1::CreateMenu() {
@@ -204,6 +298,7 @@ void TForm1::CreateMenu() {
     File1->setObjectName(QStringLiteral("File1"));
     File1->menuAction()->setObjectName(QStringLiteral("File1"));
     File1->setFont(font());
+    File1->setStyle(new qvui::TMissingItemStyle(File1));
     Open1 = File1->addAction(QStringLiteral("&Open"));
     Open1->setObjectName(QStringLiteral("Open1"));
     Save1 = File1->addAction(QStringLiteral("&Save"));
@@ -225,12 +320,74 @@ void TForm1::CreateMenu() {
     }
 }
 
-template <class THandler> void TForm1::RunCommand(THandler handler, int expectedLines) {
+void TForm1::RunCommand(const std::function<void()>& handler, int expectedLines) {
     TCommandScope scope(*this, CommandDepth, expectedLines);
     try {
         handler();
     } catch (const std::exception& failure) {
         Errors->Show(failure.what());
+    }
+    if (CommandDepth == 1) {
+        CommandEnded();
+    }
+}
+
+void TForm1::CommandEnded() {
+    Gathered->ShowGathered();
+    setWindowTitle(Caption());
+    RefreshDetails();
+    UpdateStatus();
+#ifdef __GLIBC__
+    // A rewrite frees as much as it took (names, paths, log batches); give it back.
+    malloc_trim(0);
+#endif
+}
+
+QString TForm1::Caption() const {
+    QString caption = QStringLiteral("Quorvane Sound File Editor 1.02");
+    if (Agg->IsLoaded()) {
+        const int entries = Agg->EntCount();
+        const QString name =
+            QFile::decodeName(QByteArray::fromStdString(qv::FileNameOf(Agg->AggFileName)));
+        caption += QStringLiteral(" - %1 (%2 %3)")
+                       .arg(name, QLocale().toString(entries),
+                            entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));
+    }
+    return caption;
+}
+
+void TForm1::UpdateStatus() {
+    const QLocale locale;
+    StatusLine->setText(QStringLiteral("%1 of %2 entries, %3 of %4 WAV files")
+                            .arg(locale.toString(AggList->Selection().SelectedCount()),
+                                 locale.toString(AggList->Count()),
+                                 locale.toString(WavList->Selection().SelectedCount()),
+                                 locale.toString(WavList->Count())));
+}
+
+void TForm1::RefreshDetails() {
+    // Lines that changed, an archive that was written anew, or a reading that a command broke
+    // off: the entries are read again.
+    qvui::TLinesModel& aggLines = AggList->Model();
+    const bool rewritten = !(DetailsStamp == Agg->LoadedStamp());
+    const bool changed = AggReader->Generation() != aggLines.Generation();
+    if (changed || rewritten || !AggReader->Complete()) {
+        DetailsStamp = Agg->LoadedStamp();
+        if (Agg->IsLoaded() &&
+            static_cast<std::size_t>(aggLines.LineCount()) == Agg->EntArray.size()) {
+            AggReader->ReadEntries(Agg->AggFileName, Agg->EntArray, changed || rewritten);
+        } else {
+            AggReader->Stop();
+        }
+    }
+    qvui::TLinesModel& wavLines = WavList->Model();
+    if (WavReader->Generation() != wavLines.Generation() || !WavReader->Complete()) {
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<std::size_t>(WavList->Count()));
+        for (int i = 0; i < WavList->Count(); ++i) {
+            paths.push_back(WavList->FilePath(i));
+        }
+        WavReader->ReadFiles(std::move(paths));
     }
 }
 
@@ -274,6 +431,22 @@ void TForm1::BindHandlers() {
         RunCommand([this] { NewBtnClick(); }, ExpectedLinesOfRebuild(WavList->SelectedCount()));
     });
 
+    bind(ExtractToBtn, &QPushButton::clicked, &TForm1::ExtractToBtnClick);
+    connect(AggFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        AggListBox->SetFilterText(text);
+        AggList->Selection().DropHidden();
+        UpdateStatus();
+    });
+    connect(WavFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        WavListBox->SetFilterText(text);
+        WavList->Selection().DropHidden();
+        UpdateStatus();
+    });
+    for (qvui::TListView* list : {AggListBox, WavListBox}) {
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { UpdateStatus(); });
+    }
+
     // Closing is no command of its own: the close handler decides.
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     connect(ExitBtn, &QToolButton::clicked, this, &TForm1::Exit1Click);
@@ -302,6 +475,26 @@ void TForm1::ExtractBtnClick() {
     Agg->ExtractToArchiveFolder();
 }
 
+void TForm1::ExtractToBtnClick() {
+    std::string folder;
+    if (!FolderDialog1->Run(qv::FolderOf(Agg->AggFileName), folder)) {
+        return;
+    }
+    Log->BeginProgress(2 * AggList->SelectedCount());
+    Agg->ExtractToFolder(qv::FolderPrefix(folder));
+}
+
+void TForm1::Reload1Click() {
+    if (Agg->AggFileName.empty()) {
+        return;
+    }
+    Agg->OpenArchive(Agg->AggFileName);
+}
+
+void TForm1::WavListDelete() {
+    WavList->RemoveSelected();
+}
+
 void TForm1::Verify1Click() {
     const std::string path = Agg->AggFileName;
     Log->AddLine("Verifying " + path);
@@ -311,11 +504,11 @@ void TForm1::Verify1Click() {
 }
 
 void TForm1::ReplaceBtnClick() {
-    Edit->ReplaceBtnClick();
+    Edit->Replace();
 }
 
 void TForm1::NewBtnClick() {
-    Edit->NewBtnClick();
+    Edit->Add();
 }
 
 void TForm1::SelAllBtn1Click() {

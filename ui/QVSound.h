@@ -2,8 +2,11 @@
 #pragma once
 
 #include "archive/AggArchive.h"
+#include "ui/DetailReader.h"
 #include "ui/EditCommands.h"
 #include "ui/EventLogPane.h"
+#include "ui/FolderDialog.h"
+#include "ui/GatheredMessages.h"
 #include "ui/ListBoxes.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OpenDialog.h"
@@ -13,15 +16,21 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
-class QListWidget;
+class QLineEdit;
+class QMimeData;
+class QTemporaryDir;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -34,6 +43,8 @@ struct TWindowSeams {
     std::unique_ptr<qvui::TOpenDialog> OpenDialog;
     std::unique_ptr<qv::IMessageBox> Messages;
     std::unique_ptr<qvui::IErrorBox> Errors;
+    std::unique_ptr<qvui::TFolderDialog> FolderDialog;
+    std::unique_ptr<qvui::IQuestionBox> Questions;
     qvui::TEditSeams Edit; // the questions, dialogs and the player of the edit commands
 };
 
@@ -50,13 +61,13 @@ public:
 
     // Controls and menu items.
     std::unique_ptr<qvui::TOpenDialog> OpenDialog1;
-    QListWidget* AggListBox;
+    qvui::TListView* AggListBox;
     QLabel* AggFileLabel;
     QPushButton* SelAllBtn1;
     QPushButton* ExtractBtn;
     QPlainTextEdit* REdit;
     QLabel* LogLabel;
-    QListWidget* WavListBox;
+    qvui::TListView* WavListBox;
     QLabel* WavLabel;
     QPushButton* ReplaceBtn;
     QPushButton* SelAllBtn2;
@@ -81,8 +92,17 @@ public:
     QAction* fn3;
     QAction* fn4;
     QAction* fn5;
-    // Shows how far the command under way has come; hidden between commands.
+    // Shows how far the command under way has come; hidden until its work starts.
     QProgressBar* Progress;
+    // Filters of the two lists: only lines whose names contain the text are shown.
+    QLineEdit* AggFilter;
+    QLineEdit* WavFilter;
+    QPushButton* ExtractToBtn;
+    // The selected entries and WAV files.
+    QLabel* StatusLine;
+    // F5: the open archive anew from disk.
+    QAction* Reload1;
+    std::unique_ptr<qvui::TFolderDialog> FolderDialog1;
 
     // Editor state; the archive's own state lives in Archive(), WavDir and DirPart in Session().
     qvui::TRecentFiles RecentFiles;
@@ -104,6 +124,10 @@ public:
     void Verify1Click();
     void Exit1Click();
     void ExtractBtnClick();
+    void ExtractToBtnClick();
+    void Reload1Click();
+    // Delete in the WAV list: the selected lines leave the list, the files stay.
+    void WavListDelete();
     void ReplaceBtnClick();
     void NewBtnClick();
     void SelAllBtn1Click();
@@ -126,11 +150,26 @@ public:
     void OpenPaths(const std::vector<std::string>& paths);
     // Records a path the Open command opened.
     void AddRecentFile(const std::string& path);
+    // Opens an archive as the Open command does, recorded in the recent files.
+    void OpenArchivePath(const std::string& path);
+    // What dropped files do: an archive opens; WAV files and folders of WAV files dropped on
+    // the WAV list join it. True when the drop was taken.
+    bool DropFiles(const QMimeData& mime, QWidget* target);
+    // The data of a drag of AGG-list lines out of the window: file URLs of the entries,
+    // extracted into a folder of the window's own when the drop asks for them.
+    QMimeData* DragOutData(const std::vector<int>& lines);
+    // The caption: the program's, and the open archive's name and entry count.
+    QString Caption() const;
+    qvui::TDetailReader& AggDetails() { return *AggReader; }
+    qvui::TDetailReader& WavDetails() { return *WavReader; }
     // True while a command runs; the window then takes no other.
     bool Busy() const { return CommandDepth > 0; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
@@ -144,19 +183,34 @@ private:
     void RunOpenCommand(int filterIndex, const std::vector<std::string>& files);
     void RecentFileClick(int index);
     void DropDownFileMenu();
+    void CreateLayout();
+    void CreateShortcuts();
+    // After each command: caption, status line, and the details of lines that changed.
+    void CommandEnded();
+    void UpdateStatus();
+    void RefreshDetails();
+    // Extracts the selected entries as the Extract command does, into prefix.
+    bool ExtractSelectedInto(const std::string& prefix);
+    bool RemoveMissingRecentFile(int index);
     // Runs a handler as a command: the window takes no input meanwhile, shows progress for
     // expectedLines log lines, and a failure raised inside ends up in the error box.
-    template <class THandler> void RunCommand(THandler handler, int expectedLines = 0);
+    void RunCommand(const std::function<void()>& handler, int expectedLines = 0);
     int ExpectedLinesOfRebuild(int newEntries) const;
 
     std::array<QAction*, qvui::RecentFileCount> RecentItems{};
     std::unique_ptr<qv::IMessageBox> Messages;
     std::unique_ptr<qvui::IErrorBox> Errors;
+    std::unique_ptr<qvui::IQuestionBox> Questions;
+    std::unique_ptr<qvui::TGatheredMessages> Gathered;
+    std::unique_ptr<QTemporaryDir> DragFolder;
     std::unique_ptr<qvui::TAggListBox> AggList;
     std::unique_ptr<qvui::TWavListBox> WavList;
     std::unique_ptr<qvui::TEventLogPane> Log;
     std::unique_ptr<qv::TAggArchive> Agg;
     std::unique_ptr<qv::TEditSession> Edit;
+    std::unique_ptr<qvui::TDetailReader> AggReader;
+    std::unique_ptr<qvui::TDetailReader> WavReader;
+    qv::TFileStamp DetailsStamp; // of the archive whose entries were read last
     std::unique_ptr<qvui::TEditCommands> Commands;
     int CommandDepth = 0;
 };

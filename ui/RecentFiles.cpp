@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "ui/MenuAccelerators.h"
+#include "ui/MissingItemStyle.h"
 #include "ui/PlatformError.h"
 #include "ui/QVSound.h"
 #include "ui/TextFile.h"
@@ -9,6 +10,8 @@
 #include <QAction>
 #include <QByteArray>
 #include <QString>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
@@ -70,6 +73,22 @@ std::string WavFolderOf(const std::string& entry) {
     return entry.size() >= pattern ? entry.substr(0, entry.size() - pattern) : std::string();
 }
 
+bool RecentPathExists(const std::string& entry) {
+    struct stat status {};
+    const std::string path = IsWavFolderEntry(entry) ? WavFolderOf(entry) : entry;
+    return !path.empty() && ::stat(path.c_str(), &status) == 0;
+}
+
+void RemoveRecentFile(TRecentFiles& entries, std::size_t index) {
+    if (index >= entries.size()) {
+        return;
+    }
+    for (std::size_t i = index; i + 1 < entries.size(); ++i) {
+        entries[i] = entries[i + 1];
+    }
+    entries.back().clear();
+}
+
 } // namespace qvui
 
 void TForm1::LoadRecentFiles() {
@@ -98,13 +117,32 @@ void TForm1::File1Click() {
         RecentItems[i]->setText(caption);
         RecentItems[i]->setData(bytes);
         RecentItems[i]->setVisible(true);
+        qvui::SetMissing(*RecentItems[i], !qvui::RecentPathExists(entry));
     }
+}
+
+bool TForm1::RemoveMissingRecentFile(int index) {
+    const std::string entry = RecentFiles[static_cast<std::size_t>(index)];
+    if (qvui::RecentPathExists(entry) ||
+        !Questions->Ask(entry + " no longer exists. Remove it from the recent files?")) {
+        return false;
+    }
+    qvui::RemoveRecentFile(RecentFiles, static_cast<std::size_t>(index));
+    // The items from index on show the entries that moved up; the last used one goes.
+    for (std::size_t i = 0; i < qvui::RecentFileCount; ++i) {
+        if (RecentFiles[i].empty()) {
+            RecentItems[i]->setVisible(false);
+            RecentItems[i]->setData(QByteArray());
+        }
+    }
+    File1Click();
+    return true;
 }
 
 void TForm1::RecentFileClick(int index) {
     const QByteArray bytes = RecentItems[static_cast<std::size_t>(index)]->data().toByteArray();
     const std::string entry(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (entry.empty()) {
+    if (entry.empty() || RemoveMissingRecentFile(index)) {
         return;
     }
     if (qvui::IsWavFolderEntry(entry)) {

@@ -28,5 +28,9 @@ void AddRecentFile(TRecentFiles& entries, const std::string& path);
 bool IsWavFolderEntry(const std::string& entry);
 // The folder of a WAV-folder entry, with its trailing separator.
 std::string WavFolderOf(const std::string& entry);
+// True when the archive, or the folder of a WAV-folder entry, is there.
+bool RecentPathExists(const std::string& entry);
+// Takes the entry out; the entries after it move up one place.
+void RemoveRecentFile(TRecentFiles& entries, std::size_t index);
 
 } // namespace qvui

@@ -4,7 +4,7 @@
 
 namespace qv {
 
-bool TEditSession::NewBtnClick() {
+bool TEditSession::Add() {
     const TCommandScope scope(*this);
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.", false)) {
         return false;
@@ -27,9 +27,7 @@ bool TEditSession::AddSelectedWavs() {
         if (StopIfCancelled()) {
             return false;
         }
-        if (AddEntry(i)) {
-            ++Agg.FirstDirHeader.EntCount;
-        }
+        AddEntry(i);
         if (Broken) {
             ForgetNames();
             AbandonCommand();

@@ -22,15 +22,15 @@ public:
     TEditSession(TAggArchive& archive, TWavLines& wavLines);
 
     // Adds the files' names to the WAV list, each with its own folder. Sets WavDir to the
-    // folder of the first file and DirPart to that folder.
+    // folder of the first file; where the work folder goes (DirPart) is the front end's choice.
     void AddWavFiles(const std::vector<std::string>& paths);
 
     // The replace command: every selected WAV file replaces the entry of the same name.
     // True when everything asked was done.
-    bool ReplaceBtnClick();
+    bool Replace();
     // The add command: every selected WAV file not yet in the archive becomes a new entry,
     // merged into name order. True when everything asked was done.
-    bool NewBtnClick();
+    bool Add();
     // Writes the archive anew from its own entries through the work folder: every entry
     // extracted there, then the rebuild. True when it was done.
     bool RepackArchive();
@@ -54,6 +54,9 @@ public:
     // archive's WorkFolder (locked), and sets the archive's TmpDir. What a run that was killed
     // left in a folder of the program's own is removed.
     bool PrepareWorkFolder();
+    // Removes the work folder that a killed run of this program left, with what it holds, when
+    // it bears the program's mark and no other command works in it.
+    void RemoveLeftWorkFolder();
     // The first AGG-list line equal to name, byte for byte; -1 when there is none.
     int FindAggLine(const std::string& name) const;
     // Copies the WAV file of the line over its entry's work file. False when it was not done.

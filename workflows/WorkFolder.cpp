@@ -17,6 +17,46 @@ void TEditSession::SelectAllAggLines() {
     }
 }
 
+namespace {
+
+// True when the folder bears the program's mark; then every file in it but the mark, left by a
+// run that was killed before its end, is removed.
+bool ClearWhatARunLeft(const TFolderHandle& folder,
+                       const std::vector<TFolderHandle::TName>& names) {
+    const bool marked = std::any_of(names.begin(), names.end(), [](const auto& n) {
+        return n.Name == WorkFolderMark && !n.IsFolder;
+    });
+    if (marked) {
+        for (const TFolderHandle::TName& name : names) {
+            if (!name.IsFolder && name.Name != WorkFolderMark) {
+                folder.Remove(name.Name);
+            }
+        }
+    }
+    return marked;
+}
+
+} // namespace
+
+void TEditSession::RemoveLeftWorkFolder() {
+    const std::string path = WorkFolderPath();
+    if (!PathExists(path)) {
+        return;
+    }
+    // Only a folder that is safe to work in and that no other command uses now; a folder of
+    // the user's is left as it is.
+    TFolderHandle folder;
+    bool created = false;
+    if (folder.OpenPrivate(path, created, std::chrono::milliseconds(0)) !=
+        TFolderHandle::EPrivate::Ready) {
+        return;
+    }
+    if (created || ClearWhatARunLeft(folder, folder.Names())) {
+        folder.Remove(WorkFolderMark);
+        RemoveFolderIfEmpty(path);
+    }
+}
+
 bool TEditSession::PrepareWorkFolder() {
     const std::string path = WorkFolderPath();
     TFolderHandle& folder = Agg.WorkFolder;
@@ -36,17 +76,7 @@ bool TEditSession::PrepareWorkFolder() {
     }
     Agg.TmpDir = FolderPrefix(path);
     const std::vector<TFolderHandle::TName> names = folder.Names();
-    const bool marked = std::any_of(names.begin(), names.end(), [](const auto& n) {
-        return n.Name == WorkFolderMark && !n.IsFolder;
-    });
-    if (marked) {
-        // Made by a run of this program that was killed before its end: what it left goes.
-        for (const TFolderHandle::TName& name : names) {
-            if (!name.IsFolder && name.Name != WorkFolderMark) {
-                folder.Remove(name.Name);
-            }
-        }
-    } else if (created || names.empty()) {
+    if (!ClearWhatARunLeft(folder, names) && (created || names.empty())) {
         // A folder from before that holds files of the user's is used as it is, and what it
         // holds is left alone.
         const int mark = folder.CreateFile(WorkFolderMark);

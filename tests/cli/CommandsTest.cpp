@@ -250,7 +250,7 @@ TEST_P(QvaggVerify, ReportsEachDamagedStream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QvaggVerify, ::testing::ValuesIn(VerifyCases()),
-                         [](const auto& info) { return info.param.Label; });
+                         [](const auto& test) { return test.param.Label; });
 
 TEST(QvaggRepack, RebuiltLayoutComesBackByteIdentical) {
     for (const ERoad road : BothRoads) {
@@ -271,6 +271,27 @@ TEST(QvaggRepack, RebuiltLayoutComesBackByteIdentical) {
         EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
         EXPECT_EQ(ReadBytes(folder.File("x.agg.bak")), before);
     }
+}
+
+// --work-folder may stand before the command or among its own options; list and extract have no
+// such road.
+TEST(QvaggRepack, WorkFolderOptionBeforeOrAfterTheCommand) {
+    const TStrings names{"a.wav", "bb.wav"};
+    for (const TStrings& args :
+         {TStrings{"--work-folder", "repack"}, TStrings{"repack", "--work-folder"}}) {
+        TTempFolder folder;
+        WorkedExample().WriteTo(folder.File("x.agg"));
+        TStrings run = args;
+        run.push_back(folder.File("x.agg"));
+        const TQvaggResult result = RunQvagg(run);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(Lines(result.Err), Joined(CreatingLines(names), PackingLines(names)));
+    }
+    TTempFolder folder;
+    WorkedExample().WriteTo(folder.File("x.agg"));
+    const TQvaggResult list = RunQvagg({"list", "--work-folder", folder.File("x.agg")});
+    EXPECT_EQ(list.Status, 2);
+    EXPECT_TRUE(HasLine(list.Err, "qvagg: unknown option --work-folder")) << list.Err;
 }
 
 // Repacking through a link writes the file it points at; the link stays a link.

@@ -142,6 +142,31 @@ TEST_F(Safety, RunThatWaitedWorksOnTheArchiveTheRunBeforeWrote) {
     EXPECT_EQ(entries[2].Content, second);
 }
 
+// Two archives in one folder share its work folder: while a command works in it, a command on
+// the other archive waits and then refuses, with nothing of the first one's touched.
+TEST_F(Safety, WorkFolderIsTakenByOneCommandAtATime) {
+    const std::string second = Folder + "/y.agg";
+    const TBytes secondBefore = Builder.WriteTo(second).Bytes;
+    const TBytes content = PatternBytes(600, 31);
+    TQvaggResult other;
+    bool reached = false;
+    const TQvaggResult run = RunQvaggStopped(
+        OnRoad(ERoad::WorkFolder, {"replace", Archive, Wav("a.wav", content)}),
+        TStopPoint{"Writing agg headers", {}, {}},
+        [&](const std::string&) {
+            other = RunQvagg(OnRoad(ERoad::WorkFolder, {"repack", second}));
+            return false;
+        },
+        reached);
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(other.Status, 1);
+    EXPECT_EQ(other.Err, "Work folder in use " + Folder + "/QVtmp\n");
+    EXPECT_EQ(ReadBytes(second), secondBefore);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Entries()[0].Content, content);
+    EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak", "y.agg"}), TStrings{});
+}
+
 // Another program writes the archive, or renames another file over it, while the new archive
 // is synced: its file is kept, and the command says why.
 class ChangedWhileSynced : public Safety, public ::testing::WithParamInterface<bool> {};
@@ -414,8 +439,8 @@ TEST_F(Safety, FileSizeLimitIsReportedNotFatal) {
 TEST_F(Safety, NextRewriteCleansWhatAKilledAddLeft) {
     bool reached = false;
     const TQvaggResult killed = RunQvaggStopped(
-        {"add", Archive, Wav("n.wav", PatternBytes(30000, 6))}, TStopPoint{"Adding n.wav", {}, {}},
-        [](const std::string&) { return true; }, reached);
+        OnRoad(ERoad::WorkFolder, {"add", Archive, Wav("n.wav", PatternBytes(30000, 6))}),
+        TStopPoint{"Adding n.wav", {}, {}}, [](const std::string&) { return true; }, reached);
     ASSERT_TRUE(reached);
     ASSERT_EQ(killed.Signal, SIGKILL);
     EXPECT_EQ(ReadBytes(Archive), Before);

@@ -4,8 +4,11 @@
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ArchiveReader.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ListView.h"
 
+#include <QItemSelectionModel>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -36,6 +39,7 @@ private:
     std::vector<std::string> NamesOnDisk(const std::string& path) const;
     QStringList LogLines() const;
     void SelectAgg(std::initializer_list<int> lines);
+    void SelectIn(qvui::TListView* list, std::initializer_list<int> lines);
 
     TCurrentFolder Here;
     std::unique_ptr<qvtest::TTempFolder> Folder;
@@ -82,11 +86,16 @@ QStringList TestEditCommands::LogLines() const {
 }
 
 void TestEditCommands::SelectAgg(std::initializer_list<int> lines) {
-    QListWidget* list = (*Window)->AggListBox;
+    SelectIn((*Window)->AggListBox, lines);
+}
+
+void TestEditCommands::SelectIn(qvui::TListView* list, std::initializer_list<int> lines) {
     list->clearSelection();
     for (int line : lines) {
-        list->item(line)->setSelected(true);
-        list->setCurrentRow(line, QItemSelectionModel::Select);
+        const QModelIndex shown = list->Proxy().mapFromSource(list->Model().index(line, 0));
+        list->selectionModel()->select(shown,
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
     }
     list->setFocus();
 }
@@ -97,7 +106,7 @@ void TestEditCommands::RemoveAsksOnceNamingTheCount() {
     // No: nothing changes.
     Window->Questions->Answers = {false};
     QTest::keyClick((*Window)->AggListBox, Qt::Key_Delete);
-    QCOMPARE(Window->Questions->Asked,
+    QCOMPARE(Window->Questions->Questions,
              std::vector<std::string>{"Remove 2 entries from the archive?"});
     QCOMPARE(ReadBytes(Folder->File("s.agg")), Before);
 
@@ -153,8 +162,7 @@ void TestEditCommands::PlayOfAWavFileAndASoundThatCannotPlay() {
     OpenFixture();
     WriteFile(Folder->File("w.wav"), "RIFF....WAVE");
     Window->Open({Folder->File("w.wav")}, qvui::WavFilter);
-    (*Window)->WavListBox->setCurrentRow(0);
-    (*Window)->WavListBox->setFocus();
+    SelectIn((*Window)->WavListBox, {0});
     QTest::keyClick((*Window)->WavListBox, Qt::Key_Space);
     QCOMPARE(Window->Player->Bytes, QByteArray("RIFF....WAVE"));
     QCOMPARE(Window->Player->Name, std::string("w.wav"));
@@ -183,7 +191,7 @@ void TestEditCommands::NewAsksBeforeReplacingAndLikeTakesTheLayout() {
     Window->SaveDialog->Answers = {fresh, fresh};
     Window->Questions->Answers = {false, true};
     (*Window)->EditCommands().NewLike1->trigger();
-    QCOMPARE(Window->Questions->Asked,
+    QCOMPARE(Window->Questions->Questions,
              std::vector<std::string>{"new.agg already exists. Replace it?"});
     QCOMPARE(ReadBytes(fresh), created);
     QCOMPARE((*Window)->Archive().AggFileName, Folder->File("s.agg"));
@@ -229,7 +237,7 @@ void TestEditCommands::CancelAtEveryLineKeepsTheArchive_data() {
     }
 }
 
-// A replace of b.wav: the Cancel button is clicked right after the log gets line number `line`
+// A replace of b.wav: the Cancel button is clicked right after the engine logs line number `line`
 // (of "Creating" a, b, c, "Replacing", the headers, "Packing" a, b, c with their "Done"s).
 void TestEditCommands::CancelAtEveryLineKeepsTheArchive() {
     QFETCH(int, line);
@@ -244,17 +252,16 @@ void TestEditCommands::CancelAtEveryLineKeepsTheArchive() {
     QVERIFY(!cancel->isVisible());
     bool clicked = false;
     bool visible = false;
-    QTextDocument* log = (*Window)->REdit->document();
-    const auto connection = connect(log, &QTextDocument::blockCountChanged, this, [&] {
-        if (!clicked && (*Window)->EventLog().LineCount() == line + 2) {
+    int seen = 0;
+    (*Window)->EventLog().LineAdded = [&](const std::string&) {
+        if (!clicked && seen++ == line) {
             clicked = true;
             visible = cancel->isVisible() && cancel->isEnabled();
             QTest::mouseClick(cancel, Qt::LeftButton);
         }
-    });
-    // The line count moves when the next line is appended: line + 1 lines were there.
+    };
     (*Window)->ReplaceBtn->click();
-    disconnect(connection);
+    (*Window)->EventLog().LineAdded = nullptr;
     QVERIFY(clicked);
     QVERIFY(visible);
     QVERIFY(!cancel->isVisible());

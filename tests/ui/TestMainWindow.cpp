@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -93,9 +92,10 @@ void TestMainWindow::Controls_data() {
     row("DeselBtn2", QRect(376, 472, 89, 17), "Deselec&t All", "Clear all selected files");
     row("ClearBtn", QRect(568, 448, 89, 17), "&Clear All", "");
     row("ControlBar1", QRect(24, 8, 113, 33), "", "");
-    row("OpenBtn", QRect(11, 2, 23, 22), "", "Open a file");
-    row("SaveBtn", QRect(47, 2, 23, 22), "", "Save Information");
-    row("ExitBtn", QRect(83, 2, 23, 22), "", "Exit Program");
+    // The hints name the shortcuts of their commands.
+    row("OpenBtn", QRect(11, 2, 23, 22), "", "Open a file (Ctrl+O)");
+    row("SaveBtn", QRect(47, 2, 23, 22), "", "Save Information (Ctrl+S)");
+    row("ExitBtn", QRect(83, 2, 23, 22), "", "Exit Program (Ctrl+Q)");
 }
 
 void TestMainWindow::Controls() {
@@ -165,7 +165,7 @@ void TestMainWindow::TabOrder() {
     // The list views' scroll bars and viewports take no focus of their own.
     QCOMPARE(order, QStringList({"AggListBox", "SelAllBtn1", "ExtractBtn", "REdit", "WavListBox",
                                  "ReplaceBtn", "SelAllBtn2", "NewBtn", "DeselBtn1", "DeselBtn2",
-                                 "ClearBtn"}));
+                                 "ClearBtn", "AggFilter", "WavFilter", "ExtractToBtn"}));
 }
 
 void TestMainWindow::FileMenuAtStart() {
@@ -224,8 +224,8 @@ void TestMainWindow::SelectionButtons() {
 
     QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
 
-    QListWidget* target = onAggList ? window->AggListBox : window->WavListBox;
-    QListWidget* other = onAggList ? window->WavListBox : window->AggListBox;
+    qvui::TListView* target = onAggList ? window->AggListBox : window->WavListBox;
+    qvui::TListView* other = onAggList ? window->WavListBox : window->AggListBox;
     QCOMPARE(SelectedLines(*target), selects ? Lines(*target) : QStringList());
     QCOMPARE(SelectedLines(*other), onAggList ? wavBefore : aggBefore);
     QVERIFY(window.Messages->Texts.empty());
@@ -246,7 +246,8 @@ void TestMainWindow::LineFlagsReachTheWidget() {
     for (int i = 0; i < 6; ++i) {
         window->AggLines().Add("n" + std::to_string(i));
     }
-    window->AggListBox->selectAll(); // as the user does
+    QCoreApplication::processEvents(); // the lines reach the view
+    window->AggListBox->selectAll();   // as the user does
     window->AggLines().SetSelected(1, false);
     window->AggLines().SetSelected(4, false);
     window->AggLines().SetSelected(4, true);
@@ -255,6 +256,7 @@ void TestMainWindow::LineFlagsReachTheWidget() {
             window->AggLines().Selected(4));
     // A line added meanwhile keeps the flags where they belong.
     window->AggLines().Add("n6");
+    QCoreApplication::processEvents();
     QCOMPARE(SelectedLines(*window->AggListBox), QStringList({"n0", "n2", "n3", "n4", "n5"}));
     window->AggLines().SetSelected(6, true);
     window->AggLines().SetSelected(0, false);
@@ -333,9 +335,10 @@ void TestMainWindow::ProgressFollowsTheLog() {
             [&] { shownWhileRunning = window->Progress->isVisible(); });
     window->ExtractBtn->click();
 
-    // One step per log line, from 0 up to the six lines of three entries.
+    // From 0 up to the six lines of three entries, a step a few times a second at most.
     QCOMPARE(window->EventLog().LineCount(), 6);
-    QCOMPARE(steps.size(), 7);
+    QVERIFY(steps.size() >= 2 && steps.size() <= 7);
+    QCOMPARE(steps.first().at(0).toInt(), 0);
     QCOMPARE(steps.last().at(0).toInt(), 6);
     QVERIFY(shownWhileRunning);
     QVERIFY(!window->Progress->isVisible());

@@ -1,9 +1,9 @@
 // The Open command: archives and WAV files through the dialog, and what it leaves behind.
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/UiTestSupport.h"
 
-#include <QListWidget>
 #include <QTest>
 
 using namespace qvuitest;
@@ -79,15 +79,21 @@ void TestOpenCommand::WavFilesTwice() {
     TWindow window;
     window.Open({folder.File("b.wav"), folder.File("A.wav"), folder.File("C.wav")},
                 qvui::WavFilter);
+    qvtest::TTempFolder other;
+    WriteFile(other.File("b.wav"), "other b");
+    window.Open({other.File("b.wav")}, qvui::WavFilter);
     window.Open({folder.File("a.wav"), folder.File("b.wav")}, qvui::WavFilter);
 
-    // Case-insensitive order; equal names stand side by side, the later one after.
+    // Case-insensitive order; equal names stand side by side, the later one after. A file
+    // opened again from the same folder is listed once.
     QCOMPARE(Lines(*window->WavListBox),
              QStringList({"A.wav", "a.wav", "b.wav", "b.wav", "C.wav"}));
+    QCOMPARE(window->WavLines().FilePath(2), folder.File("b.wav"));
+    QCOMPARE(window->WavLines().FilePath(3), other.File("b.wav"));
     QCOMPARE(window->Session().WavDir, folder.Prefix());
     QCOMPARE(window->Session().DirPart, folder.Path().string());
     QCOMPARE(window->RecentFiles[0], folder.Prefix() + "*.wav");
-    QCOMPARE(window->RecentFiles[1], folder.Prefix() + "*.wav");
+    QCOMPARE(window->RecentFiles[1], other.Prefix() + "*.wav");
     QCOMPARE(window->WavLines().FilePath(1), folder.File("a.wav"));
     QCOMPARE(window->AggListBox->count(), 0);
 }
@@ -160,7 +166,7 @@ void TestOpenCommand::NamesAreBytes() {
     QCOMPARE(window->AggLines().Count(), 2);
     QCOMPARE(window->AggLines().Text(0), latin1);
     QCOMPARE(window->AggLines().Text(1), utf8);
-    QCOMPARE(window->AggListBox->item(1)->text(), QString::fromUtf8("\xC3\xA9t\xC3\xA9.wav"));
+    QCOMPARE(window->AggListBox->Model().ShownName(1), QString::fromUtf8("\xC3\xA9t\xC3\xA9.wav"));
 
     // The name reaches the file system as the same bytes.
     window->SelAllBtn1->click();

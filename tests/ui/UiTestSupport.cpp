@@ -1,7 +1,10 @@
 #include "tests/ui/UiTestSupport.h"
 
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QSortFilterProxyModel>
+
 #include <QMenu>
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -33,38 +36,50 @@ void TRecordingMessageBox::Show(const std::string& text) {
     }
 }
 
-TWindow::TWindow() {
-    auto dialog = std::make_unique<TScriptedOpenDialog>();
-    auto messages = std::make_unique<TRecordingMessageBox>();
-    auto errors = std::make_unique<TRecordingErrorBox>();
-    Dialog = dialog.get();
-    Messages = messages.get();
-    Errors = errors.get();
-    qvui::TEditSeams edit;
-    auto questions = std::make_unique<TScriptedQuestions>();
-    auto names = std::make_unique<TScriptedNames>();
-    auto saves = std::make_unique<TScriptedSaveDialog>();
-    auto player = std::make_unique<TRecordingPlayer>();
-    Questions = questions.get();
-    Names = names.get();
-    SaveDialog = saves.get();
-    Player = player.get();
-    edit.Questions = std::move(questions);
-    edit.NameInput = std::move(names);
-    edit.SaveDialog = std::move(saves);
-    edit.Player = std::move(player);
-    Form = std::make_unique<TForm1>(nullptr, TWindowSeams{std::move(dialog), std::move(messages),
-                                                          std::move(errors), std::move(edit)});
+bool TScriptedFolderDialog::Run(const std::string& start, std::string& folder) {
+    Starts.push_back(start);
+    if (Choices.empty()) {
+        return false;
+    }
+    folder = Choices.front();
+    Choices.pop_front();
+    return true;
 }
 
-bool TScriptedQuestions::Ask(const std::string& question) {
-    Asked.push_back(question);
+bool TScriptedQuestionBox::Ask(const std::string& question) {
+    Questions.push_back(question);
     if (Answers.empty()) {
         return false;
     }
     const bool answer = Answers.front();
     Answers.pop_front();
     return answer;
+}
+
+TWindow::TWindow() {
+    auto dialog = std::make_unique<TScriptedOpenDialog>();
+    auto messages = std::make_unique<TRecordingMessageBox>();
+    auto errors = std::make_unique<TRecordingErrorBox>();
+    auto folders = std::make_unique<TScriptedFolderDialog>();
+    auto questions = std::make_unique<TScriptedQuestionBox>();
+    Dialog = dialog.get();
+    Messages = messages.get();
+    Errors = errors.get();
+    qvui::TEditSeams edit;
+    auto names = std::make_unique<TScriptedNames>();
+    auto saves = std::make_unique<TScriptedSaveDialog>();
+    auto player = std::make_unique<TRecordingPlayer>();
+    Names = names.get();
+    SaveDialog = saves.get();
+    Player = player.get();
+    edit.NameInput = std::move(names);
+    edit.SaveDialog = std::move(saves);
+    edit.Player = std::move(player);
+    Folders = folders.get();
+    Questions = questions.get();
+    Form = std::make_unique<TForm1>(nullptr, TWindowSeams{std::move(dialog), std::move(messages),
+                                                          std::move(errors), std::move(folders),
+                                                          std::move(questions), std::move(edit)});
 }
 
 std::optional<std::string> TScriptedNames::AskName(const std::string& current) {
@@ -114,20 +129,26 @@ TCurrentFolder::~TCurrentFolder() {
     std::filesystem::current_path(Before);
 }
 
-QStringList Lines(const QListWidget& list) {
+QStringList Lines(const qvui::TListView& list) {
+    auto& view = const_cast<qvui::TListView&>(list);
+    view.Model().Publish(); // as the event loop would
     QStringList lines;
-    for (int i = 0; i < list.count(); ++i) {
-        lines << list.item(i)->text();
+    for (int line : view.ShownLines()) {
+        lines << view.Model().ShownName(line);
     }
     return lines;
 }
 
-QStringList SelectedLines(const QListWidget& list) {
+QStringList SelectedLines(const qvui::TListView& list) {
+    auto& view = const_cast<qvui::TListView&>(list);
+    std::vector<int> selected;
+    for (const QModelIndex& row : view.selectionModel()->selectedRows()) {
+        selected.push_back(view.Proxy().mapToSource(row).row());
+    }
+    std::sort(selected.begin(), selected.end());
     QStringList lines;
-    for (int i = 0; i < list.count(); ++i) {
-        if (list.item(i)->isSelected()) {
-            lines << list.item(i)->text();
-        }
+    for (int line : selected) {
+        lines << view.Model().ShownName(line);
     }
     return lines;
 }

@@ -6,7 +6,6 @@
 #include "ui/QVSound.h"
 
 #include <QAction>
-#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -79,11 +78,19 @@ public:
     void Show(const std::string& message) override { Texts.push_back(message); }
 };
 
-// Answers each question with the next queued answer (no when none is queued).
-class TScriptedQuestions final : public qvui::IQuestionBox {
+// Answers each run with the next queued folder; with none queued the run is cancelled.
+class TScriptedFolderDialog final : public qvui::TFolderDialog {
+public:
+    std::deque<std::string> Choices;
+    std::vector<std::string> Starts; // the folder each run opened in
+    bool Run(const std::string& start, std::string& folder) override;
+};
+
+// Answers each question with the next queued answer; No when none is queued.
+class TScriptedQuestionBox final : public qvui::IQuestionBox {
 public:
     std::deque<bool> Answers;
-    std::vector<std::string> Asked;
+    std::vector<std::string> Questions;
     bool Ask(const std::string& question) override;
 };
 
@@ -119,7 +126,8 @@ struct TWindow {
     TScriptedOpenDialog* Dialog;
     TRecordingMessageBox* Messages;
     TRecordingErrorBox* Errors;
-    TScriptedQuestions* Questions;
+    TScriptedFolderDialog* Folders;
+    TScriptedQuestionBox* Questions;
     TScriptedNames* Names;
     TScriptedSaveDialog* SaveDialog;
     TRecordingPlayer* Player;
@@ -145,8 +153,9 @@ private:
     std::filesystem::path Before;
 };
 
-QStringList Lines(const QListWidget& list);
-QStringList SelectedLines(const QListWidget& list);
+// The lines a list shows, and those of them shown selected, in line order.
+QStringList Lines(const qvui::TListView& list);
+QStringList SelectedLines(const qvui::TListView& list);
 std::string Text(const qvtest::TBytes& bytes);
 // Creates a file of the given content.
 void WriteFile(const std::string& path, const std::string& content);

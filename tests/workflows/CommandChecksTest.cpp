@@ -21,9 +21,9 @@ struct TCommand {
 };
 
 const TCommand Commands[] = {
-    {"Replace", &qv::TEditSession::ReplaceBtnClick, "No .agg file has been selected.",
+    {"Replace", &qv::TEditSession::Replace, "No .agg file has been selected.",
      "No .wav replacements selcted.", "Replacing "},
-    {"Add", &qv::TEditSession::NewBtnClick, "No .agg file is selected.",
+    {"Add", &qv::TEditSession::Add, "No .agg file is selected.",
      "No .wav files to add are selcted.", "Adding "},
 };
 
@@ -205,7 +205,35 @@ TEST_P(CommandChecks, WavFileInTheWorkFolderIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCommands, CommandChecks, ::testing::ValuesIn(Commands),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
+
+} // namespace
+} // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The session holds the archive's lock for each command, never while it sits idle with the
+// archive open: another run takes it freely then, and a command that meets it refuses with
+// nothing done, and lets go of it again at its end.
+TEST_P(CommandChecks, LockIsHeldPerCommandOnly) {
+    const TBytes before = Open(ThreeEntries()).Bytes;
+    ListOneWav();
+    {
+        qv::TArchiveLock other;
+        ASSERT_EQ(other.Acquire(ArchivePath, qv::ELockMode::Exclusive), qv::ELockResult::Locked);
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(Box.Texts, TStrings{"Archive in use " + ArchivePath});
+        EXPECT_EQ(Log.Lines, TStrings{});
+        EXPECT_EQ(ReadBytes(ArchivePath), before);
+        EXPECT_FALSE(Exists(WorkFolder()));
+    }
+    Box.Texts.clear();
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Box.Texts, TStrings{});
+    qv::TArchiveLock after;
+    EXPECT_EQ(after.Acquire(ArchivePath, qv::ELockMode::Exclusive), qv::ELockResult::Locked);
+}
 
 } // namespace
 } // namespace qvtest
