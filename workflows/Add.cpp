@@ -9,6 +9,8 @@ bool TEditSession::Add() {
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.", false)) {
         return false;
     }
+    // The lines stay as they are while the command runs: their names are looked up by hash.
+    IndexAggLines();
     if (!CheckArchiveSize(/*adding=*/true) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
