@@ -1,9 +1,11 @@
 #include "archive/AggArchive.h"
 
 #include "archive/CommandLock.h"
+#include "platform/Backup.h"
 #include "platform/Folders.h"
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -54,6 +56,47 @@ bool TAggArchive::Reload() {
     return false;
 }
 
+void TAggArchive::StartNew(const std::string& path, const TAggArchive* like) {
+    // like may be this archive: its layout is taken before it is discarded.
+    TAggHeader header;
+    TFirstDirHeader first;
+    std::array<TChunkHeader, MaxDirChunks - 1> chunks{};
+    int chunkCount = 1;
+    if (like != nullptr) {
+        header.Words = like->AggHeader.Words;
+        first.Chunk.ChunkSize = like->FirstDirHeader.Chunk.ChunkSize;
+        chunkCount = std::max(like->DirChunkCount, 1);
+        for (int chunk = 1; chunk < chunkCount; ++chunk) {
+            chunks[chunk - 1].ChunkSize = like->DirHeaders[chunk - 1].ChunkSize;
+        }
+    }
+    Discard();
+    AggFileName = path;
+    AggHeader = header;
+    FirstDirHeader = first;
+    DirHeaders = chunks;
+    DirChunkCount = chunkCount;
+    // A file that stands at path is replaced only when it stays the one seen now.
+    LoadStamp = StampOf(path);
+    Loaded = true;
+}
+
+void TAggArchive::Close() {
+    Discard();
+    AggFileName.clear();
+}
+
+bool TAggArchive::StopIfCancelled() {
+    if (!CancelRequested()) {
+        return false;
+    }
+    if (!Cancel->Logged) {
+        Cancel->Logged = true;
+        Log.AddLine("Cancelled");
+    }
+    return true;
+}
+
 void TAggArchive::Discard() {
     Lines.Clear();
     EntArray.clear();
@@ -102,6 +145,9 @@ bool TAggArchive::LockArchive(const std::string& path, ELockMode mode) {
 }
 
 bool TAggArchive::CheckReplaceable() {
+    // A backup that a killed run left half made is a second name of the archive, and this
+    // program's own: it goes, and is no reason to refuse.
+    RemoveStaleBackupLinks(AggFileName);
     if (IsWriteProtected(AggFileName)) {
         Box.Show("Cannot create " + AggFileName);
         return false;

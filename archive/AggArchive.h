@@ -6,6 +6,7 @@
 #include "archive/AggFormat.h"
 #include "archive/AggLines.h"
 #include "archive/BlockCopier.h"
+#include "archive/CancelFlag.h"
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
 #include "platform/ArchiveLock.h"
@@ -45,6 +46,12 @@ public:
     // Loads the directory of AggFileName anew, as after a rebuild that failed. When that fails
     // nothing stays loaded: a table that no longer matches the file is never kept.
     bool Reload();
+    // Starts a new archive at path with no entries, not yet on disk: header words 0 and one
+    // directory chunk sized for its records, or, with like, the header words and the directory
+    // chunks' capacities of that archive.
+    void StartNew(const std::string& path, const TAggArchive* like = nullptr);
+    // Forgets the archive: nothing is loaded afterwards.
+    void Close();
 
     // Writes the entry of every selected AGG-list line as prefix + name. InFile must be open on
     // the archive (ExtractTo opens it). True when every selected entry was written whole.
@@ -53,6 +60,9 @@ public:
     bool ExtractTo(const std::string& prefix);
     // The Extract command: the selected entries into the archive's own folder.
     bool ExtractToArchiveFolder();
+    // Reads slot i's content into memory (the extraction without a file); refused with a
+    // message naming the entry when it is larger than limit bytes.
+    bool ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint32_t limit);
     // The selected entries into the folder prefix, after the checks of the Extract command.
     bool ExtractToFolder(const std::string& prefix);
 
@@ -88,6 +98,15 @@ public:
     // The file as it was loaded or last written: a front end that keeps what it read of the
     // entries tells by it when the archive was written anew.
     const TFileStamp& LoadedStamp() const { return LoadStamp; }
+
+    // The front end's cancel request that the copy loops and steps poll; none by default.
+    void SetCancelFlag(TCancelFlag* flag) { Cancel = flag; }
+    // True when the command is to stop; logs "Cancelled" the first time.
+    bool StopIfCancelled();
+    bool CancelRequested() const { return Cancel != nullptr && Cancel->IsRequested(); }
+    const TCancelFlag* CancelFlag() const { return Cancel; }
+    // Whether the rebuild keeps the archive it replaces as a backup beside it.
+    bool KeepBackup = false;
 
     // The number of entries: the size of the table. FirstDirHeader.EntCount is only what the
     // loader read and checked, and what the rebuild writes.
@@ -152,6 +171,7 @@ private:
     bool UnchangedOnDisk() const;
 
     TAggLines& Lines;
+    TCancelFlag* Cancel = nullptr;
     IEventLog& Log;
     IMessageBox& Box;
     TArchiveLock Lock;

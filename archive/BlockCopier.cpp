@@ -28,7 +28,7 @@ std::uint8_t* CopyBuffer() {
 } // namespace
 
 ECopyResult CopyBlocks(TBinaryFile& in, TBinaryFile& out, std::uint32_t size,
-                       const THeaderBlockHook& hook) {
+                       const THeaderBlockHook& hook, const TCancelFlag* cancel) {
     std::uint8_t* buffer = CopyBuffer();
     if (buffer == nullptr) {
         return ECopyResult::ReadFailed;
@@ -36,6 +36,9 @@ ECopyResult CopyBlocks(TBinaryFile& in, TBinaryFile& out, std::uint32_t size,
     TFileOffset done = 0;
     const auto copyUpTo = [&](TFileOffset end) {
         while (done < end) {
+            if (cancel != nullptr && cancel->IsRequested()) {
+                return ECopyResult::Cancelled;
+            }
             const auto piece =
                 static_cast<std::size_t>(std::min<TFileOffset>(end - done, PieceSize));
             if (!in.Read(buffer, piece)) {

@@ -115,6 +115,9 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         if (!Lines.Selected(i)) {
             continue;
         }
+        if (StopIfCancelled()) {
+            break;
+        }
         const std::string name = Lines.Text(i);
         const TOCArray& slot = EntArray[i];
         const std::string path = prefix + name;
@@ -176,6 +179,10 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         if (copied != ECopyResult::Done) {
             OutFile.Close();
             folder.Remove(temporary);
+            if (copied == ECopyResult::Cancelled) {
+                StopIfCancelled();
+                break;
+            }
             Box.Show(copied == ECopyResult::ReadFailed ? "Cannot read " + name
                                                        : "Cannot write " + path);
             allWhole = false;
@@ -183,6 +190,13 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         }
         written.push_back({temporary, name, replacing});
         Log.AddLine("Done");
+    }
+    // A cancel keeps every file as it was: what was written goes again.
+    if (StopIfCancelled()) {
+        for (const TWrittenFile& file : written) {
+            folder.Remove(file.Temporary);
+        }
+        return false;
     }
     // What was read while another program wrote the archive may be its bytes, not the entries':
     // nothing of it takes the place of a file.
@@ -233,8 +247,48 @@ ECopyResult TAggArchive::CopyEntryOut(int i) {
     if (!InFile.SkipTo(slot.Record.DataOffset) || !InFile.Read(first.data(), first.size())) {
         return ECopyResult::ReadFailed;
     }
-    return CopyBlocks(InFile, OutFile, slot.Record.DataSize,
-                      [this, i](std::uint8_t* block) { return RestoreDisplacedBytes(block, i); });
+    return CopyBlocks(
+        InFile, OutFile, slot.Record.DataSize,
+        [this, i](std::uint8_t* block) { return RestoreDisplacedBytes(block, i); }, Cancel);
+}
+
+bool TAggArchive::ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint32_t limit) {
+    content.clear();
+    if (i < 0 || i >= static_cast<int>(EntArray.size())) {
+        return false;
+    }
+    const TOCArray& slot = EntArray[i];
+    if (slot.Problem == EEntryProblem::Damaged) {
+        Box.Show("Cannot read " + slot.Name);
+        return false;
+    }
+    if (slot.Record.DataSize > limit) {
+        Box.Show("Entry too large " + slot.Name);
+        return false;
+    }
+    if (!InFile.OpenRead(AggFileName)) {
+        Box.Show("Cannot open " + AggFileName);
+        return false;
+    }
+    // The extraction writes to OutFile: here a stream over memory stands in for the file.
+    ECopyResult copied = ECopyResult::WriteFailed;
+    std::vector<std::uint8_t> bytes;
+    if (OutFile.OpenMemory(bytes, slot.Record.DataSize)) {
+        copied = CopyEntryOut(i);
+        if (!OutFile.Close()) {
+            copied = ECopyResult::WriteFailed;
+        }
+    }
+    InFile.Close();
+    if (copied != ECopyResult::Done || bytes.size() != slot.Record.DataSize ||
+        !CheckUnchangedOnDisk()) {
+        if (copied != ECopyResult::Cancelled) {
+            Box.Show("Cannot read " + slot.Name);
+        }
+        return false;
+    }
+    content = std::move(bytes);
+    return true;
 }
 
 bool TAggArchive::RestoreDisplacedBytes(std::uint8_t* block, int i) {

@@ -1,17 +1,25 @@
 #include "archive/AggArchive.h"
 #include "archive/CommandLock.h"
+#include "platform/Backup.h"
 #include "platform/Folders.h"
+#include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qv {
 
 bool TAggArchive::RebuildArchive() {
     InFile.Close();
-    const TCommandLock lock(*this, AggFileName, ELockMode::Exclusive);
-    if (!lock) {
-        return false;
+    // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
+    // check before the rename sees it).
+    std::optional<TCommandLock> lock;
+    if (PathExists(AggFileName)) {
+        lock.emplace(*this, AggFileName, ELockMode::Exclusive);
+        if (!*lock) {
+            return false;
+        }
     }
     // Without a loaded table there is nothing to write the archive from (writing anyway would
     // put an empty archive over a damaged one), and without a work folder nothing to pack.
@@ -28,9 +36,14 @@ bool TAggArchive::RebuildArchive() {
 
 bool TAggArchive::RewriteArchive() {
     InFile.Close();
-    const TCommandLock lock(*this, AggFileName, ELockMode::Exclusive);
-    if (!lock) {
-        return false;
+    // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
+    // check before the rename sees it).
+    std::optional<TCommandLock> lock;
+    if (PathExists(AggFileName)) {
+        lock.emplace(*this, AggFileName, ELockMode::Exclusive);
+        if (!*lock) {
+            return false;
+        }
     }
     if (!Loaded) {
         return false;
@@ -68,8 +81,10 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
     // Straight from the archive, each entry that keeps its content is read from its stream in
     // the loaded file, where its offset says before the new offsets are set.
     std::vector<TFileOffset> stored;
-    if (road == EContentRoad::Direct) {
-        stored.reserve(EntArray.size());
+    const bool fromArchive =
+        std::any_of(EntArray.begin(), EntArray.end(),
+                    [](const TOCArray& slot) { return slot.Source == EContentSource::Archive; });
+    if (road == EContentRoad::Direct && fromArchive) {
         for (const TOCArray& slot : EntArray) {
             stored.push_back(slot.Record.DataOffset);
         }
@@ -78,6 +93,7 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
             return false;
         }
     }
+    stored.resize(EntArray.size()); // a new archive reads nothing from a file of its own
     AssignDataOffsets();
 
     // The new archive goes into a file beside the old one, which it replaces only once it is
@@ -90,11 +106,17 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
     // What a rebuild that was killed left beside the archive goes now.
     out.RemoveStaleTemporaries();
     AggHeader.DirOffset = static_cast<std::int32_t>(AggHeaderSize);
+    if (StopIfCancelled()) {
+        return false;
+    }
     if (!WriteArchiveHeaders()) {
         Box.Show("Cannot write " + AggFileName);
         return false;
     }
     for (int i = 0; i < EntCount(); ++i) {
+        if (StopIfCancelled()) {
+            return false;
+        }
         const bool packed = road == EContentRoad::WorkFolder
                                 ? PackWorkFile(i)
                                 : PackFromSource(i, stored[static_cast<std::size_t>(i)]);
@@ -102,12 +124,32 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
             return false;
         }
     }
+    // The last moment at which a cancel leaves the old archive: from here on the command ends.
+    if (StopIfCancelled()) {
+        return false;
+    }
+    // The archive that is replaced keeps a second name, which becomes its backup once the new
+    // archive is in place; a commit that fails drops it, so an older backup stays.
+    std::string backupLink;
+    if (KeepBackup && FileExists(AggFileName)) {
+        backupLink = LinkForBackup(AggFileName);
+        if (backupLink.empty()) {
+            Box.Show("Cannot create " + BackupPathOf(AggFileName));
+            return false;
+        }
+    }
     // Another program's write meanwhile is not overwritten from a stale table.
     out.CheckBeforeRename = [this] { return UnchangedOnDisk(); };
     if (!out.Commit()) {
+        if (!backupLink.empty()) {
+            DeleteFile(backupLink);
+        }
         Box.Show((out.StoppedBeforeRename() ? "Archive changed on disk " : "Cannot write ") +
                  AggFileName);
         return false;
+    }
+    if (!backupLink.empty() && !PutBackupInPlace(backupLink, AggFileName)) {
+        Box.Show("Cannot create " + BackupPathOf(AggFileName));
     }
     LoadStamp = StampOf(AggFileName);
     DirChunkCount = PlannedChunks;
@@ -128,6 +170,10 @@ bool TAggArchive::PackWorkFile(int i) {
     Log.AddLine("Packing " + EntArray[i].Name);
     const ECopyResult packed = WriteEntryData(i);
     InFile.Close();
+    if (packed == ECopyResult::Cancelled) {
+        StopIfCancelled();
+        return false;
+    }
     // Packed, the work file is needed no more: gone now, its bytes need never reach the disk.
     if (packed == ECopyResult::Done) {
         if (WorkFolder.IsOpen()) {
@@ -165,6 +211,10 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
         packed =
             file.Size() == slot.Record.DataSize ? WriteEntryData(i, file) : ECopyResult::ReadFailed;
     }
+    if (packed == ECopyResult::Cancelled) {
+        StopIfCancelled();
+        return false;
+    }
     if (packed != ECopyResult::Done) {
         Box.Show(packed == ECopyResult::ReadFailed ? "Cannot read " + source
                                                    : "Cannot write " + AggFileName);
@@ -191,7 +241,8 @@ ECopyResult TAggArchive::CopyStoredEntry(int i, TFileOffset storedOffset) {
     }
     bool asRebuilt = true;
     const ECopyResult copied = CopyBlocks(
-        InFile, OutFile, size, [this, i, size, content, &asRebuilt](std::uint8_t* block) {
+        InFile, OutFile, size,
+        [this, i, size, content, &asRebuilt](std::uint8_t* block) {
             if (IsSecondDataHeader(size, block + SecondHeaderInBlock)) {
                 return true; // the displaced bytes follow the content
             }
@@ -201,7 +252,8 @@ ECopyResult TAggArchive::CopyStoredEntry(int i, TFileOffset storedOffset) {
             }
             EmbedChunkHeader(block, i);
             return true;
-        });
+        },
+        Cancel);
     if (copied != ECopyResult::Done) {
         return copied;
     }

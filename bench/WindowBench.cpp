@@ -90,8 +90,12 @@ double RunQvagg(const std::string& qvagg, const std::vector<std::string>& args) 
 }
 
 TWindowSeams QuietSeams() {
-    return TWindowSeams{std::make_unique<TNoDialog>(), std::make_unique<TPrintedBox>(),
-                        std::make_unique<TPrintedError>(), nullptr, nullptr};
+    return TWindowSeams{std::make_unique<TNoDialog>(),
+                        std::make_unique<TPrintedBox>(),
+                        std::make_unique<TPrintedError>(),
+                        nullptr,
+                        nullptr,
+                        {}};
 }
 
 // Opens the archive in the window; the seconds until its names are in the list and painted.

@@ -19,15 +19,25 @@ constexpr const char* UsageHead = "Usage: qvagg COMMAND ARCHIVE [ARGUMENTS]\n"
 
 constexpr const char* UsageTail =
     "\n"
-    "  --work-folder  repack, replace and add work through the folder QVtmp beside\n"
-    "                 the archive, as the editor does (before or after the command)\n"
-    "  --help      show this text\n"
-    "  --version   show the version\n"
-    "  --          ends the options: what follows is a name even when it starts with '-'\n"
+    "  --dry-run     (replace, add, remove, rename, create) tell what would be\n"
+    "                replaced, added, removed, renamed or refused; change nothing\n"
+    "  --no-backup   (repack, replace, add, remove, rename, create) don't keep the\n"
+    "                replaced archive as ARCHIVE.bak (a hard link: one more file of the\n"
+    "                archive's size on the disk)\n"
+    "  --like OTHER  (create) header words and directory chunk sizes taken from OTHER\n"
+    "  --force       (create) replace a file that stands at ARCHIVE\n"
+    "  --work-folder (repack, replace, add, remove, rename, create) work through the\n"
+    "                folder QVtmp beside the archive, as the editor does (before or after\n"
+    "                the command)\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "  --            ends the options: what follows is a name even when it starts with '-'\n"
     "\n"
     "Names are bytes: they are printed as stored. Log lines and messages go to standard\n"
-    "error. Exit status: 0 when everything asked was done, 1 when a problem was reported,\n"
-    "2 for a usage error.\n";
+    "error. SIGINT or SIGTERM stops a command before its new archive replaces the old one\n"
+    "(\"Cancelled\" in the log, the archive as it was, nothing left behind); after that\n"
+    "moment the command finishes. Exit status: 0 when everything asked was done, 1 when a\n"
+    "problem was reported or the command was cancelled, 2 for a usage error.\n";
 
 bool LooksLikeOption(const std::string& arg) {
     return arg.size() >= 2 && arg[0] == '-';

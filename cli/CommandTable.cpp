@@ -12,12 +12,33 @@ namespace {
 constexpr TOperandCount ArchiveOnly{};
 constexpr TOperandCount AnyNames{0, -1};
 constexpr TOperandCount WavFiles{1, -1, "needs at least one WAV file"};
+constexpr TOperandCount EntryNames{1, -1, "needs at least one entry name"};
+constexpr TOperandCount OldAndNew{2, 2, "needs the old and the new name",
+                                  "needs the old and the new name"};
+constexpr TOperandCount AnyWavFiles{0, -1};
 
 void WorkFolderFlag(TOptions& options) {
     options.Flag(WorkFolderOption, &TCommandLine::WorkFolder);
 }
 
-const std::array<TCommand, 6> Table{{
+void BackupOption(TOptions& options) {
+    options.Flag("--no-backup", &TCommandLine::NoBackup);
+    WorkFolderFlag(options);
+}
+
+// The options of a command that rewrites the archive from what it is given.
+void EditOptions(TOptions& options) {
+    BackupOption(options);
+    options.Flag("--dry-run", &TCommandLine::DryRun);
+}
+
+void CreateOptions(TOptions& options) {
+    EditOptions(options);
+    options.Value("--like", "an archive", &TCommandLine::Like);
+    options.Flag("--force", &TCommandLine::Force);
+}
+
+const std::array<TCommand, 10> Table{{
     {"list", "list ARCHIVE [-0 | --long | --json]",
      "entry names, one per line, in directory order;\n"
      "-0, --null: each name ended by a NUL byte instead;\n"
@@ -53,9 +74,9 @@ const std::array<TCommand, 6> Table{{
          return ExtractEntries(line.Archive, line.To, line.Rest, report);
      }},
     {"repack", "repack ARCHIVE", "writes the archive anew from its own entries", ArchiveOnly,
-     WorkFolderFlag,
+     BackupOption,
      [](const TCommandLine& line, TReporting report) {
-         return RepackArchive(line.Archive, report, line.Road());
+         return RepackArchive(line.Archive, report, line.Edit());
      }},
     {"verify", "verify ARCHIVE", "checks the directory and every entry's stream", ArchiveOnly,
      nullptr,
@@ -71,19 +92,43 @@ const std::array<TCommand, 6> Table{{
      "refuses such files (exit status 1)",
      WavFiles,
      [](TOptions& options) {
+         EditOptions(options);
          options.Flag("--strict", &TCommandLine::Strict);
-         WorkFolderFlag(options);
      },
      [](const TCommandLine& line, TReporting report) {
-         return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Road());
+         return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
      }},
     {"add", "add ARCHIVE WAV...",
      "each WAV file not yet in the archive becomes a\n"
      "new entry, merged into name order",
-     WavFiles, WorkFolderFlag,
+     WavFiles, EditOptions,
      [](const TCommandLine& line, TReporting report) {
-         return AddEntries(line.Archive, line.Rest, report, line.Road());
+         return AddEntries(line.Archive, line.Rest, report, line.Edit());
      }},
+    {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive", EntryNames,
+     EditOptions,
+     [](const TCommandLine& line, TReporting report) {
+         return RemoveEntries(line.Archive, line.Rest, report, line.Edit());
+     }},
+    {"rename", "rename ARCHIVE OLD NEW",
+     "the entry OLD takes the name NEW, keeping its\n"
+     "place, data and time stamp",
+     OldAndNew, EditOptions,
+     [](const TCommandLine& line, TReporting report) {
+         return RenameEntry(line.Archive, line.Rest[0], line.Rest[1], report, line.Edit());
+     }},
+    {"create", "create ARCHIVE [--like OTHER] [--force] [WAV...]",
+     "a new archive holding the WAV files (or none),\n"
+     "added in name order as by add",
+     AnyWavFiles, CreateOptions,
+     [](const TCommandLine& line, TReporting report) {
+         return CreateArchive(line.Archive, line.Like, line.Force, line.Rest, report, line.Edit());
+     }},
+    {"undo", "undo ARCHIVE",
+     "puts ARCHIVE.bak back in place of the archive\n"
+     "and keeps the undone version as ARCHIVE.bak",
+     ArchiveOnly, nullptr,
+     [](const TCommandLine& line, TReporting report) { return UndoChange(line.Archive, report); }},
 }};
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "archive/AggLines.h"
 #include "archive/CommandLock.h"
 #include "archive/Verify.h"
+#include "cli/CancelSignals.h"
 #include "cli/TerminalText.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -11,6 +12,8 @@
 #include "workflows/WavLines.h"
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -23,14 +26,24 @@ namespace {
 // One archive with the lists and reporting of the command line, and the archive's lock, held
 // from before the load to the command's end: shared for the commands that only read it,
 // exclusive for those that rewrite it. Every command starts by making one; Locked tells
-// whether it may go on (the message was shown).
+// whether it may go on (the message was shown). SIGINT and SIGTERM cancel what it does; a
+// rewrite keeps the replaced archive as its backup unless the options say not to.
 struct TOpenArchive {
-    TOpenArchive(TReporting report, const std::string& path, ELockMode mode)
-        : Archive(Lines, report.Log, report.Messages), Lock(Archive, path, mode) {}
-    bool Locked() const { return static_cast<bool>(Lock); }
+    TOpenArchive(TReporting report, const std::string& path, ELockMode mode,
+                 const TEditOptions& options = {})
+        : TOpenArchive(report, options) {
+        Lock.emplace(Archive, path, mode);
+    }
+    // Without the lock: for an archive that does not exist yet.
+    TOpenArchive(TReporting report, const TEditOptions& options)
+        : Archive(Lines, report.Log, report.Messages) {
+        Archive.SetCancelFlag(&InstallCancelSignals());
+        Archive.KeepBackup = !options.NoBackup && !options.DryRun;
+    }
+    bool Locked() const { return Lock && static_cast<bool>(*Lock); }
     TAggLineList Lines;
     TAggArchive Archive;
-    TCommandLock Lock;
+    std::optional<TCommandLock> Lock;
 };
 
 void SelectAllWavLines(TWavLines& wavs) {
@@ -103,15 +116,15 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
     return whole && allFound;
 }
 
-bool RepackArchive(const std::string& archive, TReporting report, ERoad road) {
-    TOpenArchive open(report, archive, ELockMode::Exclusive);
+bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options) {
+    TOpenArchive open(report, archive, ELockMode::Exclusive, options);
     if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
-    session.ThroughWorkFolder = road == ERoad::WorkFolder;
+    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
     return session.RepackArchive();
 }
 
@@ -123,37 +136,86 @@ namespace {
 
 // Runs an edit command of the session with the WAV files given as its WAV list, all selected.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
-             TReporting report, ERoad road, bool (TEditSession::*command)(),
+             TReporting report, const TEditOptions& options,
+             const std::function<bool(TEditSession&)>& command,
              IFormatQuestion* formatQuestion = nullptr) {
-    TOpenArchive open(report, archive, ELockMode::Exclusive);
+    TOpenArchive open(report, archive, ELockMode::Exclusive, options);
     if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
         return false;
     }
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
-    session.ThroughWorkFolder = road == ERoad::WorkFolder;
+    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
     session.AddWavFiles(wavFiles);
     if (formatQuestion != nullptr) {
         session.FormatQuestion = formatQuestion;
     }
+    session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
-    return (session.*command)();
+    return command(session);
 }
 
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    bool strict, TReporting report, ERoad road) {
+                    bool strict, TReporting report, const TEditOptions& options) {
     TReplaceDespiteFormat warnOnly;
     TRefuseOtherFormats refuse;
-    return RunEdit(archive, wavFiles, report, road, &TEditSession::Replace,
-                   strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
+    return RunEdit(
+        archive, wavFiles, report, options, [](TEditSession& session) { return session.Replace(); },
+        strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                TReporting report, ERoad road) {
-    return RunEdit(archive, wavFiles, report, road, &TEditSession::Add);
+                TReporting report, const TEditOptions& options) {
+    return RunEdit(archive, wavFiles, report, options,
+                   [](TEditSession& session) { return session.Add(); });
+}
+
+bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
+                   TReporting report, const TEditOptions& options) {
+    return RunEdit(archive, {}, report, options,
+                   [&](TEditSession& session) { return session.RemoveEntries(names); });
+}
+
+bool RenameEntry(const std::string& archive, const std::string& oldName, const std::string& newName,
+                 TReporting report, const TEditOptions& options) {
+    return RunEdit(archive, {}, report, options,
+                   [&](TEditSession& session) { return session.RenameEntry(oldName, newName); });
+}
+
+bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,
+                   const std::vector<std::string>& wavFiles, TReporting report,
+                   const TEditOptions& options) {
+    std::optional<TOpenArchive> model;
+    if (like) {
+        model.emplace(report, *like, ELockMode::Shared);
+        if (!model->Locked() || !model->Archive.OpenArchive(*like)) {
+            return false;
+        }
+        // Its layout is read; the lock goes, for OTHER may be the archive that is replaced.
+        model->Lock.reset();
+    }
+    // The session locks a file that stands at the path before it replaces it.
+    TOpenArchive open(report, options);
+    TWavLineList wavs;
+    TEditSession session(open.Archive, wavs);
+    session.AddWavFiles(wavFiles);
+    session.DirPart = FolderOf(archive);
+    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.DryRun = options.DryRun;
+    SelectAllWavLines(wavs);
+    return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);
+}
+
+bool UndoChange(const std::string& archive, TReporting report) {
+    TOpenArchive open(report, {});
+    TWavLineList wavs;
+    TEditSession session(open.Archive, wavs);
+    // The archive need not load: undoing a change that broke it is what the backup is for.
+    open.Archive.AggFileName = archive;
+    return session.UndoLastChange();
 }
 
 } // namespace qvcli

@@ -19,6 +19,13 @@ struct TReporting {
     qv::IMessageBox& Messages;
 };
 
+// How a command that rewrites the archive runs.
+struct TEditOptions {
+    bool DryRun = false;   // only tell what would be done
+    bool NoBackup = false; // don't keep the replaced archive as ARCHIVE.bak
+    ERoad Road = ERoad::Direct;
+};
+
 // Writes the entry names to standard output, one per line, in directory order; with nulls,
 // each name as stored and ended by a NUL byte instead.
 bool ListEntries(const std::string& archive, bool nulls, TReporting report);
@@ -27,15 +34,28 @@ bool ListEntries(const std::string& archive, bool nulls, TReporting report);
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
                     const std::vector<std::string>& names, TReporting report);
 // Writes the archive anew from its own entries through the work folder QVtmp beside it.
-bool RepackArchive(const std::string& archive, TReporting report, ERoad road);
+bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options = {});
 // Checks the directory and every entry's data stream; reports each problem.
 bool VerifyArchive(const std::string& archive, TReporting report);
 // Each WAV file replaces the entry of the same name. A file of another sound format than its
 // entry's is warned about; strict refuses it.
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    bool strict, TReporting report, ERoad road);
+                    bool strict, TReporting report, const TEditOptions& options = {});
 // Each WAV file not yet in the archive becomes a new entry, merged into name order.
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                TReporting report, ERoad road);
+                TReporting report, const TEditOptions& options = {});
+// The named entries leave the archive.
+bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
+                   TReporting report, const TEditOptions& options = {});
+// The entry oldName takes newName.
+bool RenameEntry(const std::string& archive, const std::string& oldName, const std::string& newName,
+                 TReporting report, const TEditOptions& options = {});
+// A new archive holding the WAV files (or none), laid out like the archive like when given;
+// an existing file is replaced only with force.
+bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,
+                   const std::vector<std::string>& wavFiles, TReporting report,
+                   const TEditOptions& options = {});
+// Puts ARCHIVE.bak back in place of the archive, keeping the undone version as the backup.
+bool UndoChange(const std::string& archive, TReporting report);
 
 } // namespace qvcli

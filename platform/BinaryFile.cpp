@@ -34,8 +34,9 @@ std::int64_t TellOf(std::FILE* file) {
 } // namespace
 
 TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
-    : File(std::exchange(other.File, nullptr)), Buffer(std::move(other.Buffer)),
-      BufferSize(other.BufferSize), BufferCapacity(std::exchange(other.BufferCapacity, 0)),
+    : File(std::exchange(other.File, nullptr)), Memory(std::exchange(other.Memory, nullptr)),
+      Buffer(std::move(other.Buffer)), BufferSize(other.BufferSize),
+      BufferCapacity(std::exchange(other.BufferCapacity, 0)),
       Position(std::exchange(other.Position, -1)) {}
 
 TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
@@ -45,6 +46,7 @@ TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
         Buffer = std::move(other.Buffer);
         BufferSize = other.BufferSize;
         BufferCapacity = std::exchange(other.BufferCapacity, 0);
+        Memory = std::exchange(other.Memory, nullptr);
         Position = std::exchange(other.Position, -1);
     }
     return *this;
@@ -123,12 +125,37 @@ bool TBinaryFile::CreateNew(const std::string& path) {
 #endif
 }
 
+bool TBinaryFile::OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit) {
+    Close();
+    // One byte more than the limit: room for the end mark some libraries add, and a write
+    // past the limit shows as a size above it.
+    bytes.assign(limit + 1, 0);
+    File = fmemopen(bytes.data(), bytes.size(), "wb");
+    if (File == nullptr) {
+        bytes.clear();
+        return false;
+    }
+    Memory = &bytes;
+    Position = 0;
+    return true;
+}
+
 bool TBinaryFile::Close() {
     if (File == nullptr) {
         return true;
     }
-    const bool ok = std::fclose(File) == 0;
+    bool ok = true;
+    std::int64_t written = 0;
+    if (Memory != nullptr) {
+        ok = std::fflush(File) == 0;
+        written = TellOf(File);
+    }
+    ok = std::fclose(File) == 0 && ok;
     File = nullptr;
+    if (Memory != nullptr) {
+        Memory->resize(written < 0 ? 0 : static_cast<std::size_t>(written));
+        Memory = nullptr;
+    }
     Position = -1;
     return ok;
 }

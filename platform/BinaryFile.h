@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -31,6 +32,9 @@ public:
     // Creates a private (0600) file that must not exist yet, never through a link; used for
     // temporary files.
     bool CreateNew(const std::string& path);
+    // Writes into bytes instead of a file, at most limit bytes; Close() leaves bytes holding
+    // what was written.
+    bool OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit);
     // Takes over an open descriptor (closed with the stream), for reading or for writing.
     bool Adopt(int fd, bool forWriting);
     // True when the last OpenRead failed because the path names no regular file.
@@ -68,6 +72,7 @@ private:
     bool Attach(std::FILE* file);
 
     std::FILE* File = nullptr;
+    std::vector<std::uint8_t>* Memory = nullptr; // the target of OpenMemory
     std::unique_ptr<char[]> Buffer;
     std::size_t BufferSize = DefaultBufferSize;
     std::size_t BufferCapacity = 0;

@@ -6,6 +6,7 @@ qv_packages=(
     libgtest-dev libbenchmark-dev
     libcli11-dev
     qt6-base-dev libgl-dev
+    qt6-multimedia-dev
     libsndfile1-dev
     nlohmann-json3-dev
     # the formatting check of scripts/test-all.sh

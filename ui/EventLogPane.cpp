@@ -56,6 +56,9 @@ TEventLogPane::TEventLogPane(QPlainTextEdit& pane, QProgressBar& progress)
 }
 
 void TEventLogPane::AddLine(const std::string& line) {
+    if (LineAdded) {
+        LineAdded(line);
+    }
     if (Gathering) {
         Pending.push_back(line);
     } else {

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
     // never shows it.
     void BeginProgress(int expectedLines);
     void EndProgress();
+
+    // Told every line as the engine adds it, before it may wait in a batch (tests that act at
+    // an exact line use it).
+    std::function<void(const std::string&)> LineAdded;
 
 private:
     void Advance();

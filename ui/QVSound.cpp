@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -94,6 +95,7 @@ public:
             Focus = QApplication::focusWidget();
             Form.centralWidget()->setEnabled(false);
             Form.MainMenu1->setEnabled(false);
+            Form.EditCommands().CommandStarts();
             Form.EventLog().BeginProgress(expectedLines);
             Form.AggDetails().Stop(); // the archive may change under it
         }
@@ -105,6 +107,7 @@ public:
             Form.AggLines().Selection().Apply();
             Form.WavLines().Selection().Apply();
             Form.EventLog().EndProgress();
+            Form.EditCommands().CommandEnds();
             Form.MainMenu1->setEnabled(true);
             Form.centralWidget()->setEnabled(true);
             if (Focus) {
@@ -151,6 +154,9 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     AggList->Model().DragData = [this](const std::vector<int>& lines) {
         return DragOutData(lines);
     };
+    Commands = std::make_unique<qvui::TEditCommands>(
+        *this, std::move(seams.Edit), *Questions,
+        [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
     BindHandlers();
     CreateShortcuts();
     setAcceptDrops(true);

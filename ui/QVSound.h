@@ -3,6 +3,7 @@
 
 #include "archive/AggArchive.h"
 #include "ui/DetailReader.h"
+#include "ui/EditCommands.h"
 #include "ui/EventLogPane.h"
 #include "ui/FolderDialog.h"
 #include "ui/GatheredMessages.h"
@@ -44,6 +45,7 @@ struct TWindowSeams {
     std::unique_ptr<qvui::IErrorBox> Errors;
     std::unique_ptr<qvui::TFolderDialog> FolderDialog;
     std::unique_ptr<qvui::IQuestionBox> Questions;
+    qvui::TEditSeams Edit; // the questions, dialogs and the player of the edit commands
 };
 
 class TForm1 : public QMainWindow {
@@ -112,6 +114,8 @@ public:
     qvui::TAggListBox& AggLines() { return *AggList; }
     qvui::TWavListBox& WavLines() { return *WavList; }
     qvui::TEventLogPane& EventLog() { return *Log; }
+    // Remove, Rename, Play, New, Undo, Keep backup and Cancel.
+    qvui::TEditCommands& EditCommands() { return *Commands; }
 
     // Handlers, bound to the controls above; each runs as one command.
     void Open1Click();
@@ -207,6 +211,7 @@ private:
     std::unique_ptr<qvui::TDetailReader> AggReader;
     std::unique_ptr<qvui::TDetailReader> WavReader;
     qv::TFileStamp DetailsStamp; // of the archive whose entries were read last
+    std::unique_ptr<qvui::TEditCommands> Commands;
     int CommandDepth = 0;
 };
 

@@ -6,20 +6,28 @@ namespace qv {
 
 bool TEditSession::Add() {
     const TCommandScope scope(*this);
-    if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
+    if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.", false)) {
         return false;
     }
     // The lines stay as they are while the command runs: their names are looked up by hash.
     IndexAggLines();
-    if (!CheckArchiveSize(/*adding=*/true) || !PrepareRewrite()) {
+    if (!CheckArchiveSize(/*adding=*/true) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
+    return AddSelectedWavs();
+}
+
+bool TEditSession::AddSelectedWavs() {
+    IndexAggLines();
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i)) {
             continue;
+        }
+        if (StopIfCancelled()) {
+            return false;
         }
         AddEntry(i);
         if (Broken) {
@@ -29,17 +37,25 @@ bool TEditSession::Add() {
         }
     }
     ForgetNames();
+    if (DryRun) {
+        TakeBack();
+        return !Reported;
+    }
     MergeNewEntries(oldCount);
     if (RebuildOrReload()) {
         // Line i names slot i again, so that the next command sees the new names.
-        TAggLines& lines = Agg.AggLines();
-        lines.Clear();
-        for (const TOCArray& slot : Agg.EntArray) {
-            lines.Add(slot.Name);
-        }
-        SelectAllAggLines();
+        RefillAggLines();
     }
     return !Reported;
+}
+
+void TEditSession::RefillAggLines() {
+    TAggLines& lines = Agg.AggLines();
+    lines.Clear();
+    for (const TOCArray& slot : Agg.EntArray) {
+        lines.Add(slot.Name);
+    }
+    SelectAllAggLines();
 }
 
 bool TEditSession::AddEntry(int line) {
@@ -48,13 +64,7 @@ bool TEditSession::AddEntry(int line) {
         Report(name + " is already in agg file");
         return false;
     }
-    if (name.size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
-        Report("Name too long " + name);
-        return false;
-    }
-    // The loader refuses to rewrite an archive with such a name; don't make one.
-    if (!IsPlainFileName(name)) {
-        Report("Unsafe entry name " + name);
+    if (!CheckNewName(name)) {
         return false;
     }
     // A double in the WAV list, or a name that the work folder does not tell from another.
@@ -63,7 +73,12 @@ bool TEditSession::AddEntry(int line) {
         return false;
     }
     std::uint32_t size = 0;
-    if (TakeContent(line, "Adding ", size) != ECopyResult::Done) {
+    if (DryRun) {
+        if (MeasureContentFile(line, size) != ECopyResult::Done) {
+            return false;
+        }
+        Agg.EventLog().AddLine("Would add " + name);
+    } else if (TakeContent(line, "Adding ", size) != ECopyResult::Done) {
         return false;
     }
     TOCArray slot;

@@ -37,6 +37,7 @@ void TEditSession::Report(const std::string& text) {
 
 void TEditSession::StartCommand() {
     Reported = false;
+    Creating = false;
     Broken = false;
     CaseTold.reset();
     ForgetNames();
@@ -57,9 +58,11 @@ void TEditSession::AbandonCommand() {
     Agg.Reload();
 }
 
-bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage) {
+bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage,
+                              bool entriesNeeded) {
     StartCommand();
-    if (Agg.AggLines().Count() == 0 || !Agg.IsLoaded()) {
+    // An open archive without entries takes new ones; only replace needs entries.
+    if ((entriesNeeded && Agg.AggLines().Count() == 0) || !Agg.IsLoaded()) {
         Report(noArchiveMessage);
         return false;
     }
@@ -67,6 +70,10 @@ bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMes
         Report(noWavMessage);
         return false;
     }
+    return CheckWavFiles() && CheckRewritable();
+}
+
+bool TEditSession::CheckWavFiles() {
     // The extraction writes the work folder over: a WAV file kept there would be lost.
     const std::string work = WorkFolderPath();
     for (int i = 0; i < Wavs.Count(); ++i) {
@@ -83,7 +90,11 @@ bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMes
             return false;
         }
     }
-    return CheckRewritable();
+    return true;
+}
+
+std::string TEditSession::FoldedName(const std::string& name) {
+    return FoldCase(name);
 }
 
 std::string TEditSession::DoubleWavName() const {
@@ -163,6 +174,40 @@ bool TEditSession::CheckRewritable() {
     return true;
 }
 
+bool TEditSession::CheckNewName(const std::string& name) {
+    if (name.size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
+        Report("Name too long " + name);
+        return false;
+    }
+    // The loader refuses to rewrite an archive with such a name; don't make one.
+    if (!IsPlainFileName(name)) {
+        Report("Unsafe entry name " + name);
+        return false;
+    }
+    return true;
+}
+
+bool TEditSession::StopIfCancelled() {
+    if (!Agg.StopIfCancelled()) {
+        return false;
+    }
+    Reported = true;
+    TakeBack();
+    return true;
+}
+
+void TEditSession::TakeBack() {
+    if (!DryRun && ThroughWorkFolder) {
+        RemoveWorkFiles();
+    }
+    // A new archive that was never written has nothing on disk to read back.
+    if (Creating) {
+        Agg.Close();
+    } else {
+        Agg.Reload();
+    }
+}
+
 bool TEditSession::PrepareRewrite() {
     if (!ThroughWorkFolder) {
         // What a killed run of the other road left goes all the same.
@@ -213,10 +258,7 @@ bool TEditSession::RebuildOrReload() {
     }
     // The archive on disk is as it was; bring the table back in line with it.
     Reported = true;
-    if (ThroughWorkFolder) {
-        RemoveWorkFiles();
-    }
-    Agg.Reload();
+    TakeBack();
     return false;
 }
 

@@ -34,6 +34,20 @@ public:
     // Writes the archive anew from its own entries through the work folder: every entry
     // extracted there, then the rebuild. True when it was done.
     bool RepackArchive();
+    // The remove command: the entries of the given names leave the archive; the others keep
+    // their order, data and time stamps. True when everything asked was done.
+    bool RemoveEntries(const std::vector<std::string>& names);
+    // The rename command: the entry oldName takes newName, keeping its place, data and time
+    // stamp. newName follows the add's rules and may not equal another entry's name, case
+    // ignored. True when it was done.
+    bool RenameEntry(const std::string& oldName, const std::string& newName);
+    // Writes a new archive at path holding the selected WAV files, added in name order as by
+    // the add (or no entries), and leaves it open. With like, the header words and directory
+    // chunks' capacities come from that archive. A file at path is replaced only with force.
+    bool CreateArchive(const std::string& path, const TAggArchive* like, bool force);
+    // Puts the backup that the last change kept in place of the archive, keeping the undone
+    // version as the backup, and loads the archive anew. True when it was done.
+    bool UndoLastChange();
 
     void SelectAllAggLines();
     // Makes sure that DirPart/QVtmp exists, private to this user, and opens it as the
@@ -60,6 +74,10 @@ public:
     std::vector<bool> CheckFormats();
 
     TAggArchive& Archive() { return Agg; }
+
+    // Replace, add, remove, rename and create only log what they would do ("Would replace "
+    // and so on) and report what they would refuse; nothing on disk changes.
+    bool DryRun = false;
 
     std::string WavDir;  // folder of the WAV files opened last, with a trailing separator
     std::string DirPart; // folder of the path opened last; the work folder is made in it
@@ -90,7 +108,12 @@ private:
 
     // Shows a message; the command then returns false.
     void Report(const std::string& text);
-    bool CheckReady(const char* noArchiveMessage, const char* noWavMessage);
+    bool CheckReady(const char* noArchiveMessage, const char* noWavMessage, bool entriesNeeded);
+    bool CheckWavFiles();
+    // The check that an archive is loaded, with the replace command's message.
+    bool CheckLoaded();
+    // A name as a file system that ignores case sees it.
+    static std::string FoldedName(const std::string& name);
     // The size the archive would have after the command, counted from the table and the sizes
     // of the selected WAV files before anything is written: "Archive too large " + path when it
     // cannot be. adding: new names become entries (else: known names get new content).
@@ -120,6 +143,14 @@ private:
     bool FillWorkFolder();
     // Copies the line's WAV file over TmpDir + its name, logging verb + name and "Done".
     ECopyResult CopyIntoWorkFile(int line, const std::string& verb, std::uint32_t& size);
+    // The rules of a name that an entry is to take: length, a plain file name; reports the
+    // first one broken.
+    bool CheckNewName(const std::string& name);
+    // Stops the command when a cancel was asked: the work files go, the table is read anew.
+    bool StopIfCancelled();
+    // After a command that stopped before the rebuild: the work files go and the table and the
+    // AGG list match the archive on disk again.
+    void TakeBack();
     // The line's WAV file as new content for an entry: copied into the work folder, or on the
     // direct road only checked and measured, to be read when the archive is written.
     ECopyResult TakeContent(int line, const std::string& verb, std::uint32_t& size);
@@ -132,12 +163,17 @@ private:
     // and, on the work-folder road, every entry extracted into the work folder.
     bool PrepareRewrite();
     bool RebuildOrReload();
+    // Adds the selected WAV files to the table and the work folder, merges and rebuilds.
+    bool AddSelectedWavs();
+    // Line i of the AGG list names slot i again, every line selected.
+    void RefillAggLines();
     void RemoveWorkFiles();
 
     TReplaceDespiteFormat DefaultFormatAnswer;
     TAggArchive& Agg;
     TWavLines& Wavs;
     bool Reported = false;
+    bool Creating = false; // the command writes a new archive that is not yet on disk
     // A copy into the work folder broke off: the work files can no longer be trusted.
     bool Broken = false;
     std::optional<bool> CaseTold;            // the work folder's probe, once per command

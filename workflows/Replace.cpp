@@ -6,7 +6,7 @@ namespace qv {
 
 bool TEditSession::Replace() {
     const TCommandScope scope(*this);
-    if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.")) {
+    if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.", true)) {
         return false;
     }
     // The lines stay as they are while the command runs: their names are looked up by hash.
@@ -21,12 +21,15 @@ bool TEditSession::Replace() {
     if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
         return false;
     }
-    if (!CheckArchiveSize(/*adding=*/false) || !PrepareRewrite()) {
+    if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
             continue;
+        }
+        if (StopIfCancelled()) {
+            return false;
         }
         ReplaceEntry(i);
         if (Broken) {
@@ -36,6 +39,10 @@ bool TEditSession::Replace() {
         }
     }
     ForgetNames();
+    if (DryRun) {
+        TakeBack();
+        return !Reported;
+    }
     RebuildOrReload();
     return !Reported;
 }
@@ -48,7 +55,12 @@ bool TEditSession::ReplaceEntry(int line) {
         return false;
     }
     std::uint32_t size = 0;
-    if (TakeContent(line, "Replacing ", size) != ECopyResult::Done) {
+    if (DryRun) {
+        if (MeasureContentFile(line, size) != ECopyResult::Done) {
+            return false;
+        }
+        Agg.EventLog().AddLine("Would replace " + name);
+    } else if (TakeContent(line, "Replacing ", size) != ECopyResult::Done) {
         return false;
     }
     TOCArray& entry = Agg.EntArray[static_cast<std::size_t>(slot)];

@@ -219,7 +219,15 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         Report(message);
         return ECopyResult::Broken;
     };
-    switch (CopyBlocks(in, out, size)) {
+    switch (CopyBlocks(in, out, size, {}, Agg.CancelFlag())) {
+    case qv::ECopyResult::Cancelled:
+        in.Close();
+        out.Close();
+        DeleteFile(work);
+        Broken = true;
+        Reported = true;
+        Agg.StopIfCancelled();
+        return ECopyResult::Broken;
     case qv::ECopyResult::ReadFailed:
         return broken("Cannot read " + source);
     case qv::ECopyResult::WriteFailed:

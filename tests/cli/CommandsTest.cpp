@@ -267,7 +267,9 @@ TEST(QvaggRepack, RebuiltLayoutComesBackByteIdentical) {
                                       ? Joined(CreatingLines(names), PackingLines(names))
                                       : PackingLines(names));
         EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
-        EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+        // The archive that was replaced stays as the backup.
+        EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
+        EXPECT_EQ(ReadBytes(folder.File("x.agg.bak")), before);
     }
 }
 
@@ -303,7 +305,7 @@ TEST(QvaggRepack, LinkToTheArchiveStaysALink) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.agg")));
     EXPECT_EQ(ReadBytes(folder.File("real/x.agg")), before);
-    EXPECT_EQ(FolderListing(folder.File("real")), TStrings{"x.agg"});
+    EXPECT_EQ(FolderListing(folder.File("real")), (TStrings{"x.agg", "x.agg.bak"}));
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"link.agg", "real"}));
 }
 
@@ -312,7 +314,7 @@ TEST(QvaggRepack, CutDirectoryAndOlderLayoutsKeepEveryEntry) {
     const TArchiveBuilder builder = BoundaryArchive();
     builder.WriteTo(folder.File("x.agg"));
 
-    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg"), "--no-backup"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 
@@ -332,7 +334,7 @@ TEST(QvaggRepack, ArchiveWithoutEntriesStaysLoadable) {
     const TQvaggResult list = RunQvagg({"list", folder.File("x.agg")});
     EXPECT_EQ(list.Status, 0) << list.Err;
     EXPECT_EQ(list.Out, "");
-    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
 }
 
 TEST(QvaggRepack, EntriesThatWouldShareAWorkFileAreRefused) {
@@ -357,7 +359,7 @@ TEST(QvaggRepack, NamesEqualButForCaseKeepTheirOwnData) {
     builder.Add("boom.wav", PatternBytes(20, 2));
     const TBytes before = builder.WriteTo(folder.File("x.agg")).Bytes;
 
-    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
+    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg"), "--no-backup"});
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
     if (!qv::FolderTellsCase(folder.Path().string())) {
         // One work file for both: refused, the archive untouched.
@@ -416,7 +418,7 @@ TEST(QvaggReplace, ReplacesTheNamesakeWithTheSameLogAsTheWindow) {
         EXPECT_EQ(files.at("a.wav"), f.Old(0));
         EXPECT_EQ(files.at("bb.wav"), fresh);
         EXPECT_EQ(files.at("c.wav"), f.Old(2));
-        EXPECT_EQ(FolderListing(f.Folder.Path().string()), TStrings{"x.agg"});
+        EXPECT_EQ(FolderListing(f.Folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
     }
 }
 

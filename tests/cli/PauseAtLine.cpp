@@ -4,7 +4,9 @@
 // between two steps and lets the process go on. qvagg prints its lines with fwrite and fputc.
 // Between lines, it stops right before the first fsync of a file whose path holds
 // QV_PAUSE_AT_SYNC_OF, or right after the first rename whose new path ends with
-// QV_PAUSE_AFTER_RENAME_TO.
+// QV_PAUSE_AFTER_RENAME_TO. With QV_PAUSE_AT_OCCURRENCE the line stops it the n-th time it is
+// printed; with QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal at the
+// line instead, as a user who presses Ctrl+C at that moment.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
@@ -21,14 +23,31 @@ char Pending[4096];
 std::size_t Length = 0;
 bool TooLong = false;
 bool Stopped = false;
+long Seen = 0;
+
+int SignalAtLine() {
+    const char* name = std::getenv("QV_PAUSE_SIGNAL");
+    if (name != nullptr && std::strcmp(name, "INT") == 0) {
+        return SIGINT;
+    }
+    if (name != nullptr && std::strcmp(name, "TERM") == 0) {
+        return SIGTERM;
+    }
+    return SIGSTOP;
+}
+
+long WantedOccurrence() {
+    const char* text = std::getenv("QV_PAUSE_AT_OCCURRENCE");
+    return text != nullptr && std::atol(text) > 0 ? std::atol(text) : 1;
+}
 
 void EndOfLine() {
     const char* wanted = std::getenv("QV_PAUSE_AT_LINE");
     if (!Stopped && !TooLong && wanted != nullptr && std::strlen(wanted) == Length &&
-        std::memcmp(wanted, Pending, Length) == 0) {
+        std::memcmp(wanted, Pending, Length) == 0 && ++Seen == WantedOccurrence()) {
         Stopped = true;
         std::fflush(stderr);
-        std::raise(SIGSTOP);
+        std::raise(SignalAtLine());
     }
     Length = 0;
     TooLong = false;

@@ -295,6 +295,21 @@ TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::st
         paused, limits);
 }
 
+TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std::string& line,
+                                 int occurrence, int signal, const TQvaggLimits& limits) {
+    SanitizersAbort();
+    TQvaggLimits signalled = limits;
+    signalled.Environment.push_back("LD_PRELOAD=" QV_PAUSE_AT_LINE_LIBRARY);
+    signalled.Environment.push_back("QV_PAUSE_AT_LINE=" + line);
+    signalled.Environment.push_back("QV_PAUSE_AT_OCCURRENCE=" + std::to_string(occurrence));
+    signalled.Environment.push_back(std::string("QV_PAUSE_SIGNAL=") +
+                                    (signal == SIGTERM ? "TERM" : "INT"));
+    // AddressSanitizer wants its runtime first among the libraries; the preloaded one is.
+    signalled.Environment.push_back("ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS")) +
+                                    ":verify_asan_link_order=0");
+    return RunQvagg(args, signalled);
+}
+
 TQvaggResult RunQvaggStopped(const std::vector<std::string>& args, const TStopPoint& at,
                              const std::function<bool(const std::string& errSoFar)>& whilePaused,
                              bool& reached, const TQvaggLimits& limits) {

@@ -81,6 +81,11 @@ TQvaggResult RunQvaggStopped(const std::vector<std::string>& args, const TStopPo
                              const std::function<bool(const std::string& errSoFar)>& whilePaused,
                              bool& reached, const TQvaggLimits& limits = {});
 
+// Runs qvagg so that it gets signal (SIGINT or SIGTERM) right after it printed line to standard
+// error for the occurrence-th time (from 1), before it takes its next step.
+TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std::string& line,
+                                 int occurrence, int signal, const TQvaggLimits& limits = {});
+
 // qvagg started and left running while the test goes on.
 class TQvaggProcess {
 public:

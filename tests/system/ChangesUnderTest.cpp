@@ -147,9 +147,10 @@ void ExpectHolds(const std::string& archive, const std::vector<TEntryView>& expe
     EXPECT_EQ(verify.Status, 0) << verify.Err;
 }
 
-// Nothing but the archive is left in its folder: no temporary file, no work folder.
+// Nothing but the archive and its backup is left in its folder: no temporary file, no work
+// folder.
 void ExpectOnlyTheArchive(const TScene& scene) {
-    EXPECT_EQ(LeftOvers(scene.Folder, {"x.agg"}), TStrings{});
+    EXPECT_EQ(LeftOvers(scene.Folder, {"x.agg", "x.agg.bak"}), TStrings{});
 }
 
 // Writes bytes as another program does: into a file of its own, renamed over path.
@@ -474,7 +475,7 @@ TEST_P(StaleWorkFolder, StaleFilesNamedLikeEntriesAreOverwrittenAndOthersKept) {
     if (c.Stale == EStale::WithUnrelatedFile) {
         EXPECT_EQ(FolderListing(scene.WorkFolder()), TStrings{"notes.txt"});
         EXPECT_EQ(ReadBytes(scene.WorkFolder() + "/notes.txt"), notes);
-        EXPECT_EQ(LeftOvers(scene.Folder, {"x.agg", "QVtmp"}), TStrings{});
+        EXPECT_EQ(LeftOvers(scene.Folder, {"x.agg", "x.agg.bak", "QVtmp"}), TStrings{});
     } else {
         ExpectOnlyTheArchive(scene);
     }

@@ -90,7 +90,7 @@ TEST(Concurrent, TwoRunsGiveOneOrderOrOneIsRefused) {
             EXPECT_EQ(after, Apply(before, steps[done[0] ? 0 : 1]));
         }
         EXPECT_EQ(RunQvagg({"verify", archive}).Status, 0);
-        EXPECT_EQ(LeftOvers(folder, {"x.agg"}), std::vector<std::string>{});
+        EXPECT_EQ(LeftOvers(folder, {"x.agg", "x.agg.bak"}), std::vector<std::string>{});
     }
     std::cout << Rounds << " rounds of two runs at once, " << refused << " refused" << std::endl;
 }

@@ -1,7 +1,8 @@
-// qvagg killed with SIGKILL at moments spread over a repack, a replace and an add of an archive
-// of some tens of MiB. After every kill the archive is the old one or the complete new one, byte
-// for byte, and verifies; what the killed run left is cleaned up by the next run of the command,
-// which then ends with the new archive and nothing else in the folder.
+// qvagg killed with SIGKILL at moments spread over a repack, a replace, an add, a remove, a
+// rename, a create and an undo of an archive of some tens of MiB. After every kill the archive
+// is the old one or the complete new one, byte for byte, and verifies, and a backup beside it is
+// the old one; what the killed run left is cleaned up by the next rewrite, which then ends with
+// the new archive, its backup and nothing else in the folder.
 #include "tests/cli/QvaggRun.h"
 #include "tests/system/SystemKit.h"
 
@@ -42,6 +43,8 @@ struct TKillCase {
     // WAV files the command takes: for replace, entries' names with new contents; for add, new
     // names among the old ones.
     std::vector<std::pair<std::string, std::size_t>> WavFiles;
+    // Operands after the archive: entry names, options.
+    std::vector<std::string> Operands;
 };
 
 void PrintTo(const TKillCase& c, std::ostream* out) {
@@ -49,8 +52,10 @@ void PrintTo(const TKillCase& c, std::ostream* out) {
 }
 
 std::vector<TKillCase> Cases() {
-    TKillCase replace{"replace", ERoad::Direct, {}};
-    TKillCase add{"add", ERoad::Direct, {}};
+    TKillCase replace{"replace", ERoad::Direct, {}, {}};
+    TKillCase add{"add", ERoad::Direct, {}, {}};
+    TKillCase remove{"remove", ERoad::Direct, {}, {}};
+    TKillCase create{"create", ERoad::Direct, {}, {"--force"}};
     static constexpr std::size_t Sizes[] = {0, 8193, 8205, 9000, 20000, 40000};
     for (int i = 0; i < 36; ++i) {
         char name[32];
@@ -58,14 +63,24 @@ std::vector<TKillCase> Cases() {
         replace.WavFiles.emplace_back(name, Sizes[i % std::size(Sizes)]);
         std::snprintf(name, sizeof name, "e%04dx.wav", i * 13 + 7);
         add.WavFiles.emplace_back(name, Sizes[(i + 3) % std::size(Sizes)]);
+        create.WavFiles.emplace_back(name, 4 * Sizes[(i + 3) % std::size(Sizes)]);
+        std::snprintf(name, sizeof name, "e%04d.wav", i * 13 + 6);
+        remove.Operands.push_back(name);
     }
     std::vector<TKillCase> cases;
     for (const ERoad road : BothRoads) {
-        for (TKillCase c : {TKillCase{"repack", ERoad::Direct, {}}, replace, add}) {
+        for (TKillCase c : {TKillCase{"repack", ERoad::Direct, {}, {}}, replace, add}) {
             c.Road = road;
             cases.push_back(c);
         }
     }
+    // The new commands on qvagg's own road.
+    cases.insert(
+        cases.end(),
+        {remove,
+         {"rename", ERoad::Direct, {}, {"e0100.wav", "e0100 renamed to a longer name.wav"}},
+         create,
+         {"undo", ERoad::Direct, {}, {}}});
     return cases;
 }
 
@@ -93,8 +108,14 @@ protected:
             entry.LegacyMidSize = entry.Content.size() >= 8194 && entry.Content.size() <= 8204;
         }
         Old = builder.Build().Bytes;
+        if (GetParam().Command == "undo") {
+            // Undo puts this archive back, and keeps the old one as the backup.
+            TArchiveBuilder other = LargeArchive(EntryCount / 2, EntrySize, Seed + 1);
+            OldBackup = other.Build().Bytes;
+        }
         fs::create_directory(Root->Path() / "wavs");
         Args = OnRoad(GetParam().Road, {GetParam().Command, ArchivePath()});
+        Args.insert(Args.end(), GetParam().Operands.begin(), GetParam().Operands.end());
         unsigned n = 0;
         for (const auto& [name, size] : GetParam().WavFiles) {
             const std::string path = (Root->Path() / "wavs" / name).string();
@@ -106,11 +127,18 @@ protected:
     std::string Folder() const { return (Root->Path() / "agg").string(); }
     std::string ArchivePath() const { return Folder() + "/sounds.agg"; }
 
-    // A fresh folder that holds only the old archive.
+    std::string BackupPath() const { return ArchivePath() + ".bak"; }
+    bool Stamped() const { return GetParam().Command == "add" || GetParam().Command == "create"; }
+    bool IsUndo() const { return GetParam().Command == "undo"; }
+
+    // A fresh folder that holds only the old archive (and for undo, the backup it undoes to).
     void FreshArchive() {
         fs::remove_all(Folder());
         fs::create_directory(Folder());
         WriteBytes(ArchivePath(), Old);
+        if (IsUndo()) {
+            WriteBytes(BackupPath(), OldBackup);
+        }
     }
 
     // Runs the command to its end once: the new archive, how long the run takes, and where the
@@ -130,7 +158,7 @@ protected:
         qv::TAggLineList lines;
         qv::TAggArchive loaded(lines, log, box);
         ASSERT_TRUE(loaded.OpenArchive(ArchivePath()));
-        if (GetParam().Command == "add") {
+        if (Stamped()) {
             for (const auto& [name, size] : GetParam().WavFiles) {
                 for (const qv::TOCArray& slot : loaded.EntArray) {
                     if (slot.Name == name) {
@@ -162,8 +190,10 @@ protected:
         return std::memcmp(bytes.data() + start, New.data() + start, New.size() - start) == 0;
     }
 
-    // What stands beside the archive but the archive itself.
-    std::vector<std::string> Beside() const { return LeftOvers(Folder(), {"sounds.agg"}); }
+    // What stands beside the archive but the archive itself and its backup.
+    std::vector<std::string> Beside() const {
+        return LeftOvers(Folder(), {"sounds.agg", "sounds.agg.bak"});
+    }
 
     TSeedTrace SeedTrace;
     // Where the runs' folder lies.
@@ -172,6 +202,7 @@ protected:
     std::optional<TTempFolder> Root;
     unsigned Seed = 0;
     TBytes Old;
+    TBytes OldBackup; // undo: the backup before the run
     TBytes New;
     std::vector<std::string> Args;
     microseconds Duration{0};
@@ -205,6 +236,15 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
         const bool isOld = after == Old;
         const bool isNew = IsNew(after, from, to);
         ASSERT_TRUE(isOld || isNew) << "the archive is neither the old nor the new one";
+        // A backup is the archive before the run (undo: the two change places). A kill right
+        // after the new archive took its place may leave the backup as a temporary link.
+        if (fs::exists(BackupPath())) {
+            const TBytes backup = ReadBytes(BackupPath());
+            EXPECT_TRUE(IsUndo() ? backup == (isNew ? Old : OldBackup) : backup == Old)
+                << "the backup is not the archive before the run";
+        } else {
+            EXPECT_FALSE(IsUndo()) << "undo lost the backup";
+        }
         keptOld += isOld;
         foundNew += isNew;
         const TQvaggResult verify = RunQvagg({"verify", ArchivePath()});
@@ -216,18 +256,34 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
         bool temporary = false;
         for (const std::string& name : left) {
             workFiles = workFiles || name.rfind("QVtmp", 0) == 0;
-            temporary = temporary || name.rfind("sounds.agg.qvnew-", 0) == 0;
-            EXPECT_TRUE(name.rfind("QVtmp", 0) == 0 || name.rfind("sounds.agg.qvnew-", 0) == 0)
+            temporary = temporary || name.rfind("sounds.agg.qvnew-", 0) == 0 ||
+                        name.rfind("sounds.agg.bak.qvnew-", 0) == 0;
+            EXPECT_TRUE(name.rfind("QVtmp", 0) == 0 || name.rfind("sounds.agg.qvnew-", 0) == 0 ||
+                        name.rfind("sounds.agg.bak.qvnew-", 0) == 0)
                 << name;
         }
         leftWorkFiles += workFiles;
         leftTemporary += temporary;
-        // ... and the next run of the command takes them away.
+        // ... and the next rewrite takes them away. Undo goes back and forth; a remove or
+        // rename that already took place has nothing left to do, so a repack rewrites instead.
+        if (IsUndo()) {
+            EXPECT_EQ(RunQvagg(Args).Status, 0);
+            EXPECT_TRUE(ReadBytes(ArchivePath()) == (isNew ? Old : OldBackup));
+            EXPECT_TRUE(ReadBytes(BackupPath()) == (isNew ? OldBackup : Old));
+            EXPECT_EQ(Beside(), std::vector<std::string>{});
+            continue;
+        }
+        const bool done =
+            isNew && (GetParam().Command == "remove" || GetParam().Command == "rename");
         const std::time_t again = std::time(nullptr);
-        const TQvaggResult next = RunQvagg(Args);
+        const TQvaggResult next = done ? RunQvagg({"repack", ArchivePath()}) : RunQvagg(Args);
         const bool allPresent = isNew && GetParam().Command == "add";
         EXPECT_EQ(next.Status, allPresent ? 1 : 0) << next.Err;
-        EXPECT_TRUE(IsNew(ReadBytes(ArchivePath()), allPresent ? from : again, std::time(nullptr)));
+        if (!done) {
+            EXPECT_TRUE(
+                IsNew(ReadBytes(ArchivePath()), allPresent ? from : again, std::time(nullptr)));
+        }
+        EXPECT_TRUE(ReadBytes(BackupPath()) == after) << "the backup is not the archive before";
         EXPECT_EQ(Beside(), std::vector<std::string>{});
     }
     std::cout << GetParam().Command << ": " << KillsPerCommand << " kills over "
@@ -303,7 +359,19 @@ TEST_P(KillAtMoment, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, KillAtMoment, ::testing::ValuesIn(Cases()),
+// The moments are those of the commands that extract into the work folder and rewrite every
+// time they run.
+std::vector<TKillCase> RewriteCases() {
+    std::vector<TKillCase> cases;
+    for (const TKillCase& c : Cases()) {
+        if (c.Command == "repack" || c.Command == "replace" || c.Command == "add") {
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KillAtMoment, ::testing::ValuesIn(RewriteCases()),
                          [](const auto& info) {
                              return info.param.Command + "_" + NameOf(info.param.Road);
                          });

@@ -1,7 +1,8 @@
-// A long random run of extract, replace, add and repack on one archive through the real qvagg
-// binary. After every step the archive read back must equal a plain model of what it holds
-// (names in order, contents, time stamps, reserved words), verify must pass, and nothing may
-// be left beside it. The seed is printed; QV_SEED replays a run, QV_LONG_RUN_STEPS sets its
+// A long random run of extract, replace, add, remove, rename, create, undo and repack on one
+// archive through the real qvagg binary. After every step the archive read back must equal a
+// plain model of what it holds (names in order, contents, time stamps, reserved words), verify
+// must pass, its backup must hold the archive before the last change, and nothing else may be
+// left beside it. The seed is printed; QV_SEED replays a run, QV_LONG_RUN_STEPS sets its
 // length. The first archive of the run and the small later ones are kept in a folder
 // (QV_LONG_RUN_CORPUS overrides it) for the fuzz target to replay.
 #include "tests/cli/QvaggRun.h"
@@ -32,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* ArchiveName = "long.agg";
+constexpr const char* BackupName = "long.agg.bak";
 constexpr std::size_t EntryCap = 40;          // no new entries beyond this many
 constexpr int CorpusEvery = 5;                // steps between snapshots for the fuzz corpus
 constexpr std::uintmax_t CorpusLimit = 65536; // later archives larger than this are not kept
@@ -179,7 +181,8 @@ std::string CorpusFolder() {
 }
 
 bool IsLogLine(const std::string& line) {
-    for (const char* prefix : {"Creating ", "Packing ", "Replacing ", "Adding "}) {
+    for (const char* prefix : {"Creating ", "Packing ", "Replacing ", "Adding ", "Removing ",
+                               "Renaming ", "Restoring "}) {
         if (line.rfind(prefix, 0) == 0) {
             return true;
         }
@@ -242,7 +245,7 @@ protected:
 
     // A present entry's name, fold-equal to nothing in taken; empty when there is none.
     std::string PresentName(const std::set<std::string>& taken) {
-        for (int tries = 0; tries < 20; ++tries) {
+        for (int tries = 0; tries < 20 && !Model.empty(); ++tries) {
             const std::string& name = Model[Draw.Below(Model.size())].Name;
             if (!taken.count(Folded(name))) {
                 return name;
@@ -414,19 +417,151 @@ protected:
             expected.Messages.insert(name + " is already in agg file");
             what << " ['" << name << "' given twice]";
         }
-        // A new name goes after every entry it does not sort before (the equal ones too).
-        std::sort(added.begin(), added.end(),
-                  [](const auto& a, const auto& b) { return SortsBefore(a.Name, b.Name); });
-        for (TModelEntry& entry : added) {
-            const auto at = std::upper_bound(
-                Model.begin(), Model.end(), entry,
-                [](const auto& a, const auto& b) { return SortsBefore(a.Name, b.Name); });
-            Model.insert(at, std::move(entry));
-        }
+        MergeIntoModel(added);
         expected.Status = expected.Messages.empty() ? 0 : 1;
     }
 
-    void StepReplace(int step, std::vector<std::string>& args, TExpected& expected,
+    // The add's merge: the new names in ascending order, each before the first entry of the
+    // search range that it sorts before (so after the equal ones), or at the end. A rename may
+    // have left the old entries out of order; the search range then decides.
+    void MergeIntoModel(std::vector<TModelEntry> added) {
+        std::sort(added.begin(), added.end(),
+                  [](const auto& a, const auto& b) { return SortsBefore(a.Name, b.Name); });
+        std::size_t start = 0;
+        std::size_t limit = Model.size();
+        for (TModelEntry& entry : added) {
+            std::size_t j = start;
+            while (j < limit && !SortsBefore(entry.Name, Model[j].Name)) {
+                ++j;
+            }
+            if (j < limit) {
+                Model.insert(Model.begin() + static_cast<std::ptrdiff_t>(j), std::move(entry));
+                start = j;
+                ++limit;
+            } else {
+                Model.push_back(std::move(entry));
+            }
+        }
+    }
+
+    // Removes some present names, and now and then one that is not there. True when the
+    // archive is rewritten.
+    bool StepRemove(std::vector<std::string>& args, TExpected& expected, std::ostringstream& what) {
+        args = {"remove", ArchivePath, "--"}; // names may start with '-'
+        expected.LoggedPrefix = "Removing ";
+        std::set<std::string> taken;
+        const std::size_t count = Draw.Below(3) + (Model.size() > 6 ? 1 : 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string name = PresentName(taken);
+            if (name.empty()) {
+                continue;
+            }
+            taken.insert(Folded(name));
+            args.push_back(name);
+            expected.Logged.insert("Removing " + name);
+            what << " ['" << name << "']";
+        }
+        if (args.size() == 3 || Draw.Chance(20)) {
+            const std::string name = Draw.Chance(50) ? FreshName(taken) : TwinName(taken);
+            if (!name.empty() || args.size() == 3) {
+                const std::string absent = name.empty() ? FreshName(taken) : name;
+                args.push_back(absent);
+                expected.Messages.insert(absent + " is not found in agg file");
+                what << " [absent '" << absent << "']";
+            }
+        }
+        std::erase_if(Model, [&](const TModelEntry& e) {
+            return std::find(args.begin() + 3, args.end(), e.Name) != args.end();
+        });
+        expected.Status = expected.Messages.empty() ? 0 : 1;
+        return !expected.Logged.empty();
+    }
+
+    // Renames a present entry: to a fresh name, its own name in other case, or a name that is
+    // refused (another entry's, case ignored; too long; unsafe). True when it is rewritten.
+    bool StepRename(std::vector<std::string>& args, TExpected& expected, std::ostringstream& what) {
+        expected.LoggedPrefix = "Renaming ";
+        std::set<std::string> none;
+        const std::string old = Model.empty() ? FreshName(none) : PresentName(none);
+        std::string name;
+        std::string label;
+        const std::size_t kind = Draw.Below(100);
+        if (Model.empty()) {
+            name = FreshName(none);
+            label = "absent";
+        } else if (kind < 55) {
+            name = FreshName(none);
+            label = "new";
+        } else if (kind < 65 && Draw.CaseTwin(old) != old) {
+            name = Draw.CaseTwin(old);
+            label = "own case";
+        } else if (const std::string other = Model[Draw.Below(Model.size())].Name;
+                   kind < 80 && Folded(other) != Folded(old)) {
+            name = Draw.CaseTwin(other);
+            label = "taken";
+        } else {
+            name = RefusedName(none, Draw.Chance(50));
+            label = name.size() > LongestName ? "too long" : "unsafe";
+        }
+        // Another entry equal but for case takes the name too (where the folder tells case,
+        // the archive may hold such twins).
+        if ((label == "new" || label == "own case") &&
+            std::any_of(Model.begin(), Model.end(), [&](const TModelEntry& e) {
+                return e.Name != old && Folded(e.Name) == Folded(name);
+            })) {
+            label = "taken";
+        }
+        args = {"rename", ArchivePath, "--", old, name};
+        what << " [" << label << " '" << old << "' to '" << name << "']";
+        if (label == "absent") {
+            expected.Messages.insert(old + " is not found in agg file");
+        } else if (label == "taken") {
+            expected.Messages.insert(name + " is already in agg file");
+        } else if (label == "too long") {
+            expected.Messages.insert("Name too long " + name);
+        } else if (label == "unsafe") {
+            expected.Messages.insert("Unsafe entry name " + name);
+        } else {
+            expected.Logged.insert("Renaming " + old + " to " + name);
+            for (TModelEntry& entry : Model) {
+                if (entry.Name == old) {
+                    entry.Name = name;
+                }
+            }
+        }
+        expected.Status = expected.Messages.empty() ? 0 : 1;
+        return expected.Messages.empty();
+    }
+
+    // A new archive over the old one, of a few fresh files, sometimes laid out like the old.
+    void StepCreate(int step, std::vector<std::string>& args, TExpected& expected,
+                    std::ostringstream& what) {
+        args = {"create", ArchivePath, "--force"};
+        if (Draw.Chance(50)) {
+            args.insert(args.end(), {"--like", ArchivePath});
+            what << " like the old";
+        }
+        expected.LoggedPrefix = "Adding ";
+        Model.clear();
+        std::set<std::string> taken;
+        std::vector<TModelEntry> added;
+        const std::size_t count = Draw.Below(4);
+        for (std::size_t i = 0; i < count; ++i) {
+            TModelEntry entry;
+            entry.Name = FreshName(taken);
+            taken.insert(Folded(entry.Name));
+            entry.Content = PatternBytes(Draw.Size(), Draw.Word());
+            entry.StampPending = true;
+            args.push_back(WriteWav(step, entry.Name, entry.Content));
+            expected.Logged.insert("Adding " + entry.Name);
+            what << " ['" << entry.Name << "' " << entry.Content.size() << "]";
+            added.push_back(std::move(entry));
+        }
+        MergeIntoModel(std::move(added));
+    }
+
+    // True when the archive is rewritten.
+    bool StepReplace(int step, std::vector<std::string>& args, TExpected& expected,
                      std::ostringstream& what) {
         args = {"replace", ArchivePath};
         expected.LoggedPrefix = "Replacing ";
@@ -485,6 +620,7 @@ protected:
             }
         }
         expected.Status = expected.Messages.empty() ? 0 : 1;
+        return twice.empty();
     }
 
     // Runs an extract into a folder of its own, maybe holding older files of some names, and
@@ -614,7 +750,26 @@ protected:
         }
         const TQvaggResult verify = RunQvagg({"verify", ArchivePath}, Limits);
         EXPECT_EQ(verify.Status, 0) << verify.Err;
-        EXPECT_EQ(LeftOvers(Archive.string(), {ArchiveName}), std::vector<std::string>{});
+        EXPECT_EQ(LeftOvers(Archive.string(), {ArchiveName, BackupName}),
+                  std::vector<std::string>{});
+        CheckBackup();
+    }
+
+    // The backup holds the archive as it was before the last change.
+    void CheckBackup() {
+        const std::string path = ArchivePath + ".bak";
+        ASSERT_EQ(fs::exists(path), Backup.has_value()) << "the backup";
+        if (!Backup) {
+            return;
+        }
+        const TArchiveView view = ReadArchive(path);
+        ASSERT_TRUE(view.Loaded) << view.Messages;
+        ASSERT_EQ(view.Entries.size(), Backup->size()) << "entries of the backup";
+        for (std::size_t i = 0; i < Backup->size(); ++i) {
+            EXPECT_EQ(view.Entries[i].Name, (*Backup)[i].Name);
+            EXPECT_EQ(view.Entries[i].TimeStamp, (*Backup)[i].TimeStamp) << (*Backup)[i].Name;
+            EXPECT_TRUE(view.Entries[i].Content == (*Backup)[i].Content) << (*Backup)[i].Name;
+        }
     }
 
     // The first archive of a run is kept whatever its size, so that the replay after the run
@@ -641,6 +796,8 @@ protected:
     std::string Corpus;
     bool KeptAny = false;
     std::vector<TModelEntry> Model;
+    // What the backup beside the archive holds; none before the first change.
+    std::optional<std::vector<TModelEntry>> Backup;
 };
 
 TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
@@ -666,15 +823,46 @@ TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
         } else {
             std::vector<std::string> args;
             TExpected expected;
-            if (kind < 55) {
+            const std::vector<TModelEntry> modelBefore = Model;
+            bool rewrites = true;
+            if (kind < 47) {
                 what << " replace";
-                StepReplace(step, args, expected, what);
-            } else if (kind < 88) {
+                rewrites = StepReplace(step, args, expected, what);
+                if (Model.empty()) {
+                    // Nothing to replace in an archive without entries: refused up front.
+                    expected.Messages = {"No .agg file has been selected."};
+                    expected.Logged.clear();
+                    expected.Status = 1;
+                    rewrites = false;
+                }
+            } else if (kind < 72) {
                 what << " add";
                 StepAdd(step, args, expected, what);
+            } else if (kind < 80) {
+                what << " remove";
+                rewrites = StepRemove(args, expected, what);
+            } else if (kind < 88) {
+                what << " rename";
+                rewrites = StepRename(args, expected, what);
+            } else if (kind < 91) {
+                what << " create";
+                StepCreate(step, args, expected, what);
+            } else if (kind < 96) {
+                what << " undo";
+                args = {"undo", ArchivePath};
+                rewrites = false;
+                if (Backup) {
+                    std::swap(Model, *Backup);
+                } else {
+                    expected.Status = 1;
+                    expected.Messages.insert("No backup " + ArchivePath + ".bak");
+                }
             } else {
                 what << " repack";
                 args = {"repack", ArchivePath};
+            }
+            if (rewrites) {
+                Backup = modelBefore;
             }
             // Both roads of the rewrite, one step each in turn.
             const ERoad road = step % 2 == 0 ? ERoad::Direct : ERoad::WorkFolder;

@@ -80,7 +80,7 @@ TEST_F(Safety, ClosedStandardStreamsNeverReceiveTheArchive) {
     EXPECT_EQ(after[0].Content, content);
     EXPECT_EQ(after[1].Content, Builder.Entries[1].Content);
     EXPECT_EQ(RunQvagg({"verify", Archive}).Status, 0);
-    EXPECT_EQ(LeftOvers(Folder, {"x.agg"}), TStrings{});
+    EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak"}), TStrings{});
 }
 
 TEST_F(Safety, LockOfAnotherRunIsWaitedForThenRefused) {
@@ -164,7 +164,7 @@ TEST_F(Safety, WorkFolderIsTakenByOneCommandAtATime) {
     EXPECT_EQ(ReadBytes(second), secondBefore);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(Entries()[0].Content, content);
-    EXPECT_EQ(LeftOvers(Folder, {"x.agg", "y.agg"}), TStrings{});
+    EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak", "y.agg"}), TStrings{});
 }
 
 // Another program writes the archive, or renames another file over it, while the new archive
@@ -446,7 +446,7 @@ TEST_F(Safety, NextRewriteCleansWhatAKilledAddLeft) {
     EXPECT_EQ(ReadBytes(Archive), Before);
     const TQvaggResult repack = RunQvagg({"repack", Archive});
     EXPECT_EQ(repack.Status, 0) << repack.Err;
-    EXPECT_EQ(LeftOvers(Folder, {"x.agg"}), TStrings{});
+    EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak"}), TStrings{});
 }
 
 // The 32-bit limit is checked from the sizes before any entry is extracted. The WAV files are

@@ -170,8 +170,10 @@ void TestMainWindow::TabOrder() {
 
 void TestMainWindow::FileMenuAtStart() {
     TWindow window;
-    QCOMPARE(window->MainMenu1->actions().size(), 1);
+    // File, then the Edit menu of the edit commands.
+    QCOMPARE(window->MainMenu1->actions().size(), 2);
     QCOMPARE(window->File1->title(), QString("&File"));
+    QCOMPARE(window->MainMenu1->actions()[1]->text(), QString("&Edit"));
     QStringList names;
     QStringList shown;
     for (const QAction* item : window->File1->actions()) {
@@ -180,9 +182,10 @@ void TestMainWindow::FileMenuAtStart() {
             shown << (item->isSeparator() ? QString("-") : item->text());
         }
     }
-    QCOMPARE(names, QStringList({"Open1", "Save1", "Verify1", "Exit1", "N1", "fn0", "fn1", "fn2",
-                                 "fn3", "fn4", "fn5"}));
-    QCOMPARE(shown, QStringList({"&Open", "&Save", "&Verify", "E&xit", "-"}));
+    QCOMPARE(names, QStringList({"New1", "NewLike1", "Open1", "Save1", "Verify1", "Exit1", "N1",
+                                 "fn0", "fn1", "fn2", "fn3", "fn4", "fn5"}));
+    QCOMPARE(shown, QStringList({"&New", "New &like the open archive", "&Open", "&Save", "&Verify",
+                                 "E&xit", "-"}));
     // Dropping the menu down with no recent paths shows no recent item.
     window.DropDownFileMenu();
     for (QAction* item :

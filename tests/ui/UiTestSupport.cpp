@@ -65,11 +65,51 @@ TWindow::TWindow() {
     Dialog = dialog.get();
     Messages = messages.get();
     Errors = errors.get();
+    qvui::TEditSeams edit;
+    auto names = std::make_unique<TScriptedNames>();
+    auto saves = std::make_unique<TScriptedSaveDialog>();
+    auto player = std::make_unique<TRecordingPlayer>();
+    Names = names.get();
+    SaveDialog = saves.get();
+    Player = player.get();
+    edit.NameInput = std::move(names);
+    edit.SaveDialog = std::move(saves);
+    edit.Player = std::move(player);
     Folders = folders.get();
     Questions = questions.get();
     Form = std::make_unique<TForm1>(nullptr, TWindowSeams{std::move(dialog), std::move(messages),
                                                           std::move(errors), std::move(folders),
-                                                          std::move(questions)});
+                                                          std::move(questions), std::move(edit)});
+}
+
+std::optional<std::string> TScriptedNames::AskName(const std::string& current) {
+    Asked.push_back(current);
+    if (Answers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> TScriptedSaveDialog::ChooseNewArchive() {
+    if (Answers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+}
+
+void TRecordingPlayer::Play(const QByteArray& bytes, const std::string& name) {
+    ++Plays;
+    Name = name;
+    if (CannotPlay) {
+        Failed("Cannot play " + name);
+        return;
+    }
+    Bytes = bytes;
+    IsPlaying = true;
 }
 
 void TWindow::Open(const std::vector<std::string>& files, int filterIndex) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,32 @@ public:
     bool Ask(const std::string& question) override;
 };
 
+class TScriptedNames final : public qvui::INameInput {
+public:
+    std::deque<std::optional<std::string>> Answers;
+    std::vector<std::string> Asked; // the current names shown
+    std::optional<std::string> AskName(const std::string& current) override;
+};
+
+class TScriptedSaveDialog final : public qvui::ISaveDialog {
+public:
+    std::deque<std::optional<std::string>> Answers;
+    std::optional<std::string> ChooseNewArchive() override;
+};
+
+// Plays nothing: records what it was given; Fail() reports as a player that cannot play.
+class TRecordingPlayer final : public qvui::ISoundPlayer {
+public:
+    void Play(const QByteArray& bytes, const std::string& name) override;
+    void Stop() override { IsPlaying = false; }
+    bool Playing() const override { return IsPlaying; }
+    QByteArray Bytes;
+    std::string Name;
+    int Plays = 0;
+    bool IsPlaying = false;
+    bool CannotPlay = false; // the next sounds fail as an unknown format does
+};
+
 // A window over recording seams.
 struct TWindow {
     TWindow();
@@ -101,6 +128,9 @@ struct TWindow {
     TRecordingErrorBox* Errors;
     TScriptedFolderDialog* Folders;
     TScriptedQuestionBox* Questions;
+    TScriptedNames* Names;
+    TScriptedSaveDialog* SaveDialog;
+    TRecordingPlayer* Player;
     std::unique_ptr<TForm1> Form;
 
     TForm1* operator->() const { return Form.get(); }

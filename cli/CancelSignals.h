@@ -1,0 +1,12 @@
+// SIGINT and SIGTERM ask the command under way to stop: the flag the engine polls is set, and
+// the command ends the way the engine allows (the archive old or new, nothing left behind).
+#pragma once
+
+#include "archive/CancelFlag.h"
+
+namespace qvcli {
+
+// Installs the handlers; the returned flag lives to the end of the process.
+qv::TCancelFlag& InstallCancelSignals();
+
+} // namespace qvcli

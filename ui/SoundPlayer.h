@@ -1,0 +1,33 @@
+// Plays one sound at a time from bytes in memory (an entry read from the archive, or a WAV
+// file), never through a file of its own. Behind an interface so that the tests run without a
+// sound device.
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qv {
+class IMessageBox;
+}
+
+namespace qvui {
+
+class ISoundPlayer {
+public:
+    virtual ~ISoundPlayer() = default;
+    // Starts playing bytes, the sound called name; stops what played before. A sound the
+    // platform cannot play is reported through failed, with the name.
+    virtual void Play(const QByteArray& bytes, const std::string& name) = 0;
+    virtual void Stop() = 0;
+    virtual bool Playing() const = 0;
+    // Told the message when a sound cannot be played ("Cannot play " + name).
+    std::function<void(const std::string&)> Failed;
+};
+
+// The player on Qt Multimedia.
+std::unique_ptr<ISoundPlayer> MakeMediaPlayer();
+
+} // namespace qvui

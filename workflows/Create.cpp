@@ -1,0 +1,43 @@
+#include "workflows/EditSession.h"
+
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+
+namespace qv {
+
+bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* like, bool force) {
+    const TCommandScope scope(*this);
+    StartCommand();
+    if (FolderExists(path) || (PathExists(path) && IsWriteProtected(path))) {
+        Report("Cannot create " + path);
+        return false;
+    }
+    if (PathExists(path)) {
+        if (!force) {
+            Report("File exists " + path);
+            return false;
+        }
+        // The file that is replaced is held as an archive that is rewritten.
+        CommandLock.emplace(Agg, path, ELockMode::Exclusive);
+        if (!*CommandLock) {
+            CommandLock.reset();
+            Reported = true;
+            return false;
+        }
+    }
+    Agg.StartNew(path, like);
+    Creating = true;
+    if (!CheckWavFiles()) {
+        Agg.Close();
+        return false;
+    }
+    if (DryRun) {
+        Agg.EventLog().AddLine("Would create " + path);
+    } else if (ThroughWorkFolder && !PrepareWorkFolder()) {
+        Agg.Close();
+        return false;
+    }
+    return AddSelectedWavs();
+}
+
+} // namespace qv
