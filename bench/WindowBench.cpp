@@ -32,7 +32,7 @@ namespace {
 
 constexpr int Entries = 20000;
 constexpr std::int64_t ArchiveBytes = 40ll << 20;
-constexpr int Runs = 3;
+constexpr int Runs = 5; // the best of each, on a machine that may be busy
 
 class TNoDialog final : public qvui::TOpenDialog {
 public:
