@@ -46,17 +46,9 @@ public:
     // nothing stays loaded: a table that no longer matches the file is never kept.
     bool Reload();
 
-    // Reads header and directory from InFile into the state and the AGG list. A damaged
-    // directory stops the load with a message and leaves no archive loaded; damaged or unsafe
-    // entries are reported one by one and the archive still loads.
-    bool LoadDirectory();
-
-    // Writes the entry of every selected AGG-list line as prefix + name. InFile is the open
-    // archive. True when every selected entry was written whole.
+    // Writes the entry of every selected AGG-list line as prefix + name. InFile must be open on
+    // the archive (ExtractTo opens it). True when every selected entry was written whole.
     bool ExtractSelected(const std::string& prefix);
-    // Mends the header block of slot i (copy block 8): puts content bytes 8192 to 8203 back
-    // where a second header stands in their place. False on a failed read.
-    bool RestoreDisplacedBytes(std::uint8_t* block, int i);
     // Opens the archive and extracts the selected entries as prefix + name.
     bool ExtractTo(const std::string& prefix);
     // The Extract command: the selected entries into the archive's own folder.
@@ -73,15 +65,6 @@ public:
     // replace or an add gave it one. The same archive as RebuildArchive writes from work files
     // of the same contents, with the same checks; on failure the archive is left as it was.
     bool RewriteArchive();
-    // Rebuild steps, in the order RebuildArchive calls them.
-    bool PlanDirectory();
-    void AssignDataOffsets();
-    bool WriteArchiveHeaders();
-    // Writes slot i's data stream from its content in InFile.
-    ECopyResult WriteEntryData(int i);
-    ECopyResult WriteEntryData(int i, TBinaryFile& content);
-    // Puts slot i's second header into its header block, keeping the bytes it displaces.
-    void EmbedChunkHeader(std::uint8_t* block, int i);
     // Deletes the work file of every entry and the work folder when it is then empty, and lets
     // go of the work folder.
     void DeleteWorkFiles();
@@ -99,13 +82,16 @@ public:
     // The first entry that keeps the archive from being rewritten, with its message; empty
     // when every entry is whole.
     std::string RewriteBlocker() const;
-    // True when the file on disk is still the one that was loaded.
-    bool UnchangedOnDisk() const;
     // The check that every command that rewrites or reads the archive makes first: when another
     // program wrote the file since it was loaded, shows "Archive changed on disk " + path.
     bool CheckUnchangedOnDisk();
+    // The file as it was loaded or last written: a front end that keeps what it read of the
+    // entries tells by it when the archive was written anew.
+    const TFileStamp& LoadedStamp() const { return LoadStamp; }
 
-    int EntCount() const { return FirstDirHeader.EntCount; }
+    // The number of entries: the size of the table. FirstDirHeader.EntCount is only what the
+    // loader read and checked, and what the rebuild writes.
+    int EntCount() const { return static_cast<int>(EntArray.size()); }
     bool IsLoaded() const { return Loaded; }
     TAggLines& AggLines() { return Lines; }
     IEventLog& EventLog() { return Log; }
@@ -124,17 +110,34 @@ public:
     std::array<TChunkHeader, MaxDirChunks - 1> DirHeaders{};
     int DirChunkCount = 0;      // directory chunks the loader read
     std::int64_t DataStart = 0; // set by PlanDirectory
-    TFileStamp LoadStamp;
 
 private:
+    // Reads header and directory from InFile, which OpenArchive opened, into the state and the
+    // AGG list. A damaged directory stops the load with a message and leaves no archive
+    // loaded; damaged or unsafe entries are reported one by one and the archive still loads.
+    bool LoadDirectory();
     void Discard();
+    bool CheckEntries(TFileOffset fileSize);
+
+    // Mends the header block of slot i (copy block 8): puts content bytes 8192 to 8203 back
+    // where a second header stands in their place. False on a failed read.
+    bool RestoreDisplacedBytes(std::uint8_t* block, int i);
+    ECopyResult CopyEntryOut(int i);
     // Removes what an extraction into prefix that was killed left of the selected entries'
     // files.
     void RemoveStaleTemporariesOf(const std::string& prefix, int lines) const;
-    bool CheckEntries(TFileOffset fileSize);
-    ECopyResult CopyEntryOut(int i);
     // RestoreDisplacedBytes for a stream of size bytes whose content starts at content.
     bool RestoreDisplacedBytesAt(std::uint8_t* block, std::uint32_t size, TFileOffset content);
+
+    // Rebuild steps, in the order RebuildArchive calls them.
+    bool PlanDirectory();
+    void AssignDataOffsets();
+    bool WriteArchiveHeaders();
+    // Writes slot i's data stream from its content in InFile.
+    ECopyResult WriteEntryData(int i);
+    ECopyResult WriteEntryData(int i, TBinaryFile& content);
+    // Puts slot i's second header into its header block, keeping the bytes it displaces.
+    void EmbedChunkHeader(std::uint8_t* block, int i);
 
     // Where the rewrite takes the entries' content from.
     enum class EContentRoad { WorkFolder, Direct };
@@ -143,11 +146,15 @@ private:
     bool PackFromSource(int i, TFileOffset storedOffset);
     ECopyResult CopyStoredEntry(int i, TFileOffset storedOffset);
 
+    // True when the file on disk is still the one that was loaded.
+    bool UnchangedOnDisk() const;
+
     TAggLines& Lines;
     IEventLog& Log;
     IMessageBox& Box;
     TArchiveLock Lock;
     bool Loaded = false;
+    TFileStamp LoadStamp;  // the file as it was loaded or last written
     int PlannedChunks = 0; // directory chunks PlanDirectory laid out
 };
 

@@ -1,6 +1,9 @@
+#include "archive/DirectoryLoader.h"
+
 #include "archive/AggArchive.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -9,22 +12,18 @@ namespace qv {
 namespace {
 
 // Smallest directory room an entry can take: its record and a name of just the NUL.
-constexpr std::int64_t SmallestDirectoryEntry = EntryRecordSize + 1;
-
-struct TChunkSpan {
-    std::int64_t Payload; // file offset of the chunk's first directory byte
-    std::int64_t Used;    // directory bytes in the chunk
-};
+constexpr TFileOffset SmallestDirectoryEntry = EntryRecordSize + 1;
 
 // Reads the directory as one stream of bytes across its chunks, in chain order.
 class TDirectoryStream {
 public:
-    TDirectoryStream(TBinaryFile& file, const TChunkSpan* chunks, int count)
-        : File(file), Chunks(chunks), Count(count), Pos(chunks[0].Payload), Left(chunks[0].Used) {}
+    TDirectoryStream(TBinaryFile& file, const TDirectoryChain& chain)
+        : File(file), Chunks(chain.Chunks.data()), Count(chain.Count), Pos(Chunks[0].Payload),
+          Left(Chunks[0].Used) {}
 
     // File offset just past the last byte read: where the next item starts, or, when the
     // current chunk is used up, where its used bytes end.
-    std::int64_t Position() const { return Pos; }
+    TFileOffset Position() const { return Pos; }
 
     bool AtEnd() const {
         if (Left > 0) {
@@ -60,13 +59,13 @@ public:
                 NeedSeek = false;
             }
             const std::size_t take = static_cast<std::size_t>(
-                std::min<std::int64_t>(Left, static_cast<std::int64_t>(size)));
+                std::min<TFileOffset>(Left, static_cast<TFileOffset>(size)));
             if (!File.Read(data, take)) {
                 return false;
             }
             data += take;
             size -= take;
-            Left -= static_cast<std::int64_t>(take);
+            Left -= static_cast<TFileOffset>(take);
             Pos = Chunks[Current].Payload + (Chunks[Current].Used - Left);
             started = true;
         }
@@ -78,14 +77,125 @@ private:
     const TChunkSpan* Chunks;
     int Count;
     int Current = 0;
-    std::int64_t Pos;
-    std::int64_t Left;
+    TFileOffset Pos;
+    TFileOffset Left;
     bool NeedSeek = true;
 };
 
 } // namespace
 
+bool ReadDirectoryHeaders(TBinaryFile& file, TFileOffset fileSize, TAggHeader& header,
+                          TFirstDirHeader& first) {
+    TAggHeaderBytes headerBytes{};
+    if (fileSize < AggHeaderSize || !file.Seek(0) ||
+        !file.Read(headerBytes.data(), headerBytes.size())) {
+        return false;
+    }
+    header = DecodeAggHeader(headerBytes.data());
+    const TFileOffset dirOffset = header.DirOffset;
+    TFirstDirHeaderBytes firstBytes{};
+    if (dirOffset < 0 || dirOffset + FirstDirHeaderSize > fileSize || !file.Seek(dirOffset) ||
+        !file.Read(firstBytes.data(), firstBytes.size())) {
+        return false;
+    }
+    first = DecodeFirstDirHeader(firstBytes.data());
+    return true;
+}
+
+bool ReadChunkChain(TBinaryFile& file, TFileOffset fileSize, TFileOffset dirOffset,
+                    const TFirstDirHeader& first, TDirectoryChain& chain) {
+    chain = {};
+    if (first.Chunk.UsedBytes < EntryCountSize) {
+        return false;
+    }
+    const TChunkSpan firstSpan{dirOffset, dirOffset + FirstDirHeaderSize,
+                               static_cast<TFileOffset>(first.Chunk.UsedBytes) - EntryCountSize};
+    if (firstSpan.Payload + firstSpan.Used > fileSize) {
+        return false;
+    }
+    chain.Chunks[0] = firstSpan;
+    chain.Count = 1;
+    chain.DirectoryBytes = firstSpan.Used;
+    for (TFileOffset next = first.Chunk.NextChunk; next != 0;) {
+        if (chain.Count == MaxDirChunks || next < 0 || next + ChunkHeaderSize > fileSize) {
+            return false;
+        }
+        TChunkHeaderBytes bytes{};
+        if (!file.Seek(next) || !file.Read(bytes.data(), bytes.size())) {
+            return false;
+        }
+        const TChunkHeader header = DecodeChunkHeader(bytes.data());
+        const TFileOffset payload = next + ChunkHeaderSize;
+        if (header.UsedBytes < 0 || payload + header.UsedBytes > fileSize) {
+            return false;
+        }
+        chain.Headers[static_cast<std::size_t>(chain.Count - 1)] = header;
+        chain.Chunks[static_cast<std::size_t>(chain.Count++)] = {next, payload, header.UsedBytes};
+        chain.DirectoryBytes += header.UsedBytes;
+        next = header.NextChunk;
+    }
+    return true;
+}
+
+bool ChunksOverlap(const TDirectoryChain& chain) {
+    for (int a = 0; a < chain.Count; ++a) {
+        const TChunkSpan& one = chain.Chunks[static_cast<std::size_t>(a)];
+        if (one.Start < AggHeaderSize) {
+            return true;
+        }
+        for (int b = a + 1; b < chain.Count; ++b) {
+            const TChunkSpan& other = chain.Chunks[static_cast<std::size_t>(b)];
+            if (one.Start < other.Payload + other.Used && other.Start < one.Payload + one.Used) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CountFitsDirectory(std::int32_t count, const TDirectoryChain& chain) {
+    return count >= 0 && count <= chain.DirectoryBytes / SmallestDirectoryEntry;
+}
+
+bool ReadRecords(TBinaryFile& file, const TDirectoryChain& chain, std::int32_t count,
+                 std::vector<TOCArray>& slots) {
+    TDirectoryStream stream(file, chain);
+    TEntryRecordBytes recordBytes{};
+    std::uint8_t nameBuffer[MaxNameLen];
+    while (!stream.AtEnd()) {
+        if (static_cast<std::int32_t>(slots.size()) == count) {
+            return false; // more records than the count
+        }
+        TOCArray slot;
+        slot.RecordPos = static_cast<std::int32_t>(stream.Position());
+        bool recordCut = false;
+        bool nameCut = false;
+        if (!stream.Read(recordBytes.data(), recordBytes.size(), recordCut)) {
+            return false;
+        }
+        slot.Record = DecodeEntryRecord(recordBytes.data());
+        const std::int32_t nameLen = slot.Record.NameLen;
+        if (nameLen < 1 || nameLen > MaxNameLen ||
+            !stream.Read(nameBuffer, static_cast<std::size_t>(nameLen), nameCut) ||
+            (recordCut && nameCut)) {
+            return false;
+        }
+        const auto* end = static_cast<const std::uint8_t*>(
+            std::memchr(nameBuffer, 0, static_cast<std::size_t>(nameLen)));
+        if (end == nullptr) {
+            return false; // a name without its NUL
+        }
+        slot.Name.assign(reinterpret_cast<const char*>(nameBuffer),
+                         static_cast<std::size_t>(end - nameBuffer));
+        // The rebuild writes the name and one NUL; count exactly that.
+        slot.Record.NameLen = static_cast<std::int32_t>(slot.Name.size() + 1);
+        slots.push_back(std::move(slot));
+    }
+    return static_cast<std::int32_t>(slots.size()) == count;
+}
+
 bool TAggArchive::LoadDirectory() {
+    assert(InFile.IsOpen() && "LoadDirectory reads from the archive OpenArchive opened");
     Discard();
     // Taken before reading, so that a write while the directory is read counts as a change.
     const TFileStamp stamp = StampOf(AggFileName);
@@ -95,121 +205,27 @@ bool TAggArchive::LoadDirectory() {
         return false;
     };
 
-    const std::int64_t fileSize = InFile.Size();
-    if (fileSize < AggHeaderSize) {
-        return damaged();
-    }
-    TAggHeaderBytes headerBytes{};
-    if (!InFile.Seek(0) || !InFile.Read(headerBytes.data(), headerBytes.size())) {
-        return damaged();
-    }
-    AggHeader = DecodeAggHeader(headerBytes.data());
-
-    const std::int64_t dirOffset = AggHeader.DirOffset;
-    TFirstDirHeaderBytes firstBytes{};
-    if (dirOffset < 0 || dirOffset + FirstDirHeaderSize > fileSize || !InFile.Seek(dirOffset) ||
-        !InFile.Read(firstBytes.data(), firstBytes.size())) {
-        return damaged();
-    }
-    FirstDirHeader = DecodeFirstDirHeader(firstBytes.data());
-
-    // The chain of directory chunks, each inside the file; a chain longer than the directory
-    // may be (a loop among them) is damage.
-    TChunkSpan chunks[MaxDirChunks];
-    const TChunkHeader& first = FirstDirHeader.Chunk;
-    if (first.UsedBytes < static_cast<std::int32_t>(EntryCountSize)) {
-        return damaged();
-    }
-    chunks[0] = {dirOffset + FirstDirHeaderSize,
-                 static_cast<std::int64_t>(first.UsedBytes) - EntryCountSize};
-    if (chunks[0].Payload + chunks[0].Used > fileSize) {
-        return damaged();
-    }
-    int chunkCount = 1;
-    std::int64_t directoryBytes = chunks[0].Used;
-    for (std::int64_t next = first.NextChunk; next != 0;) {
-        if (chunkCount == MaxDirChunks || next < 0 || next + ChunkHeaderSize > fileSize) {
-            return damaged();
-        }
-        TChunkHeaderBytes bytes{};
-        if (!InFile.Seek(next) || !InFile.Read(bytes.data(), bytes.size())) {
-            return damaged();
-        }
-        const TChunkHeader header = DecodeChunkHeader(bytes.data());
-        const std::int64_t payload = next + ChunkHeaderSize;
-        if (header.UsedBytes < 0 || payload + header.UsedBytes > fileSize) {
-            return damaged();
-        }
-        DirHeaders[chunkCount - 1] = header;
-        chunks[chunkCount++] = {payload, header.UsedBytes};
-        directoryBytes += header.UsedBytes;
-        next = header.NextChunk;
-    }
-    // Chunks that share bytes (with each other or the archive header) are damage too; without
-    // overlap the directory can't describe more entries than the file holds.
-    for (int a = 0; a < chunkCount; ++a) {
-        const std::int64_t start = a == 0 ? dirOffset : chunks[a].Payload - ChunkHeaderSize;
-        if (start < AggHeaderSize) {
-            return damaged();
-        }
-        for (int b = a + 1; b < chunkCount; ++b) {
-            const std::int64_t other = chunks[b].Payload - ChunkHeaderSize;
-            if (start < chunks[b].Payload + chunks[b].Used &&
-                other < chunks[a].Payload + chunks[a].Used) {
-                return damaged();
-            }
-        }
-    }
-    DirChunkCount = chunkCount;
-
-    // The count only sizes the table; it must fit the bytes the directory has.
-    const std::int32_t count = FirstDirHeader.EntCount;
-    if (count < 0 || count > directoryBytes / SmallestDirectoryEntry) {
+    const TFileOffset fileSize = InFile.Size();
+    TDirectoryChain chain;
+    if (!ReadDirectoryHeaders(InFile, fileSize, AggHeader, FirstDirHeader) ||
+        !ReadChunkChain(InFile, fileSize, AggHeader.DirOffset, FirstDirHeader, chain) ||
+        ChunksOverlap(chain) || !CountFitsDirectory(FirstDirHeader.EntCount, chain)) {
         return damaged();
     }
     try {
-        EntArray.reserve(static_cast<std::size_t>(count));
+        EntArray.reserve(static_cast<std::size_t>(FirstDirHeader.EntCount));
     } catch (const std::bad_alloc&) {
         Discard();
         Box.Show("Unable to allocate memory for EntArray");
         return false;
     }
-
-    TDirectoryStream stream(InFile, chunks, chunkCount);
-    TEntryRecordBytes recordBytes{};
-    std::uint8_t nameBuffer[MaxNameLen];
-    while (!stream.AtEnd()) {
-        if (static_cast<std::int32_t>(EntArray.size()) == count) {
-            return damaged(); // more records than the count
-        }
-        TOCArray slot;
-        slot.RecordPos = static_cast<std::int32_t>(stream.Position());
-        bool recordCut = false;
-        bool nameCut = false;
-        if (!stream.Read(recordBytes.data(), recordBytes.size(), recordCut)) {
-            return damaged();
-        }
-        slot.Record = DecodeEntryRecord(recordBytes.data());
-        const std::int32_t nameLen = slot.Record.NameLen;
-        if (nameLen < 1 || nameLen > MaxNameLen ||
-            !stream.Read(nameBuffer, static_cast<std::size_t>(nameLen), nameCut) ||
-            (recordCut && nameCut)) {
-            return damaged();
-        }
-        const auto* end = static_cast<const std::uint8_t*>(
-            std::memchr(nameBuffer, 0, static_cast<std::size_t>(nameLen)));
-        if (end == nullptr) {
-            return damaged(); // a name without its NUL
-        }
-        slot.Name.assign(reinterpret_cast<const char*>(nameBuffer),
-                         static_cast<std::size_t>(end - nameBuffer));
-        // The rebuild writes the name and one NUL; count exactly that.
-        slot.Record.NameLen = static_cast<std::int32_t>(slot.Name.size() + 1);
-        Lines.Add(slot.Name);
-        EntArray.push_back(std::move(slot));
-    }
-    if (static_cast<std::int32_t>(EntArray.size()) != count) {
+    if (!ReadRecords(InFile, chain, FirstDirHeader.EntCount, EntArray)) {
         return damaged();
+    }
+    DirHeaders = chain.Headers;
+    DirChunkCount = chain.Count;
+    for (const TOCArray& slot : EntArray) {
+        Lines.Add(slot.Name);
     }
 
     Loaded = true;

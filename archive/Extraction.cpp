@@ -9,6 +9,7 @@
 #include "platform/ReplacingFile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -94,6 +95,7 @@ std::unordered_set<std::string> SelectedDoubles(const TAggLines& lines, int coun
 } // namespace
 
 bool TAggArchive::ExtractSelected(const std::string& prefix) {
+    assert(InFile.IsOpen() && "ExtractSelected reads from the archive its caller opened");
     bool allWhole = true;
     const int lines = std::min<int>(Lines.Count(), static_cast<int>(EntArray.size()));
     // The work folder is reached through the handle its preparation opened; any other folder

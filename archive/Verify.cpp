@@ -22,18 +22,18 @@ bool ReadHeader(TBinaryFile& file, TFileOffset offset, TChunkHeader& header) {
 }
 
 // Reads size bytes from offset on, a buffer at a time.
-bool ReadAll(TBinaryFile& file, std::int64_t offset, std::int64_t size,
+bool ReadAll(TBinaryFile& file, TFileOffset offset, TFileOffset size,
              std::vector<std::uint8_t>& buffer) {
     if (!file.Seek(offset)) {
         return false;
     }
     while (size > 0) {
         const auto take = static_cast<std::size_t>(
-            std::min<std::int64_t>(size, static_cast<std::int64_t>(buffer.size())));
+            std::min<TFileOffset>(size, static_cast<TFileOffset>(buffer.size())));
         if (!file.Read(buffer.data(), take)) {
             return false;
         }
-        size -= static_cast<std::int64_t>(take);
+        size -= static_cast<TFileOffset>(take);
     }
     return true;
 }

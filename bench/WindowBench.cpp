@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
                 windowBest / qvaggBest);
     std::printf("window memory: nothing open %ld KiB, after the replace %ld KiB, ratio %.2f "
                 "(under 2); peak %ld KiB\n",
-                emptyKib, afterKib, static_cast<double>(afterKib) / emptyKib, peakKib);
+                emptyKib, afterKib, static_cast<double>(afterKib) / static_cast<double>(emptyKib),
+                peakKib);
     std::printf("open to names shown: %d entries %.3f s, 100000 entries %.3f s (within 0.3 s)\n",
                 Entries, *std::min_element(openTimes.begin(), openTimes.end()), largeOpen);
     return 0;

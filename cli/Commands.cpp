@@ -131,9 +131,9 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     }
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
-    session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(open.Archive.AggFileName);
     session.ThroughWorkFolder = road == ERoad::WorkFolder;
+    session.AddWavFiles(wavFiles);
     if (formatQuestion != nullptr) {
         session.FormatQuestion = formatQuestion;
     }
@@ -147,13 +147,13 @@ bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& 
                     bool strict, TReporting report, ERoad road) {
     TReplaceDespiteFormat warnOnly;
     TRefuseOtherFormats refuse;
-    return RunEdit(archive, wavFiles, report, road, &TEditSession::ReplaceBtnClick,
+    return RunEdit(archive, wavFiles, report, road, &TEditSession::Replace,
                    strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                 TReporting report, ERoad road) {
-    return RunEdit(archive, wavFiles, report, road, &TEditSession::NewBtnClick);
+    return RunEdit(archive, wavFiles, report, road, &TEditSession::Add);
 }
 
 } // namespace qvcli

@@ -112,21 +112,21 @@ bool ListDetails(const std::string& archive, EDetailStyle style, TReporting repo
         return false;
     }
     TEntryFormatReader formats(agg.AggFileName);
-    const bool json = style == EDetailStyle::Json;
+    const bool asJson = style == EDetailStyle::Json;
     // The JSON array holds one object per line.
-    if (json) {
+    if (asJson) {
         std::fputs(agg.EntArray.empty() ? "[" : "[\n", stdout);
     }
     for (std::size_t i = 0; i < agg.EntArray.size(); ++i) {
         const TOCArray& slot = agg.EntArray[i];
         const TSoundFormat format = formats.Read(slot);
-        if (json) {
+        if (asJson) {
             WriteJsonLine(slot, format, i + 1 == agg.EntArray.size());
         } else {
             WriteLong(slot, format);
         }
     }
-    if (json) {
+    if (asJson) {
         std::fputs("]\n", stdout);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -22,6 +22,11 @@ bool FolderExists(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
 bool EnsureFolder(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {

@@ -1,4 +1,5 @@
-// Tests for, creation and removal of folders.
+// What the disk holds: tests for files and folders, creation and removal of folders, deletion
+// of files.
 #pragma once
 
 #include <string>
@@ -6,6 +7,8 @@
 namespace qv {
 
 bool FolderExists(const std::string& path);
+// True when path names an existing file in an existing folder.
+bool FileExists(const std::string& path);
 // Creates the folder when it does not exist; true when it exists afterwards.
 bool EnsureFolder(const std::string& path);
 // Removes the folder when it is empty; silently leaves it otherwise.

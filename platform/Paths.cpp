@@ -1,7 +1,6 @@
 #include "platform/Paths.h"
 
 #include <filesystem>
-#include <system_error>
 
 namespace qv {
 
@@ -37,11 +36,6 @@ bool IsPlainFileName(const std::string& name) {
     // Both separators count on every system: an archive may come from anywhere. A drive
     // designator (':') would also leave the folder on some systems.
     return name.find_first_of("/\\:") == std::string::npos;
-}
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
 }
 
 } // namespace qv

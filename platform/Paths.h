@@ -1,4 +1,5 @@
-// Path splitting and the checks that keep names from outside inside their folder.
+// Path splitting and the checks that keep names from outside inside their folder: work on
+// strings only, which never asks the disk.
 #pragma once
 
 #include <string>
@@ -19,8 +20,5 @@ std::string FolderPrefix(const std::string& folder);
 // True for a plain file name: not empty, not "." or "..", and holding no path separator, so it
 // names a file inside whatever folder it is put in.
 bool IsPlainFileName(const std::string& name);
-
-// True when path names an existing file in an existing folder.
-bool FileExists(const std::string& path);
 
 } // namespace qv

@@ -8,6 +8,8 @@ qv_packages=(
     qt6-base-dev libgl-dev
     libsndfile1-dev
     nlohmann-json3-dev
+    # the formatting check of scripts/test-all.sh
+    clang-format
     # the package and its checks (scripts/check-package.sh)
     dpkg-dev file desktop-file-utils shared-mime-info man-db librsvg2-bin
 )

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build (build/) and its Debian package, the
-# AddressSanitizer and UBSan build (build-asan/), and the fuzz target for about a minute
-# (build-fuzz/, clang). On a fresh Debian machine it first installs what is missing. Exits
-# non-zero on any failure.
+# Checks the formatting of every source file, then builds and runs every test: the normal build
+# (build/, with warnings as errors) and its Debian package, the AddressSanitizer and UBSan build
+# (build-asan/), and the fuzz target for about a minute (build-fuzz/, clang). On a fresh Debian
+# machine it first installs what is missing. Exits non-zero on any failure.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -14,8 +14,20 @@ fuzz_seconds=${QV_FUZZ_SECONDS:-60}
 
 step() { printf '\n=== %s\n' "$*"; }
 
-step "Build (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The C++ sources: those git tracks, or in a copy without git every one outside the build trees.
+sources() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z '*.cpp' '*.h'
+    else
+        find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+    fi
+}
+
+step "Formatting (clang-format, .clang-format)"
+sources | xargs -0 clang-format --dry-run -Werror
+
+step "Build (build/), warnings as errors"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON
 cmake --build build -j"$jobs"
 step "Tests (build/)"
 ctest --test-dir build --output-on-failure -j"$jobs"

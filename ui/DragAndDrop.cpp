@@ -96,8 +96,8 @@ void TForm1::OpenArchivePath(const std::string& path) {
     Open1Click();
 }
 
-bool TForm1::DropFiles(const QMimeData& data, QWidget* target) {
-    const std::vector<QString> paths = LocalFiles(data);
+bool TForm1::DropFiles(const QMimeData& mime, QWidget* target) {
+    const std::vector<QString> paths = LocalFiles(mime);
     for (const QString& path : paths) {
         if (IsArchive(path)) {
             OpenArchivePath(Encoded(path));

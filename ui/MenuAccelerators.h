@@ -1,6 +1,7 @@
-// Keyboard accelerators for the items of a drop-down menu, given as the system menus of the
-// original platform give them: every visible item without an accelerator of its own gets the
-// first free character of its caption out of "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ".
+// Keyboard accelerators for the items of a drop-down menu, so that every item can be chosen
+// with one key: an item keeps the accelerator its caption marks when no item before took it;
+// every other visible item gets the first character of its caption that is a digit or a letter
+// (A to Z, either case) and not yet taken.
 #pragma once
 
 #include <QChar>

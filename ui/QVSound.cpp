@@ -363,10 +363,10 @@ void TForm1::RefreshDetails() {
     // Lines that changed, an archive that was written anew, or a reading that a command broke
     // off: the entries are read again.
     qvui::TLinesModel& aggLines = AggList->Model();
-    const bool rewritten = !(DetailsStamp == Agg->LoadStamp);
+    const bool rewritten = !(DetailsStamp == Agg->LoadedStamp());
     const bool changed = AggReader->Generation() != aggLines.Generation();
     if (changed || rewritten || !AggReader->Complete()) {
-        DetailsStamp = Agg->LoadStamp;
+        DetailsStamp = Agg->LoadedStamp();
         if (Agg->IsLoaded() &&
             static_cast<std::size_t>(aggLines.LineCount()) == Agg->EntArray.size()) {
             AggReader->ReadEntries(Agg->AggFileName, Agg->EntArray, changed || rewritten);
@@ -498,11 +498,11 @@ void TForm1::Verify1Click() {
 }
 
 void TForm1::ReplaceBtnClick() {
-    Edit->ReplaceBtnClick();
+    Edit->Replace();
 }
 
 void TForm1::NewBtnClick() {
-    Edit->NewBtnClick();
+    Edit->Add();
 }
 
 void TForm1::SelAllBtn1Click() {

@@ -150,7 +150,7 @@ public:
     void OpenArchivePath(const std::string& path);
     // What dropped files do: an archive opens; WAV files and folders of WAV files dropped on
     // the WAV list join it. True when the drop was taken.
-    bool DropFiles(const QMimeData& data, QWidget* target);
+    bool DropFiles(const QMimeData& mime, QWidget* target);
     // The data of a drag of AGG-list lines out of the window: file URLs of the entries,
     // extracted into a folder of the window's own when the drop asks for them.
     QMimeData* DragOutData(const std::vector<int>& lines);

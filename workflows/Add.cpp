@@ -4,7 +4,7 @@
 
 namespace qv {
 
-bool TEditSession::NewBtnClick() {
+bool TEditSession::Add() {
     const TCommandScope scope(*this);
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
         return false;
@@ -20,9 +20,7 @@ bool TEditSession::NewBtnClick() {
         if (!Wavs.Selected(i)) {
             continue;
         }
-        if (AddEntry(i)) {
-            ++Agg.FirstDirHeader.EntCount;
-        }
+        AddEntry(i);
         if (Broken) {
             ForgetNames();
             AbandonCommand();

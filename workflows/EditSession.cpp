@@ -39,8 +39,7 @@ void TEditSession::AddWavFiles(const std::vector<std::string>& paths) {
         Wavs.AddLine(FileNameOf(path), FolderPrefix(FolderOf(path)));
     }
     if (!paths.empty()) {
-        DirPart = FolderOf(paths.front());
-        WavDir = FolderPrefix(DirPart);
+        WavDir = FolderPrefix(FolderOf(paths.front()));
     }
 }
 
@@ -200,7 +199,7 @@ std::string TEditSession::SharedWorkFileEntry() {
 
 bool TEditSession::SharesWorkFile(const std::string& name) {
     if (!TableNames.Built()) {
-        const int count = std::min<int>(Agg.EntCount(), static_cast<int>(Agg.EntArray.size()));
+        const int count = Agg.EntCount();
         for (int i = 0; i < count; ++i) {
             TableNames.Add(Agg.EntArray[static_cast<std::size_t>(i)].Name, i);
         }

@@ -22,15 +22,15 @@ public:
     TEditSession(TAggArchive& archive, TWavLines& wavLines);
 
     // Adds the files' names to the WAV list, each with its own folder. Sets WavDir to the
-    // folder of the first file and DirPart to that folder.
+    // folder of the first file; where the work folder goes (DirPart) is the front end's choice.
     void AddWavFiles(const std::vector<std::string>& paths);
 
     // The replace command: every selected WAV file replaces the entry of the same name.
     // True when everything asked was done.
-    bool ReplaceBtnClick();
+    bool Replace();
     // The add command: every selected WAV file not yet in the archive becomes a new entry,
     // merged into name order. True when everything asked was done.
-    bool NewBtnClick();
+    bool Add();
     // Writes the archive anew from its own entries through the work folder: every entry
     // extracted there, then the rebuild. True when it was done.
     bool RepackArchive();

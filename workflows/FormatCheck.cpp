@@ -1,6 +1,6 @@
 #include "workflows/FormatCheck.h"
 
-#include "platform/Paths.h"
+#include "platform/Folders.h"
 #include "workflows/EditSession.h"
 
 namespace qv {

@@ -19,8 +19,7 @@ namespace qv {
 // by the largest old name from that place on, kept from a pass from the end.
 void TEditSession::MergeNewEntries(int oldCount) {
     std::vector<TOCArray>& slots = Agg.EntArray;
-    const auto count =
-        static_cast<std::size_t>(std::min<int>(Agg.EntCount(), static_cast<int>(slots.size())));
+    const auto count = static_cast<std::size_t>(Agg.EntCount());
     const auto old = static_cast<std::size_t>(std::max(oldCount, 0));
     if (count <= old) {
         return;

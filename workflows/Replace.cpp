@@ -4,7 +4,7 @@
 
 namespace qv {
 
-bool TEditSession::ReplaceBtnClick() {
+bool TEditSession::Replace() {
     const TCommandScope scope(*this);
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.")) {
         return false;

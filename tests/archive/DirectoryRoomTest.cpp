@@ -106,7 +106,6 @@ TEST_P(DirectoryRoom, RebuiltArchiveFollowsTheFormatAndKeepsEveryEntry) {
         WriteBytes(WorkFolder() + slot.Name, contents.back());
         names.push_back(slot.Name);
         Archive.EntArray.push_back(slot);
-        Archive.FirstDirHeader.EntCount += 1;
         Lines.Add(slot.Name);
     }
 
@@ -146,7 +145,7 @@ TEST_P(DirectoryRoom, RebuiltArchiveFollowsTheFormatAndKeepsEveryEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DirectoryRoom, ::testing::ValuesIn(RoomCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 } // namespace
 } // namespace qvtest

@@ -131,7 +131,7 @@ TEST_P(BadEntry, IsReportedAtLoadAndSkippedByExtraction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadEntry, ::testing::ValuesIn(BadEntryCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 // The data checks must not take whole entries for damaged ones: an entry that ends exactly at
 // the end of the file, and one whose second header names places at the very end.

@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TSizeCase{9001, false}, TSizeCase{20000, false}, TSizeCase{8194, true},
                       TSizeCase{8204, true}, TSizeCase{8205, true}, TSizeCase{8600, true},
                       TSizeCase{8999, true}),
-    [](const auto& info) {
-        return std::to_string(info.param.Size) + (info.param.Legacy ? "Legacy" : "");
+    [](const auto& test) {
+        return std::to_string(test.param.Size) + (test.param.Legacy ? "Legacy" : "");
     });
 
 // The layouts spelled out where they change, on the rebuilt stream of a single entry at
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLayoutCase{8205, {74 + 8204, 8192, 8192}, 74 + 8204, {0, 13, 13}, 86 + 8205 + 12},
         TLayoutCase{8999, {74 + 8204, 8192, 8192}, 74 + 8204, {0, 807, 807}, 86 + 8999 + 12},
         TLayoutCase{9000, {74 + 8204, 8192, 8192}, 74 + 8204, {0, 808, 808}, 86 + 9000 + 12}),
-    [](const auto& info) { return std::to_string(info.param.Size); });
+    [](const auto& test) { return std::to_string(test.param.Size); });
 
 } // namespace
 } // namespace qvtest

@@ -1,5 +1,6 @@
 // Archives whose header or directory is damaged: the load stops with one message naming the
-// archive, and no part of it (nor of the archive loaded before) stays loaded.
+// archive, and no part of it (nor of the archive loaded before) stays loaded. Archives with one
+// damaged entry load, and the load names it.
 #include "tests/archive/ArchiveTestKit.h"
 #include "tests/support/MalformedArchives.h"
 
@@ -30,7 +31,25 @@ TEST_P(MalformedArchive, StopsWithAMessageAndLeavesNoArchiveLoaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedArchive, ::testing::ValuesIn(MalformedDirectories()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& test) { return test.param.Name; });
+
+// An archive with one damaged or unsafe entry loads with every name; the load names the entry,
+// which no command then extracts or rewrites.
+class MalformedEntry : public TArchiveTest,
+                       public ::testing::WithParamInterface<TMalformedArchive> {};
+
+TEST_P(MalformedEntry, LoadsAndNamesTheEntry) {
+    const TBytes bytes = GetParam().Make();
+    ASSERT_TRUE(OpenBytes(bytes));
+    EXPECT_EQ(Box.Texts, std::vector<std::string>{GetParam().EntryMessage});
+    EXPECT_TRUE(Log.Lines.empty());
+    EXPECT_EQ(Lines.Count(), 2);
+    EXPECT_EQ(Archive.RewriteBlocker(), GetParam().EntryMessage);
+    EXPECT_TRUE(SameBytes(ReadBytes(ArchivePath()), bytes)) << "the archive is only read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedEntry, ::testing::ValuesIn(MalformedEntries()),
+                         [](const auto& test) { return test.param.Name; });
 
 // The largest name (79 characters, NameLen 80) is no damage: the limit is one past it.
 using NameLimit = TArchiveTest;

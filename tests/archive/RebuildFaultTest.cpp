@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TWorkFileCase{"ShortInTheCopyBlocks", "bb.wav", 10500, "Cannot read "},
                       TWorkFileCase{"ShortByOneSingleByte", "bb.wav", 19999, "Cannot read "},
                       TWorkFileCase{"ShortByTheLastByte", "ccc.wav", 9000, "Cannot read "}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 #ifndef _WIN32
 
@@ -179,8 +179,8 @@ TEST_P(DiskFull, StopsWithCannotWriteAndLeavesTheArchive) {
     ExpectArchiveAsBefore();
 }
 
-INSTANTIATE_TEST_SUITE_P(Room, DiskFull, ::testing::Values(10, 4096, -1), [](const auto& info) {
-    return info.param < 0 ? std::string("AllButTheLastByte") : std::to_string(info.param) + "Bytes";
+INSTANTIATE_TEST_SUITE_P(Room, DiskFull, ::testing::Values(10, 4096, -1), [](const auto& test) {
+    return test.param < 0 ? std::string("AllButTheLastByte") : std::to_string(test.param) + "Bytes";
 });
 
 #endif

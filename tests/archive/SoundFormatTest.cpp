@@ -42,8 +42,8 @@ TEST_P(SoundKind, ReadsTheSameFromTheFileAndFromTheArchive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SoundKind, ::testing::ValuesIn(WavKinds()),
-                         [](const auto& info) {
-                             std::string name = info.param.Label;
+                         [](const auto& test) {
+                             std::string name = test.param.Label;
                              for (char& c : name) {
                                  c = c == '-' ? '_' : c;
                              }
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        std::memcpy(b.data() + 12, "LIST", 4);
                                        Patch32(b, 16, 0xFFFFFFF0u);
                                    }}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& test) { return "case" + std::to_string(test.index); });
 
 // A sound source of a large declared size that counts what is read of it.
 class TCountingBytes final : public qv::ISoundBytes {

@@ -217,7 +217,7 @@ TEST_P(WorkedExampleLayout, RebuildWritesExactlyTheLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WorkedExampleLayout, ::testing::ValuesIn(Layouts),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 using WorkedExampleRebuild = TArchiveTest;
 

@@ -250,7 +250,7 @@ TEST_P(QvaggVerify, ReportsEachDamagedStream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QvaggVerify, ::testing::ValuesIn(VerifyCases()),
-                         [](const auto& info) { return info.param.Label; });
+                         [](const auto& test) { return test.param.Label; });
 
 TEST(QvaggRepack, RebuiltLayoutComesBackByteIdentical) {
     for (const ERoad road : BothRoads) {

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFormatCase{"not-riff", "pcm16-mono-22050", true},
                       // Nothing known to differ between two contents that are no WAV.
                       TFormatCase{"not-riff", "riff-not-wave", false}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST(QvaggReplaceFormat, StrictStillReplacesTheFilesOfTheSameFormat) {
     TFormatFixture f("pcm8-mono-22050");

@@ -1,7 +1,7 @@
 // Fuzz target: an archive from arbitrary bytes is loaded, every entry extracted and its sound
-// format read, and, when the archive may be rewritten, repacked through a work folder. Nothing
-// may crash, the format read from the archive must be that of the extracted file, and a repack
-// that succeeds must give back every entry as it was.
+// format read, and repacked by the edit session, whose own checks decide whether it may be
+// rewritten. Nothing may crash, the format read from the archive must be that of the extracted
+// file, and a repack that succeeds must give back every entry as it was.
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
 #include "archive/SoundFormat.h"
@@ -76,8 +76,8 @@ bool ExtractAll(qv::TAggArchive& archive, const fs::path& folder) {
     return whole;
 }
 
-// True when no two names would share one file in the folder; where the folder ignores case,
-// names that differ only in case would.
+// True when no two names would share one file in the folder (so each extracted file is its
+// entry's); where the folder ignores case, names that differ only in case would.
 bool NamesApart(const qv::TAggArchive& archive, bool tellsCase) {
     std::set<std::string> seen;
     for (const qv::TOCArray& slot : archive.EntArray) {
@@ -94,17 +94,12 @@ bool NamesApart(const qv::TAggArchive& archive, bool tellsCase) {
     return true;
 }
 
+// The session's own repack, with every check it makes before it rewrites the archive.
 bool Repack(qv::TAggArchive& archive, const fs::path& folder) {
     qv::TWavLineList wavs;
     qv::TEditSession session(archive, wavs);
     session.DirPart = folder.string();
-    session.SelectAllAggLines();
-    if (!session.PrepareWorkFolder() || !archive.InFile.OpenRead(archive.AggFileName)) {
-        return false;
-    }
-    const bool whole = archive.ExtractSelected(archive.TmpDir);
-    archive.InFile.Close();
-    return whole && archive.RebuildArchive();
+    return session.RepackArchive();
 }
 
 } // namespace
@@ -135,8 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    if (!whole || !archive.RewriteBlocker().empty() || !NamesApart(archive, tellsCase) ||
-        !Repack(archive, folder.Root)) {
+    if (!whole || !Repack(archive, folder.Root)) {
         return 0;
     }
 

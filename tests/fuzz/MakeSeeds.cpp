@@ -1,14 +1,12 @@
 // Writes the seed corpus of the fuzz target: small archives of every layout, with directories
 // cut in every way the format allows, and the damaged headers, directories and entries that the
 // engine and command tests refuse.
-#include "archive/AggFormat.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/MalformedArchives.h"
 #include "tests/support/WavFixtures.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,84 +23,6 @@ TArchiveBuilder Entries(const std::vector<std::pair<std::string, std::size_t>>& 
         ++seed;
     }
     return builder;
-}
-
-// a.wav (record at 44, name at 68) and bb.wav (record at 74, name at 98) in one chunk at 28.
-TArchiveBuilder TwoEntries(std::size_t secondSize = 200) {
-    return Entries({{"a.wav", 100}, {"bb.wav", secondSize}});
-}
-
-TBytes Patched(TBytes bytes, std::size_t at, std::uint32_t value) {
-    if (at + 4 <= bytes.size()) {
-        qv::PutLE32(bytes.data() + at, value);
-    }
-    return bytes;
-}
-
-TBytes Patched(const TArchiveBuilder& builder, std::size_t at, std::uint32_t value) {
-    return Patched(builder.Build().Bytes, at, value);
-}
-
-TBytes WithNames(const std::vector<std::string>& names) {
-    std::vector<std::pair<std::string, std::size_t>> entries;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        entries.emplace_back(names[i], 50 + i);
-    }
-    return Entries(entries).Build().Bytes;
-}
-
-// Damaged archives beyond the directories the engine tests refuse: names, entries and header
-// words that the load must refuse or report the entry of.
-std::vector<std::pair<std::string, std::function<TBytes()>>> Malformed() {
-    const auto size = [](const TArchiveBuilder& builder) {
-        return static_cast<std::uint32_t>(builder.Build().Bytes.size());
-    };
-    return {
-        {"name-len-81-patched", [] { return Patched(TwoEntries(), 44, 81); }},
-        {"name-without-nul",
-         [] {
-             TArchiveBuilder builder = TwoEntries();
-             builder.Entries[0].NameLen = 5;
-             return builder.Build().Bytes;
-         }},
-        {"dir-offset-past-end",
-         [=] { return Patched(TwoEntries(), 24, size(TwoEntries()) + 100); }},
-        // Entries damaged behind a sound directory (bb.wav of two chunks, data from 105).
-        {"data-offset-past-end",
-         [=] { return Patched(TwoEntries(20000), 94, size(TwoEntries(20000)) + 10); }},
-        {"data-offset-negative", [] { return Patched(TwoEntries(20000), 94, 0xFFFFFFF4u); }},
-        {"data-size-past-end", [] { return Patched(TwoEntries(20000), 48, 1000000); }},
-        {"displaced-bytes-cut",
-         [] {
-             TBytes bytes = TwoEntries(20000).Build().Bytes;
-             bytes.resize(bytes.size() - 6);
-             return bytes;
-         }},
-        {"name-climbs-out",
-         [] {
-             return WithNames({"a.wav", "../x.wav"});
-         }},
-        {"name-holds-folder",
-         [] {
-             return WithNames({"a/b.wav", "c.wav"});
-         }},
-        {"name-holds-backslash",
-         [] {
-             return WithNames({"a\\b.wav", "c.wav"});
-         }},
-        {"name-holds-colon",
-         [] {
-             return WithNames({"c:b.wav", "c.wav"});
-         }},
-        {"name-empty",
-         [] {
-             return WithNames({"", "c.wav"});
-         }},
-        {"name-dot-dot",
-         [] {
-             return WithNames({"c.wav", ".."});
-         }},
-    };
 }
 
 } // namespace
@@ -160,11 +80,8 @@ int main(int argc, char** argv) {
 
     write("empty", TArchiveBuilder());
     write("unsafe-names", Entries({{"../x.wav", 3}, {"a/b.wav", 3}, {"", 3}}));
-    for (const TMalformedArchive& malformed : MalformedDirectories()) {
+    for (const TMalformedArchive& malformed : MalformedArchives()) {
         WriteBytes((folder / ("malformed-" + malformed.Name + ".agg")).string(), malformed.Make());
-    }
-    for (const auto& [name, make] : Malformed()) {
-        WriteBytes((folder / ("malformed-" + name + ".agg")).string(), make());
     }
     TArchiveBuilder damaged = Entries({{"a.wav", 10}, {"b.wav", 10}});
     damaged.Entries[1].DataOffset = 100000;

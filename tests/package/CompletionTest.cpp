@@ -117,8 +117,8 @@ const TCompletionCase Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Bash, CompletionTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<TCompletionCase>& info) {
-                             return std::string(info.param.Name);
+                         [](const testing::TestParamInfo<TCompletionCase>& test) {
+                             return std::string(test.param.Name);
                          });
 
 } // namespace

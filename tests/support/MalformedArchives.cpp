@@ -23,6 +23,22 @@ TArchiveBuilder TwoChunks() {
     return builder;
 }
 
+// The same two entries with bb.wav of 20000 bytes, so of two chunks with displaced bytes: its
+// DataSize at 78, its DataOffset at 94.
+TArchiveBuilder OneLargeEntry() {
+    TArchiveBuilder builder = PlainTwoEntries();
+    builder.Entries[1].Content = PatternBytes(20000, 2);
+    return builder;
+}
+
+TBytes WithNames(const std::vector<std::string>& names) {
+    TArchiveBuilder builder;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        builder.Add(names[i], PatternBytes(50 + i, static_cast<unsigned>(i)));
+    }
+    return builder.Build().Bytes;
+}
+
 TBytes FirstBytes(std::size_t count) {
     TBytes bytes = PlainTwoEntries().Build().Bytes;
     bytes.resize(count);
@@ -38,7 +54,10 @@ TArchiveBuilder PlainTwoEntries() {
     return builder;
 }
 
-const std::vector<TMalformedArchive>& MalformedDirectories() {
+const std::vector<TMalformedArchive>& MalformedArchives() {
+    const auto size = [](const TArchiveBuilder& builder) {
+        return static_cast<std::uint32_t>(builder.Build().Bytes.size());
+    };
     static const std::vector<TMalformedArchive> cases = {
         {"NameLenZero", [] { return Patched(PlainTwoEntries(), 44, 0); }},
         {"NameLenNegative", [] { return Patched(PlainTwoEntries(), 74, 0xFFFFFFFFu); }},
@@ -48,7 +67,14 @@ const std::vector<TMalformedArchive>& MalformedDirectories() {
              builder.Add(std::string(80, 'n'), PatternBytes(3));
              return builder.Build().Bytes;
          }},
+        {"NameLen81OverTheNextRecord", [] { return Patched(PlainTwoEntries(), 44, 81); }},
         {"NameLenHuge", [] { return Patched(PlainTwoEntries(), 44, 0x7FFFFFFFu); }},
+        {"NameWithoutNul",
+         [] {
+             TArchiveBuilder builder = PlainTwoEntries();
+             builder.Entries[0].NameLen = 5; // "a.wav" and no NUL
+             return builder.Build().Bytes;
+         }},
         {"MoreRecordsThanEntCount",
          [] {
              TArchiveBuilder builder = PlainTwoEntries();
@@ -167,8 +193,78 @@ const std::vector<TMalformedArchive>& MalformedDirectories() {
         {"HeaderOnly", [] { return FirstBytes(28); }},
         {"DirectoryHeaderCut", [] { return FirstBytes(40); }},
         {"DirectoryCut", [] { return FirstBytes(80); }},
+
+        {"DataOffsetPastTheEnd",
+         [=] { return Patched(OneLargeEntry(), 94, size(OneLargeEntry()) + 10); },
+         "Damaged entry bb.wav"},
+        {"DataOffsetNegative", [] { return Patched(OneLargeEntry(), 94, 0xFFFFFFF4u); },
+         "Damaged entry bb.wav"},
+        {"DataSizePastTheEnd", [] { return Patched(OneLargeEntry(), 48, 1000000); },
+         "Damaged entry a.wav"},
+        {"DisplacedBytesCut",
+         [] {
+             TBytes bytes = OneLargeEntry().Build().Bytes;
+             bytes.resize(bytes.size() - 6);
+             return bytes;
+         },
+         "Damaged entry bb.wav"},
+        {"NameClimbsOut",
+         [] {
+             return WithNames({"a.wav", "../x.wav"});
+         },
+         "Unsafe entry name ../x.wav"},
+        {"NameHoldsFolder",
+         [] {
+             return WithNames({"a/b.wav", "c.wav"});
+         },
+         "Unsafe entry name a/b.wav"},
+        {"NameHoldsBackslash",
+         [] {
+             return WithNames({"a\\b.wav", "c.wav"});
+         },
+         "Unsafe entry name a\\b.wav"},
+        {"NameHoldsColon",
+         [] {
+             return WithNames({"c:b.wav", "c.wav"});
+         },
+         "Unsafe entry name c:b.wav"},
+        {"NameEmpty",
+         [] {
+             return WithNames({"", "c.wav"});
+         },
+         "Unsafe entry name "},
+        {"NameDot",
+         [] {
+             return WithNames({"c.wav", "."});
+         },
+         "Unsafe entry name ."},
+        {"NameDotDot",
+         [] {
+             return WithNames({"c.wav", ".."});
+         },
+         "Unsafe entry name .."},
     };
     return cases;
+}
+
+std::vector<TMalformedArchive> MalformedDirectories() {
+    std::vector<TMalformedArchive> directories;
+    for (const TMalformedArchive& c : MalformedArchives()) {
+        if (c.EntryMessage.empty()) {
+            directories.push_back(c);
+        }
+    }
+    return directories;
+}
+
+std::vector<TMalformedArchive> MalformedEntries() {
+    std::vector<TMalformedArchive> entries;
+    for (const TMalformedArchive& c : MalformedArchives()) {
+        if (!c.EntryMessage.empty()) {
+            entries.push_back(c);
+        }
+    }
+    return entries;
 }
 
 } // namespace qvtest

@@ -524,8 +524,8 @@ TEST_P(WorkFolderIsAFile, StopsBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WorkFolderIsAFile, ::testing::ValuesIn(EditCommands),
-                         [](const ::testing::TestParamInfo<ECommand>& info) {
-                             return std::string(NameOf(info.param));
+                         [](const ::testing::TestParamInfo<ECommand>& test) {
+                             return std::string(NameOf(test.param));
                          });
 
 // --- Extract from an archive rewritten in place ---

@@ -54,7 +54,7 @@ TEST(Concurrent, TwoRunsGiveOneOrderOrOneIsRefused) {
         TArchiveBuilder builder;
         for (int i = 0; i < 40; ++i) {
             builder.Add("e" + std::to_string(i) + ".wav",
-                        PatternBytes(500 + random() % 20000, random()));
+                        PatternBytes(500 + random() % 20000, static_cast<unsigned>(random())));
         }
         builder.WriteTo(archive);
         const TContents before = ContentsOf(archive);
@@ -64,7 +64,7 @@ TEST(Concurrent, TwoRunsGiveOneOrderOrOneIsRefused) {
             TStep& step = steps[k];
             step.Adds = k == 1 && random() % 2 == 0;
             step.Name = step.Adds ? "new.wav" : "e7.wav";
-            step.Content = PatternBytes(100 + random() % 30000, random());
+            step.Content = PatternBytes(100 + random() % 30000, static_cast<unsigned>(random()));
             const std::string wavFolder = temp.File("wav" + std::to_string(k));
             fs::create_directories(wavFolder);
             WriteBytes(wavFolder + "/" + step.Name, step.Content);

@@ -189,7 +189,8 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
     // One kill in each of KillsPerCommand equal slices of the run (and a little past it).
     for (int k = 0; k < KillsPerCommand; ++k) {
         const double at = (k + within(random)) / KillsPerCommand * 1.05;
-        const auto delay = microseconds(static_cast<std::int64_t>(at * Duration.count()));
+        const auto delay =
+            microseconds(static_cast<std::int64_t>(at * static_cast<double>(Duration.count())));
         SCOPED_TRACE("kill " + std::to_string(k) + " after " + std::to_string(delay.count()) +
                      " us of " + std::to_string(Duration.count()));
         FreshArchive();

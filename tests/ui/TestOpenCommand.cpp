@@ -1,4 +1,5 @@
 // The Open command: archives and WAV files through the dialog, and what it leaves behind.
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/UiTestSupport.h"

@@ -1,4 +1,5 @@
 // Save: the entry list beside the archive and the event log after the archive's path.
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/UiTestSupport.h"

@@ -38,7 +38,7 @@ TEST_F(Add, EventLogAndArchiveOfAnAdd) {
     Open(builder);
     ListWavs({Wav("bbbbb.wav", PatternBytes(2500, 2))});
 
-    EXPECT_TRUE(Session.NewBtnClick());
+    EXPECT_TRUE(Session.Add());
     EXPECT_EQ(Box.Texts, TStrings{});
     EXPECT_EQ(Log.Lines,
               (TStrings{"Creating a.wav", "Done", "Creating c.wav", "Done", "Adding bbbbb.wav",
@@ -63,7 +63,7 @@ TEST_F(Add, ExistingNameIsReportedAndKeepsItsData) {
     ListWavs({Wav("a.wav", PatternBytes(77, 9)), Wav("b.wav", PatternBytes(50, 5)),
               Wav("d.wav", PatternBytes(60, 6))});
 
-    EXPECT_FALSE(Session.NewBtnClick());
+    EXPECT_FALSE(Session.Add());
     EXPECT_EQ(Box.Texts, TStrings{"a.wav is already in agg file"});
     EXPECT_EQ(Archive.EntCount(), 4);
     const auto entries = ReadArchive(ArchivePath);
@@ -78,7 +78,7 @@ TEST_F(Add, NothingNewStillRebuildsTheSameArchive) {
     Open(Entries({"a.wav", "c.wav"}));
     ListWavs({Wav("a.wav", PatternBytes(77, 9)), Wav("c.wav", PatternBytes(88, 8))});
 
-    EXPECT_FALSE(Session.NewBtnClick());
+    EXPECT_FALSE(Session.Add());
     EXPECT_EQ(Box.Texts,
               (TStrings{"a.wav is already in agg file", "c.wav is already in agg file"}));
     EXPECT_EQ(Log.Lines.back(), "Done");
@@ -111,7 +111,7 @@ TEST_P(AddInNameOrder, ArchiveHoldsTheMergedOrder) {
     }
     ListWavs(paths);
 
-    EXPECT_TRUE(Session.NewBtnClick());
+    EXPECT_TRUE(Session.Add());
     EXPECT_EQ(Box.Texts, TStrings{});
     const auto entries = ReadArchive(ArchivePath);
     EXPECT_EQ(NamesOf(entries), c.Expected);
@@ -137,14 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a.wav", "b.wav"},
                    {"z.wav", "X.wav", "y.wav"},
                    {"a.wav", "b.wav", "X.wav", "y.wav", "z.wav"}}),
-    [](const auto& info) { return std::string(info.param.Title); });
+    [](const auto& test) { return std::string(test.param.Title); });
 
 // On a file system that tells case apart, a name equal to an old one but for case is a new
 // entry placed after it; where case is ignored it would take the old entry's work file.
 TEST_F(Add, NameEqualButForCaseToAnOldOne) {
     Open(Entries({"a.wav", "b.wav", "c.wav"}));
     ListWavs({Wav("B.wav", PatternBytes(55, 5))});
-    const bool added = Session.NewBtnClick();
+    const bool added = Session.Add();
 
     const auto entries = ReadArchive(ArchivePath);
     if (qv::FolderTellsCase(Temp.Path().string())) {
@@ -164,19 +164,19 @@ TEST_F(Add, NameEqualButForCaseToAnOldOne) {
 TEST_F(Add, NextCommandSeesTheNewTable) {
     Open(Entries({"a.wav", "c.wav"}));
     ListWavs({Wav("b.wav", PatternBytes(30, 3))});
-    ASSERT_TRUE(Session.NewBtnClick());
+    ASSERT_TRUE(Session.Add());
     EXPECT_EQ(AggTexts(), (TStrings{"a.wav", "b.wav", "c.wav"}));
     EXPECT_EQ(AggSelection(), (std::vector<bool>{true, true, true}));
 
     // c.wav has moved from slot 1 to slot 2.
     ListWavs({Wav("c.wav", PatternBytes(40, 4))});
     WavLines.SetSelected(0, false); // b.wav
-    EXPECT_TRUE(Session.ReplaceBtnClick());
+    EXPECT_TRUE(Session.Replace());
     EXPECT_EQ(Box.Texts, TStrings{});
 
     WavLines.SetSelected(0, true);
     WavLines.SetSelected(1, false);
-    EXPECT_FALSE(Session.NewBtnClick());
+    EXPECT_FALSE(Session.Add());
     EXPECT_EQ(Box.Texts, TStrings{"b.wav is already in agg file"});
 
     const auto entries = ReadArchive(ArchivePath);
@@ -194,7 +194,7 @@ TEST_F(Add, NameLongerThan79IsRefused) {
     ListWavs({Wav(longest, PatternBytes(10, 1)), Wav(tooLong, PatternBytes(20, 2)),
               Wav("z.wav", PatternBytes(30, 3))});
 
-    EXPECT_FALSE(Session.NewBtnClick());
+    EXPECT_FALSE(Session.Add());
     EXPECT_EQ(Box.Texts, TStrings{"Name too long " + tooLong});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", longest, "z.wav"}));
@@ -208,7 +208,7 @@ TEST_F(Add, NameListedTwiceIsAddedOnce) {
     ListWavs({Wav("n.wav", PatternBytes(11, 1), "one")});
     ListWavs({Wav("n.wav", PatternBytes(22, 2), "two")});
 
-    EXPECT_FALSE(Session.NewBtnClick());
+    EXPECT_FALSE(Session.Add());
     EXPECT_EQ(Box.Texts, TStrings{"n.wav is already in agg file"});
     EXPECT_EQ(Archive.EntCount(), 3);
     const auto entries = ReadArchive(ArchivePath);
@@ -222,7 +222,7 @@ TEST_F(Add, WavThatCannotBeOpenedIsNotAdded) {
     ListWavs({gone, Wav("c.wav", PatternBytes(20, 2))});
     fs::remove(gone);
 
-    EXPECT_FALSE(Session.NewBtnClick());
+    EXPECT_FALSE(Session.Add());
     EXPECT_EQ(Box.Texts, TStrings{"Cannot open " + gone});
     const auto entries = ReadArchive(ArchivePath);
     EXPECT_EQ(NamesOf(entries), (TStrings{"a.wav", "c.wav"}));
@@ -241,7 +241,7 @@ TEST_F(Add, FailedRebuildReloadsTheTable) {
         return static_cast<std::time_t>(Now);
     };
 
-    EXPECT_FALSE(Session.NewBtnClick());
+    EXPECT_FALSE(Session.Add());
     EXPECT_EQ(Box.Texts, TStrings{"Cannot open " + removed});
     EXPECT_EQ(ReadBytes(ArchivePath), built.Bytes);
     EXPECT_FALSE(Exists(WorkFolder()));
@@ -253,7 +253,7 @@ TEST_F(Add, FailedRebuildReloadsTheTable) {
 
     // And the next command works from it.
     Session.Clock = [] { return static_cast<std::time_t>(Now); };
-    EXPECT_TRUE(Session.NewBtnClick());
+    EXPECT_TRUE(Session.Add());
     EXPECT_EQ(NamesOf(ReadArchive(ArchivePath)), (TStrings{"a.wav", "b.wav", "c.wav"}));
 }
 

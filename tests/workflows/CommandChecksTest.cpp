@@ -21,9 +21,9 @@ struct TCommand {
 };
 
 const TCommand Commands[] = {
-    {"Replace", &qv::TEditSession::ReplaceBtnClick, "No .agg file has been selected.",
+    {"Replace", &qv::TEditSession::Replace, "No .agg file has been selected.",
      "No .wav replacements selcted.", "Replacing "},
-    {"Add", &qv::TEditSession::NewBtnClick, "No .agg file is selected.",
+    {"Add", &qv::TEditSession::Add, "No .agg file is selected.",
      "No .wav files to add are selcted.", "Adding "},
 };
 
@@ -205,7 +205,7 @@ TEST_P(CommandChecks, WavFileInTheWorkFolderIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCommands, CommandChecks, ::testing::ValuesIn(Commands),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 } // namespace
 } // namespace qvtest

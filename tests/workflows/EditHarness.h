@@ -68,8 +68,12 @@ public:
         return path;
     }
 
-    // Lists the files as one WAV open does, and selects every WAV line.
+    // Lists the files as one WAV open of the window does (the work folder then goes beside
+    // them), and selects every WAV line.
     void ListWavs(const TStrings& paths) {
+        if (!paths.empty()) {
+            Session.DirPart = qv::FolderOf(paths.front());
+        }
         Session.AddWavFiles(paths);
         for (int i = 0; i < WavLines.Count(); ++i) {
             WavLines.SetSelected(i, true);

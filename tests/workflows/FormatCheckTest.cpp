@@ -40,7 +40,7 @@ TEST_F(FormatQuestion, IsAskedOnceWithEveryFileOfAnotherFormat) {
     // b.wav's file is 8-bit in place of 16-bit: all three differ.
     TRecordingQuestion question(true);
     h.Session.FormatQuestion = &question;
-    EXPECT_TRUE(h.Session.ReplaceBtnClick()) << ::testing::PrintToString(h.Box.Texts);
+    EXPECT_TRUE(h.Session.Replace()) << ::testing::PrintToString(h.Box.Texts);
     ASSERT_EQ(question.Asked.size(), 1u);
     std::vector<std::string> names;
     for (const qv::TFormatChange& change : question.Asked[0]) {
@@ -61,7 +61,7 @@ TEST_F(FormatQuestion, NoKeepsTheEntriesOfThoseFilesAndReplacesTheOthers) {
     const TBytes oldA = MakeSound(WavKind("pcm8-mono-22050"));
     TRecordingQuestion question(false);
     h.Session.FormatQuestion = &question;
-    EXPECT_FALSE(h.Session.ReplaceBtnClick());
+    EXPECT_FALSE(h.Session.Replace());
     ASSERT_EQ(question.Asked.size(), 1u);
     EXPECT_EQ(question.Asked[0].size(), 2u);
     EXPECT_EQ(h.Box.Texts, (TStrings{"Format differs, not replaced a.wav",
@@ -79,7 +79,7 @@ TEST_F(FormatQuestion, IsNotAskedWhenEveryFormatMatches) {
     h.Wav("c.wav", MakeSound(WavKind("pcm16-mono-22050")));
     TRecordingQuestion question(false);
     h.Session.FormatQuestion = &question;
-    EXPECT_TRUE(h.Session.ReplaceBtnClick()) << ::testing::PrintToString(h.Box.Texts);
+    EXPECT_TRUE(h.Session.Replace()) << ::testing::PrintToString(h.Box.Texts);
     EXPECT_TRUE(question.Asked.empty());
 }
 

@@ -33,7 +33,6 @@ protected:
             slot.Record.TimeStamp = static_cast<std::int32_t>(Archive.EntArray.size());
             Archive.EntArray.push_back(slot);
         }
-        Archive.FirstDirHeader.EntCount = static_cast<std::int32_t>(Archive.EntArray.size());
     }
 
     TStrings TableNames() const {
@@ -78,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"d.wav", "b.wav"},
                   {"a.wav", "c.wav", "b.wav", "d.wav", "e.wav"}},
         TPassCase{"NothingNew", {"b.wav", "a.wav"}, {}, {"b.wav", "a.wav"}}),
-    [](const auto& info) { return std::string(info.param.Title); });
+    [](const auto& test) { return std::string(test.param.Title); });
 
 // The insertion pass as the spec of the add lays it out, one rotation per move: the reference
 // that the merge must agree with.

@@ -17,7 +17,7 @@ TEST_F(Replace, EventLogAndArchiveOfAReplace) {
     AggLines.SetSelected(0, true);
     ListWavs({Wav("b.wav", PatternBytes(2000, 8))});
 
-    EXPECT_TRUE(Session.ReplaceBtnClick());
+    EXPECT_TRUE(Session.Replace());
     EXPECT_EQ(Box.Texts, TStrings{});
     EXPECT_EQ(Log.Lines, (TStrings{"Creating a.wav", "Done", "Creating b.wav", "Done",
                                    "Creating c.wav", "Done", "Replacing b.wav", "Done",
@@ -50,7 +50,7 @@ TEST_P(ReplaceBySize, EntryTakesTheWholeFile) {
     Open(ThreeEntries());
     ListWavs({Wav("b.wav", PatternBytes(size, 5))});
 
-    EXPECT_TRUE(Session.ReplaceBtnClick());
+    EXPECT_TRUE(Session.Replace());
     EXPECT_EQ(Box.Texts, TStrings{});
     EXPECT_EQ(Archive.EntArray[1].Record.DataSize, size);
     const auto entries = ReadArchive(ArchivePath);
@@ -88,7 +88,7 @@ TEST_F(Replace, NameDifferingInCaseIsNotFound) {
     Open(ThreeEntries());
     ListWavs({Wav("B.wav", PatternBytes(50, 7)), Wav("c.wav", PatternBytes(60, 8))});
 
-    EXPECT_FALSE(Session.ReplaceBtnClick());
+    EXPECT_FALSE(Session.Replace());
     EXPECT_EQ(Box.Texts, TStrings{"B.wav is not found in agg file"});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "b.wav", "c.wav"}));
@@ -105,7 +105,7 @@ TEST_F(Replace, EachLineTakesTheFileFromItsOwnFolder) {
     ListWavs({Wav("c.wav", PatternBytes(333, 33), "two")});
     ASSERT_EQ(Session.WavDir, qv::FolderPrefix((Temp.Path() / "two").string()));
 
-    EXPECT_TRUE(Session.ReplaceBtnClick());
+    EXPECT_TRUE(Session.Replace());
     EXPECT_EQ(Box.Texts, TStrings{});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(entries.size(), 3u);
@@ -119,7 +119,7 @@ TEST_F(Replace, WavThatCannotBeOpenedLeavesItsEntryAlone) {
     ListWavs({gone, Wav("c.wav", PatternBytes(20, 5))});
     fs::remove(gone);
 
-    EXPECT_FALSE(Session.ReplaceBtnClick());
+    EXPECT_FALSE(Session.Replace());
     EXPECT_EQ(Box.Texts, TStrings{"Cannot open " + gone});
     EXPECT_EQ(Archive.EntArray[1].Record.DataSize, 300u);
     const auto entries = ReadArchive(ArchivePath);
@@ -135,7 +135,7 @@ TEST_F(Replace, WavTooLargeForAnArchiveIsRefused) {
     fs::resize_file(huge, static_cast<std::uintmax_t>(qv::MaxArchiveSize) + 1); // sparse
     ListWavs({huge, Wav("c.wav", PatternBytes(20, 5))});
 
-    EXPECT_FALSE(Session.ReplaceBtnClick());
+    EXPECT_FALSE(Session.Replace());
     EXPECT_EQ(Box.Texts, TStrings{"File too large " + huge});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(entries.size(), 3u);
@@ -147,11 +147,11 @@ TEST_F(Replace, WavTooLargeForAnArchiveIsRefused) {
 TEST_F(Replace, SecondReplaceRunsOnTheRebuiltArchive) {
     Open(ThreeEntries());
     ListWavs({Wav("b.wav", PatternBytes(12000, 1))});
-    ASSERT_TRUE(Session.ReplaceBtnClick());
+    ASSERT_TRUE(Session.Replace());
     ListWavs({Wav("a.wav", PatternBytes(40, 2))});
     WavLines.SetSelected(1, false); // b.wav
 
-    EXPECT_TRUE(Session.ReplaceBtnClick());
+    EXPECT_TRUE(Session.Replace());
     EXPECT_EQ(Box.Texts, TStrings{});
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(entries.size(), 3u);
@@ -177,7 +177,7 @@ TEST_F(Replace, BrokenReplaceLeavesTheTableAsTheArchiveOnDisk) {
     const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
     const rlimit full{20000, old.rlim_max};
     setrlimit(RLIMIT_FSIZE, &full);
-    const bool replaced = Session.ReplaceBtnClick();
+    const bool replaced = Session.Replace();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
     ASSERT_FALSE(replaced);
@@ -192,7 +192,7 @@ TEST_F(Replace, BrokenReplaceLeavesTheTableAsTheArchiveOnDisk) {
     ListWavs({Wav("d.wav", PatternBytes(10, 8))});
     WavLines.SetSelected(0, false); // a.wav and c.wav
     WavLines.SetSelected(1, false);
-    EXPECT_TRUE(Session.NewBtnClick()) << (Box.Texts.empty() ? "" : Box.Texts.front());
+    EXPECT_TRUE(Session.Add()) << (Box.Texts.empty() ? "" : Box.Texts.front());
     const auto entries = ReadArchive(ArchivePath);
     ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "b.wav", "c.wav", "d.wav"}));
     EXPECT_EQ(ContentOf(entries, "a.wav"), PatternBytes(1500, 1));

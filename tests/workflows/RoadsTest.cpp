@@ -113,16 +113,16 @@ public:
             return Session.RepackArchive();
         case EEdit::ReplaceOne:
             ListWavs({Wav(last, PatternBytes(2500, 90))});
-            return Session.ReplaceBtnClick();
+            return Session.Replace();
         case EEdit::ReplaceToOtherLayouts:
             ListWavs({Wav(first, PatternBytes(9000, 91)), Wav(last, PatternBytes(8205, 92))});
-            return Session.ReplaceBtnClick();
+            return Session.Replace();
         case EEdit::AddSome:
             // Before every name, after every name, and long enough to need directory room.
             ListWavs({Wav("a_first.wav", PatternBytes(8205, 93)),
                       Wav("z_" + std::string(60, 'n') + ".wav", PatternBytes(20000, 94)),
                       Wav("z_empty.wav", {})});
-            return Session.NewBtnClick();
+            return Session.Add();
         }
         return false;
     }
