@@ -143,6 +143,8 @@ private:
     enum class EContentRoad { WorkFolder, Direct };
     bool WriteNewArchive(EContentRoad road);
     bool PackWorkFile(int i);
+    // Removes the work folder's mark and the folder when it is then empty.
+    void RemoveWorkFolder();
     bool PackFromSource(int i, TFileOffset storedOffset);
     ECopyResult CopyStoredEntry(int i, TFileOffset storedOffset);
 

@@ -193,11 +193,16 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         Box.Show("Archive changed on disk " + AggFileName);
         return false;
     }
-    // Files that take the place of the user's own are on the disk before any of them does. The
-    // work files are this program's alone and only needed until the rebuild: never synced.
+    // Files that take the place of the user's own are on the disk before any of them does: all
+    // in one sync of the file system where the system offers one, else one by one. The work
+    // files are this program's alone and only needed until the rebuild: never synced.
+    const bool replacesAny =
+        !intoWorkFolder && std::any_of(written.begin(), written.end(),
+                                       [](const TWrittenFile& file) { return file.Replaces; });
+    const bool allSynced = replacesAny && folder.SyncFileSystem();
     bool renamed = false;
     for (const TWrittenFile& file : written) {
-        if (file.Replaces && !intoWorkFolder) {
+        if (file.Replaces && !intoWorkFolder && !allSynced) {
             TBinaryFile sync;
             if (!sync.Adopt(folder.OpenSoleFile(file.Temporary), false) || !sync.Sync()) {
                 folder.Remove(file.Temporary);

@@ -21,7 +21,8 @@ bool TAggArchive::RebuildArchive() {
     if (!WriteNewArchive(EContentRoad::WorkFolder)) {
         return false;
     }
-    DeleteWorkFiles();
+    // Each work file went once it was packed: only the folder is left to remove.
+    RemoveWorkFolder();
     return true;
 }
 
@@ -223,11 +224,17 @@ void TAggArchive::DeleteWorkFiles() {
         for (const TOCArray& slot : EntArray) {
             WorkFolder.Remove(slot.Name);
         }
-        WorkFolder.Remove(WorkFolderMark);
     } else {
         for (const TOCArray& slot : EntArray) {
             DeleteFile(TmpDir + slot.Name);
         }
+    }
+    RemoveWorkFolder();
+}
+
+void TAggArchive::RemoveWorkFolder() {
+    if (WorkFolder.IsOpen()) {
+        WorkFolder.Remove(WorkFolderMark);
     }
     RemoveFolderIfEmpty(TmpDir);
     // Removed first: one who waits for the folder finds it gone and makes a new one.

@@ -144,6 +144,14 @@ bool TFolderHandle::Sync() const {
     return ::fsync(Fd) == 0;
 }
 
+bool TFolderHandle::SyncFileSystem() const {
+#ifdef __linux__
+    return ::syncfs(Fd) == 0;
+#else
+    return false;
+#endif
+}
+
 std::vector<TFolderHandle::TName> TFolderHandle::Names() const {
     std::vector<TName> names;
     const int copy = ::openat(Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

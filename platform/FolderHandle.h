@@ -49,6 +49,9 @@ public:
     bool Rename(const std::string& from, const std::string& to) const;
     // Makes the renames in the folder durable.
     bool Sync() const;
+    // Puts what was written on the folder's file system on the disk in one call, where the
+    // system has one; false where it has none or the call failed (then sync file by file).
+    bool SyncFileSystem() const;
     // The names in the folder, but "." and "..", and whether each is a folder.
     struct TName {
         std::string Name;

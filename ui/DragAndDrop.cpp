@@ -111,6 +111,8 @@ bool TForm1::DropFiles(const QMimeData& mime, QWidget* target) {
     if (files.empty()) {
         return false;
     }
+    // As after opening them: the work folder goes beside them.
+    Edit->DirPart = qv::FolderOf(files.front());
     Edit->AddWavFiles(files);
     AddRecentFile(Edit->WavDir);
     return true;

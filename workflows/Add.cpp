@@ -9,10 +9,11 @@ bool TEditSession::Add() {
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.")) {
         return false;
     }
+    // The lines stay as they are while the command runs: their names are looked up by hash.
+    IndexAggLines();
     if (!CheckArchiveSize(/*adding=*/true) || !PrepareRewrite()) {
         return false;
     }
-    IndexAggLines();
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));

@@ -9,6 +9,8 @@ bool TEditSession::Replace() {
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.")) {
         return false;
     }
+    // The lines stay as they are while the command runs: their names are looked up by hash.
+    IndexAggLines();
     // Which of two files of one name would be packed is nobody's guess.
     if (const std::string twice = DoubleWavName(); !twice.empty()) {
         Report("Duplicate entry " + twice);
@@ -22,7 +24,6 @@ bool TEditSession::Replace() {
     if (!CheckArchiveSize(/*adding=*/false) || !PrepareRewrite()) {
         return false;
     }
-    IndexAggLines();
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
             continue;
