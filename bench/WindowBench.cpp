@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
     fs::rename(work / "wav" / qvbench::BenchName("snd", 0), work / "wav" / replacement);
     const std::string wav = (work / "wav" / replacement).string();
 
+    // The window keeps its settings file in the current folder: the work folder's, not the
+    // caller's.
+    const fs::path started = fs::current_path();
+    fs::current_path(work);
     TForm1 form(nullptr, QuietSeams());
     form.show();
     QApplication::processEvents();
@@ -185,6 +189,7 @@ int main(int argc, char** argv) {
     const double largeOpen = OpenToNames(form, large, 100000);
     form.AggDetails().Stop();
     form.close();
+    fs::current_path(started);
     fs::remove_all(work);
 
     const double qvaggBest = *std::min_element(qvaggTimes.begin(), qvaggTimes.end());
