@@ -124,6 +124,10 @@ private:
     // direct road only checked and measured, to be read when the archive is written.
     ECopyResult TakeContent(int line, const std::string& verb, std::uint32_t& size);
     ECopyResult MeasureContentFile(int line, std::uint32_t& size);
+    // Opens a WAV file for reading and tells its size; empty, or the message when it cannot
+    // serve as an entry's content.
+    static std::string OpenContentFile(TBinaryFile& in, const std::string& source,
+                                       std::int64_t& length);
     // The first steps of each command that rewrites the archive: every AGG-list line selected
     // and, on the work-folder road, every entry extracted into the work folder.
     bool PrepareRewrite();
