@@ -32,7 +32,7 @@ namespace {
 
 constexpr int Entries = 20000;
 constexpr std::int64_t ArchiveBytes = 40ll << 20;
-constexpr int Runs = 3;
+constexpr int Runs = 5; // the best of each, on a machine that may be busy
 
 class TNoDialog final : public qvui::TOpenDialog {
 public:
@@ -137,6 +137,10 @@ int main(int argc, char** argv) {
     fs::rename(work / "wav" / qvbench::BenchName("snd", 0), work / "wav" / replacement);
     const std::string wav = (work / "wav" / replacement).string();
 
+    // The window keeps its settings file in the current folder: the work folder's, not the
+    // caller's.
+    const fs::path started = fs::current_path();
+    fs::current_path(work);
     TForm1 form(nullptr, QuietSeams());
     form.show();
     QApplication::processEvents();
@@ -189,6 +193,7 @@ int main(int argc, char** argv) {
     const double largeOpen = OpenToNames(form, large, 100000);
     form.AggDetails().Stop();
     form.close();
+    fs::current_path(started);
     fs::remove_all(work);
 
     const double qvaggBest = *std::min_element(qvaggTimes.begin(), qvaggTimes.end());
