@@ -61,7 +61,6 @@ bool TEditSession::RemoveEntries(const std::vector<std::string>& names) {
         }
     }
     Agg.EntArray = std::move(kept);
-    Agg.FirstDirHeader.EntCount = static_cast<std::int32_t>(Agg.EntArray.size());
     RefillAggLines();
     if (StopIfCancelled()) {
         return false;
