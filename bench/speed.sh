@@ -83,8 +83,8 @@ cases=("4000 268435456" "16000 1073741824" "40000 268435456")
 if [[ -n ${QV_BENCH_CASES:-} ]]; then
     IFS=, read -ra cases <<<"$QV_BENCH_CASES"
 fi
-for spec in "${cases[@]}"; do
-    read -r count bytes <<<"$spec"
+for size_case in "${cases[@]}"; do
+    read -r count bytes <<<"$size_case"
     dir=$work/c$count-$bytes
     mkdir -p "$dir/one" "$dir/new"
     "$bin/qvagg-mkbench" archive "$dir/base.agg" "$count" "$bytes"
@@ -94,8 +94,8 @@ for spec in "${cases[@]}"; do
 done
 
 for round in $(seq 1 "$rounds"); do
-    for spec in "${cases[@]}"; do
-        read -r count bytes <<<"$spec"
+    for size_case in "${cases[@]}"; do
+        read -r count bytes <<<"$size_case"
         label=c$count-$bytes
         dir=$work/$label
         a=$dir/a.agg
@@ -125,16 +125,16 @@ done
 echo
 echo "ratio to the durable copy of the same round (min, median), peak RSS in MiB"
 printf '%-28s' "work"
-for spec in "${cases[@]}"; do
-    read -r count bytes <<<"$spec"
+for size_case in "${cases[@]}"; do
+    read -r count bytes <<<"$size_case"
     printf ' %-17s' "$count/$((bytes >> 20))MiB"
 done
 echo
 row() {
     local title=$1 op=$2 base=${3:-copy}
     printf '%-28s' "$title"
-    for spec in "${cases[@]}"; do
-        read -r count bytes <<<"$spec"
+    for size_case in "${cases[@]}"; do
+        read -r count bytes <<<"$size_case"
         read -r lo med rss <<<"$(ratio "c$count-$bytes" "$op" "$base")"
         printf ' %5s %5s %4sM' "$lo" "$med" "$rss"
     done
@@ -158,8 +158,8 @@ row "add 100" add-wf add
 row "extract over / empty" extract-over extract-empty
 echo
 echo "seconds (min, median)"
-for spec in "${cases[@]}"; do
-    read -r count bytes <<<"$spec"
+for size_case in "${cases[@]}"; do
+    read -r count bytes <<<"$size_case"
     printf '%-14s durable copy %s   repack %s   repack-wf %s\n' "$count/$((bytes >> 20))MiB" \
         "$(seconds "c$count-$bytes" copy)" "$(seconds "c$count-$bytes" repack)" \
         "$(seconds "c$count-$bytes" repack-wf)"

@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         TPassCase{"NothingNew", {"b.wav", "a.wav"}, {}, {"b.wav", "a.wav"}}),
     [](const auto& test) { return std::string(test.param.Title); });
 
-// The insertion pass as the spec of the add lays it out, one rotation per move: the reference
-// that the merge must agree with.
+// The add's merge as an insertion pass, one rotation per move: the slower, plainly right
+// reference that the one-pass merge must agree with.
 TStrings InsertionPass(TStrings names, std::size_t oldCount) {
     std::size_t start = 0;
     std::size_t limit = oldCount;
