@@ -165,6 +165,8 @@ private:
     // Removes the work folder's mark and the folder when it is then empty.
     void RemoveWorkFolder();
     bool PackFromSource(int i, TFileOffset storedOffset);
+    // Ends the packing of one entry read from source: "Done", or what broke it off.
+    bool EndPacking(ECopyResult packed, const std::string& source);
     ECopyResult CopyStoredEntry(int i, TFileOffset storedOffset);
 
     // True when the file on disk is still the one that was loaded.

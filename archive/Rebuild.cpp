@@ -170,10 +170,6 @@ bool TAggArchive::PackWorkFile(int i) {
     Log.AddLine("Packing " + EntArray[i].Name);
     const ECopyResult packed = WriteEntryData(i);
     InFile.Close();
-    if (packed == ECopyResult::Cancelled) {
-        StopIfCancelled();
-        return false;
-    }
     // Packed, the work file is needed no more: gone now, its bytes need never reach the disk.
     if (packed == ECopyResult::Done) {
         if (WorkFolder.IsOpen()) {
@@ -182,13 +178,7 @@ bool TAggArchive::PackWorkFile(int i) {
             DeleteFile(path);
         }
     }
-    if (packed != ECopyResult::Done) {
-        Box.Show(packed == ECopyResult::ReadFailed ? "Cannot read " + path
-                                                   : "Cannot write " + AggFileName);
-        return false;
-    }
-    Log.AddLine("Done");
-    return true;
+    return EndPacking(packed, path);
 }
 
 bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
@@ -211,17 +201,25 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
         packed =
             file.Size() == slot.Record.DataSize ? WriteEntryData(i, file) : ECopyResult::ReadFailed;
     }
-    if (packed == ECopyResult::Cancelled) {
+    return EndPacking(packed, source);
+}
+
+bool TAggArchive::EndPacking(ECopyResult packed, const std::string& source) {
+    switch (packed) {
+    case ECopyResult::Done:
+        Log.AddLine("Done");
+        return true;
+    case ECopyResult::Cancelled:
         StopIfCancelled();
         return false;
-    }
-    if (packed != ECopyResult::Done) {
-        Box.Show(packed == ECopyResult::ReadFailed ? "Cannot read " + source
-                                                   : "Cannot write " + AggFileName);
+    case ECopyResult::ReadFailed:
+        Box.Show("Cannot read " + source);
         return false;
+    case ECopyResult::WriteFailed:
+        break;
     }
-    Log.AddLine("Done");
-    return true;
+    Box.Show("Cannot write " + AggFileName);
+    return false;
 }
 
 // Writes slot i's stream from its stream in the loaded archive (InFile) at storedOffset. A

@@ -1,5 +1,6 @@
 #include "platform/Backup.h"
 
+#include "platform/Folders.h"
 #include "platform/ReplacingFile.h"
 
 #include <cerrno>
@@ -22,19 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view BackupSuffix = ".bak";
-
-void SyncFolderOf(const std::string& path) {
-#ifndef _WIN32
-    const std::string folder = fs::path(path).parent_path().string();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    (void)path;
-#endif
-}
 
 // A copy of source at target, created private, given source's mode and owner once complete.
 bool CopyWithOwner(const std::string& source, const std::string& target) {

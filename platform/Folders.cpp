@@ -102,4 +102,20 @@ bool SameFolder(const std::string& a, const std::string& b) {
     return fs::is_directory(a, ec) && fs::is_directory(b, ec) && fs::equivalent(a, b, ec) && !ec;
 }
 
+void SyncFolderOf(const std::string& path) {
+#ifndef _WIN32
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    (void)path;
+#endif
+}
+
 } // namespace qv

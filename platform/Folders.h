@@ -27,5 +27,7 @@ bool IsWriteProtected(const std::string& path);
 bool IsLink(const std::string& path);
 // True when both paths name one existing folder.
 bool SameFolder(const std::string& a, const std::string& b);
+// Makes a rename or link in path's folder durable where the system allows it.
+void SyncFolderOf(const std::string& path);
 
 } // namespace qv

@@ -50,23 +50,6 @@ bool IsTemporarySuffix(std::string_view text) {
     return runs == 2 && digits > 0;
 }
 
-// Makes the rename itself durable where the system allows it.
-void SyncFolderOf(const std::string& path) {
-#ifndef _WIN32
-    std::string folder = fs::path(path).parent_path().string();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    (void)path;
-#endif
-}
-
 // Removes the temporary files in folder whose targets stale accepts, all but the one named
 // skipName.
 void RemoveStale(const std::string& folder, const std::function<bool(const std::string&)>& stale,

@@ -18,10 +18,7 @@ bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* lik
             return false;
         }
         // The file that is replaced is held as an archive that is rewritten.
-        CommandLock.emplace(Agg, path, ELockMode::Exclusive);
-        if (!*CommandLock) {
-            CommandLock.reset();
-            Reported = true;
+        if (!LockForCommand(path)) {
             return false;
         }
     }

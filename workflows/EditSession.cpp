@@ -146,12 +146,20 @@ bool TEditSession::CheckArchiveSize(bool adding) {
     return true;
 }
 
+bool TEditSession::LockForCommand(const std::string& path) {
+    CommandLock.emplace(Agg, path, ELockMode::Exclusive);
+    if (*CommandLock) {
+        return true;
+    }
+    // The lock has shown why it could not be had.
+    CommandLock.reset();
+    Reported = true;
+    return false;
+}
+
 bool TEditSession::CheckRewritable() {
     // The lock comes first: every check after it sees the archive as the command will.
-    CommandLock.emplace(Agg, Agg.AggFileName, ELockMode::Exclusive);
-    if (!*CommandLock) {
-        CommandLock.reset();
-        Reported = true;
+    if (!LockForCommand(Agg.AggFileName)) {
         return false;
     }
     if (!Agg.CheckUnchangedOnDisk()) {

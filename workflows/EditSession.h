@@ -126,6 +126,9 @@ private:
     // The checks of every command that rewrites the archive: unchanged on disk, every entry
     // whole, each entry with a work file of its own.
     bool CheckRewritable();
+    // Takes the exclusive lock on path for the rest of the command; false (reported) when
+    // another command holds it.
+    bool LockForCommand(const std::string& path);
     void StartCommand();
     // Drops what the command kept of the lists, which may change once it is over.
     void ForgetNames();

@@ -35,10 +35,7 @@ bool TEditSession::UndoLastChange() {
         return false;
     }
     // No other command reads or rewrites the archive while the two change places.
-    CommandLock.emplace(Agg, path, ELockMode::Exclusive);
-    if (!*CommandLock) {
-        CommandLock.reset();
-        Reported = true;
+    if (!LockForCommand(path)) {
         return false;
     }
     Agg.EventLog().AddLine("Restoring " + FileNameOf(backup));
