@@ -160,6 +160,8 @@ private:
 
     // Where the rewrite takes the entries' content from.
     enum class EContentRoad { WorkFolder, Direct };
+    // Either rewrite under the archive's lock, and what each leaves behind it.
+    bool RewriteFrom(EContentRoad road);
     bool WriteNewArchive(EContentRoad road);
     bool PackWorkFile(int i);
     // Removes the work folder's mark and the folder when it is then empty.

@@ -11,6 +11,14 @@
 namespace qv {
 
 bool TAggArchive::RebuildArchive() {
+    return RewriteFrom(EContentRoad::WorkFolder);
+}
+
+bool TAggArchive::RewriteArchive() {
+    return RewriteFrom(EContentRoad::Direct);
+}
+
+bool TAggArchive::RewriteFrom(EContentRoad road) {
     InFile.Close();
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
     // check before the rename sees it).
@@ -23,40 +31,24 @@ bool TAggArchive::RebuildArchive() {
     }
     // Without a loaded table there is nothing to write the archive from (writing anyway would
     // put an empty archive over a damaged one), and without a work folder nothing to pack.
-    if (!Loaded || TmpDir.empty()) {
+    if (!Loaded || (road == EContentRoad::WorkFolder && TmpDir.empty())) {
         return false;
     }
-    if (!WriteNewArchive(EContentRoad::WorkFolder)) {
-        return false;
-    }
-    // Each work file went once it was packed: only the folder is left to remove.
-    RemoveWorkFolder();
-    return true;
-}
-
-bool TAggArchive::RewriteArchive() {
+    const bool written = WriteNewArchive(road);
     InFile.Close();
-    // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
-    // check before the rename sees it).
-    std::optional<TCommandLock> lock;
-    if (PathExists(AggFileName)) {
-        lock.emplace(*this, AggFileName, ELockMode::Exclusive);
-        if (!*lock) {
-            return false;
-        }
-    }
-    if (!Loaded) {
+    if (!written) {
         return false;
     }
-    const bool written = WriteNewArchive(EContentRoad::Direct);
-    InFile.Close();
-    if (written) {
+    if (road == EContentRoad::WorkFolder) {
+        // Each work file went once it was packed: only the folder is left to remove.
+        RemoveWorkFolder();
+    } else {
         for (TOCArray& slot : EntArray) {
             slot.Source = EContentSource::Archive;
             slot.ContentFile.clear();
         }
     }
-    return written;
+    return true;
 }
 
 bool TAggArchive::WriteNewArchive(EContentRoad road) {
