@@ -93,10 +93,6 @@ bool TEditSession::CheckWavFiles() {
     return true;
 }
 
-std::string TEditSession::FoldedName(const std::string& name) {
-    return FoldCase(name);
-}
-
 std::string TEditSession::DoubleWavName() const {
     std::unordered_set<std::string> seen;
     for (int i = 0; i < Wavs.Count(); ++i) {
@@ -108,7 +104,6 @@ std::string TEditSession::DoubleWavName() const {
 }
 
 bool TEditSession::CheckArchiveSize(bool adding) {
-    std::vector<std::uint32_t> sizes;
     std::int64_t total = static_cast<std::int64_t>(AggHeaderSize + FirstDirHeaderSize);
     std::vector<std::int64_t> replaced(Agg.EntArray.size(), -1);
     for (int i = 0; i < Wavs.Count(); ++i) {

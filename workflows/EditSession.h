@@ -112,8 +112,6 @@ private:
     bool CheckWavFiles();
     // The check that an archive is loaded, with the replace command's message.
     bool CheckLoaded();
-    // A name as a file system that ignores case sees it.
-    static std::string FoldedName(const std::string& name);
     // The size the archive would have after the command, counted from the table and the sizes
     // of the selected WAV files before anything is written: "Archive too large " + path when it
     // cannot be. adding: new names become entries (else: known names get new content).

@@ -1,4 +1,5 @@
 #include "workflows/EditSession.h"
+#include "workflows/NameIndex.h"
 
 #include "platform/Folders.h"
 
@@ -23,10 +24,10 @@ bool TEditSession::RenameEntry(const std::string& oldName, const std::string& ne
     }
     // Another entry of the same name, case ignored, would share its work file (and confuse a
     // game on a file system that ignores case); the entry itself may change its case.
-    const std::string folded = FoldedName(newName);
+    const std::string folded = FoldCase(newName);
     for (std::size_t i = 0; i < Agg.EntArray.size(); ++i) {
         const std::string& other = Agg.EntArray[i].Name;
-        if ((static_cast<int>(i) != line && FoldedName(other) == folded) || other == newName) {
+        if ((static_cast<int>(i) != line && FoldCase(other) == folded) || other == newName) {
             Report(newName + " is already in agg file");
             return false;
         }
