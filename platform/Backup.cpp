@@ -1,12 +1,17 @@
 #include "platform/Backup.h"
 
+#include "platform/BinaryFile.h"
 #include "platform/Folders.h"
+#include "platform/OwnerAndMode.h"
 #include "platform/ReplacingFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -24,32 +29,32 @@ namespace {
 
 constexpr std::string_view BackupSuffix = ".bak";
 
-// A copy of source at target, created private, given source's mode and owner once complete.
+// A copy of source at target, created private, given source's owner and mode once complete.
 bool CopyWithOwner(const std::string& source, const std::string& target) {
-    std::error_code ec;
-    if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec) {
-        fs::remove(target, ec);
+    TBinaryFile in;
+    TBinaryFile out;
+    if (!in.OpenRead(source)) {
         return false;
     }
-#ifndef _WIN32
-    struct stat st {};
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW);
-    bool ok = fd >= 0 && ::stat(source.c_str(), &st) == 0;
-    if (ok) {
-        // The owner first: changing it clears the set-id bits that the mode then sets again.
-        ok = (::fchown(fd, st.st_uid, st.st_gid) == 0 || ::geteuid() != 0) &&
-             ::fchmod(fd, st.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    std::int64_t left = in.Size();
+    if (left < 0 || !out.CreateNew(target)) {
+        return false;
     }
-    if (fd >= 0) {
-        ::close(fd);
+    std::vector<std::uint8_t> buffer(TBinaryFile::DefaultBufferSize);
+    bool ok = true;
+    while (ok && left > 0) {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(buffer)));
+        ok = in.Read(buffer.data(), piece) && out.Write(buffer.data(), piece);
+        left -= static_cast<std::int64_t>(piece);
     }
+    ok = ok && ApplyOwnerAndMode(out.Descriptor(), OwnerAndModeOf(source)) && out.Sync();
+    ok = out.Close() && ok;
     if (!ok) {
+        std::error_code ec;
         fs::remove(target, ec);
     }
     return ok;
-#else
-    return true;
-#endif
 }
 
 } // namespace
