@@ -41,6 +41,8 @@ struct TOpenArchive {
         Archive.KeepBackup = !options.NoBackup && !options.DryRun;
     }
     bool Locked() const { return Lock && static_cast<bool>(*Lock); }
+    // Locked, and the archive at path loaded: the command may go on.
+    bool Load(const std::string& path) { return Locked() && Archive.OpenArchive(path); }
     TAggLineList Lines;
     TAggArchive Archive;
     std::optional<TCommandLock> Lock;
@@ -56,7 +58,7 @@ void SelectAllWavLines(TWavLines& wavs) {
 
 bool ListEntries(const std::string& archive, bool nulls, TReporting report) {
     TOpenArchive open(report, archive, ELockMode::Shared);
-    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
+    if (!open.Load(archive)) {
         return false;
     }
     // A terminal gets control bytes shown, not obeyed; scripts get the names as stored.
@@ -78,7 +80,7 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
                     const std::vector<std::string>& names, TReporting report) {
     TOpenArchive open(report, archive, ELockMode::Shared);
     TAggArchive& agg = open.Archive;
-    if (!open.Locked() || !agg.OpenArchive(archive)) {
+    if (!open.Load(archive)) {
         return false;
     }
     const std::string target = folder.value_or(FolderOf(agg.AggFileName));
@@ -118,7 +120,7 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
 
 bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options) {
     TOpenArchive open(report, archive, ELockMode::Exclusive, options);
-    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
+    if (!open.Load(archive)) {
         return false;
     }
     TWavLineList wavs;
@@ -140,7 +142,7 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
              const std::function<bool(TEditSession&)>& command,
              IFormatQuestion* formatQuestion = nullptr) {
     TOpenArchive open(report, archive, ELockMode::Exclusive, options);
-    if (!open.Locked() || !open.Archive.OpenArchive(archive)) {
+    if (!open.Load(archive)) {
         return false;
     }
     TWavLineList wavs;
