@@ -1,5 +1,6 @@
-// The commands of qvagg, one row each: adding a command is adding a row here and its function
-// in Commands.cpp; adding an option is one registration in its row's AddOptions.
+// The commands and options of qvagg, one row each: adding a command is adding a row here and its
+// function in Commands.cpp; adding an option is a row of the option table and its long name in
+// the rows of the commands that take it.
 #include "cli/CommandLine.h"
 #include "cli/ListDetails.h"
 
@@ -17,48 +18,60 @@ constexpr TOperandCount OldAndNew{2, 2, "needs the old and the new name",
                                   "needs the old and the new name"};
 constexpr TOperandCount AnyWavFiles{0, -1};
 
-void WorkFolderFlag(TOptions& options) {
-    options.Flag(WorkFolderOption, &TCommandLine::WorkFolder);
-}
+using L = TCommandLine;
 
-void BackupOption(TOptions& options) {
-    options.Flag("--no-backup", &TCommandLine::NoBackup);
-    WorkFolderFlag(options);
-}
+const std::array<TOption, 4> Common{{
+    {"-q,--quiet", nullptr, "", "no log lines; messages still go to standard error", &L::Quiet,
+     nullptr},
+    {"-v,--verbose", nullptr, "", "a log line for each step on standard error (the default)",
+     &L::Verbose, nullptr},
+    {"-h,--help", nullptr, "", "show the help of the command, or of all commands", &L::Help,
+     nullptr},
+    {"--version", nullptr, "", "show the version", &L::Version, nullptr},
+}};
 
-// The options of a command that rewrites the archive from what it is given.
-void EditOptions(TOptions& options) {
-    BackupOption(options);
-    options.Flag("--dry-run", &TCommandLine::DryRun);
-}
+const std::array<TOption, 10> Table{{
+    {"-0,--null", nullptr, "", "each name ended by a NUL byte instead of a line end, as stored",
+     &L::Null, nullptr},
+    {"--long", nullptr, "",
+     "one line per entry: size, time stamp (local time, - when none), sound format, name", &L::Long,
+     nullptr},
+    {"--json", nullptr, "",
+     "an array (version 1 of this output) of one object per entry: name, size, time_stamp, "
+     "time, offset, wav, format_tag, extensible, channels, sample_rate, bits_per_sample, "
+     "seconds, format, problem; a name that is not UTF-8 has U+FFFD for each bad byte in name "
+     "and its exact bytes in name_bytes",
+     &L::Json, nullptr},
+    {"--to", "DIR", "a folder",
+     "the folder the entries are written to; the archive's folder "
+     "when not given",
+     nullptr, &L::To},
+    {"--strict", nullptr, "",
+     "refuse a file whose sound format (tag, channels, rate, bits) differs from the entry's, or "
+     "that is no WAV where the entry is one (exit status 1)",
+     &L::Strict, nullptr},
+    {"--dry-run", nullptr, "",
+     "tell what would be replaced, added, removed, renamed or refused; change nothing", &L::DryRun,
+     nullptr},
+    {"--no-backup", nullptr, "",
+     "don't keep the replaced archive as ARCHIVE.bak (a hard link: one more file of the "
+     "archive's size on the disk)",
+     &L::NoBackup, nullptr},
+    {"--work-folder", nullptr, "",
+     "work through the folder QVtmp beside the archive, as the editor does", &L::WorkFolder,
+     nullptr},
+    {"--like", "OTHER", "an archive", "header words and directory chunk sizes taken from OTHER",
+     nullptr, &L::Like},
+    {"--force", nullptr, "", "replace a file that stands at ARCHIVE", &L::Force, nullptr},
+}};
 
-void CreateOptions(TOptions& options) {
-    EditOptions(options);
-    options.Value("--like", "an archive", &TCommandLine::Like);
-    options.Flag("--force", &TCommandLine::Force);
-}
+// The options of the commands that rewrite the archive.
+#define QV_EDIT_OPTIONS "--dry-run --no-backup --work-folder"
 
-const std::array<TCommand, 10> Table{{
-    {"list", "list ARCHIVE [-0 | --long | --json]",
-     "entry names, one per line, in directory order;\n"
-     "-0, --null: each name ended by a NUL byte instead;\n"
-     "--long: one line per entry: size, time stamp\n"
-     "(local time, - when none), sound format, name;\n"
-     "--json: an array of one object per entry: name,\n"
-     "size, time_stamp, time, offset, wav, format_tag,\n"
-     "extensible, channels, sample_rate,\n"
-     "bits_per_sample, seconds, format, problem; a name\n"
-     "that is not UTF-8 has U+FFFD for each bad byte\n"
-     "in name and its exact bytes in name_bytes",
-     ArchiveOnly,
-     [](TOptions& options) {
-         options.Flag("-0,--null", &TCommandLine::Null);
-         options.Flag("--long", &TCommandLine::Long);
-         options.Flag("--json", &TCommandLine::Json);
-         options.Excludes("--long", "--json");
-         options.Excludes("-0,--null", "--long");
-         options.Excludes("-0,--null", "--json");
-     },
+const std::array<TCommand, 10> Rows{{
+    {"list", "list ARCHIVE", "entry names, one per line, in directory order",
+     "Writes the entry names to standard output, one per line, in directory order.", ArchiveOnly,
+     "--null --long --json",
      [](const TCommandLine& line, TReporting report) {
          if (line.Long || line.Json) {
              return ListDetails(line.Archive, line.Json ? EDetailStyle::Json : EDetailStyle::Long,
@@ -66,75 +79,76 @@ const std::array<TCommand, 10> Table{{
          }
          return ListEntries(line.Archive, line.Null, report);
      }},
-    {"extract", "extract ARCHIVE [--to DIR] [NAME...]",
-     "the named entries (all when none is named) as\n"
-     "DIR/NAME; DIR defaults to the archive's folder",
-     AnyNames, [](TOptions& options) { options.Value("--to", "a folder", &TCommandLine::To); },
+    {"extract", "extract ARCHIVE [NAME...]", "the named entries (all when none is named) as files",
+     "Writes the named entries (all of them when none is named) as DIR/NAME; DIR is the "
+     "archive's folder unless --to gives another.",
+     AnyNames, "--to",
      [](const TCommandLine& line, TReporting report) {
          return ExtractEntries(line.Archive, line.To, line.Rest, report);
      }},
-    {"repack", "repack ARCHIVE", "writes the archive anew from its own entries", ArchiveOnly,
-     BackupOption,
+    {"repack", "repack ARCHIVE", "writes the archive anew from its own entries",
+     "Writes the archive anew from its own entries.", ArchiveOnly, "--no-backup --work-folder",
      [](const TCommandLine& line, TReporting report) {
          return RepackArchive(line.Archive, report, line.Edit());
      }},
-    {"verify", "verify ARCHIVE", "checks the directory and every entry's stream", ArchiveOnly,
-     nullptr,
+    {"verify", "verify ARCHIVE", "checks the directory and every entry's stream",
+     "Checks the directory and every entry's data stream, and reports each problem.", ArchiveOnly,
+     "",
      [](const TCommandLine& line, TReporting report) {
          return VerifyArchive(line.Archive, report);
      }},
-    {"replace", "replace ARCHIVE [--strict] WAV...",
-     "each WAV file replaces the entry of the same name;\n"
-     "a file whose sound format (tag, channels, rate,\n"
-     "bits) differs from the entry's, or that is no\n"
-     "WAV where the entry is one, gets the warning\n"
-     "line \"Format differs NAME: OLD -> NEW\"; --strict\n"
-     "refuses such files (exit status 1)",
-     WavFiles,
-     [](TOptions& options) {
-         EditOptions(options);
-         options.Flag("--strict", &TCommandLine::Strict);
-     },
+    {"replace", "replace ARCHIVE WAV...", "each WAV file replaces the entry of its name",
+     "Each WAV file replaces the entry of the same name. A file whose sound format (tag, "
+     "channels, rate, bits) differs from the entry's, or that is no WAV where the entry is one, "
+     "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files.",
+     WavFiles, "--strict " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
      }},
-    {"add", "add ARCHIVE WAV...",
-     "each WAV file not yet in the archive becomes a\n"
-     "new entry, merged into name order",
-     WavFiles, EditOptions,
+    {"add", "add ARCHIVE WAV...", "each WAV file not yet in it becomes a new entry",
+     "Each WAV file not yet in the archive becomes a new entry, merged into name order.", WavFiles,
+     QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return AddEntries(line.Archive, line.Rest, report, line.Edit());
      }},
-    {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive", EntryNames,
-     EditOptions,
+    {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive",
+     "The named entries leave the archive.", EntryNames, QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return RemoveEntries(line.Archive, line.Rest, report, line.Edit());
      }},
-    {"rename", "rename ARCHIVE OLD NEW",
-     "the entry OLD takes the name NEW, keeping its\n"
-     "place, data and time stamp",
-     OldAndNew, EditOptions,
+    {"rename", "rename ARCHIVE OLD NEW", "the entry OLD takes the name NEW",
+     "The entry OLD takes the name NEW, keeping its place, data and time stamp.", OldAndNew,
+     QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return RenameEntry(line.Archive, line.Rest[0], line.Rest[1], report, line.Edit());
      }},
-    {"create", "create ARCHIVE [--like OTHER] [--force] [WAV...]",
-     "a new archive holding the WAV files (or none),\n"
-     "added in name order as by add",
-     AnyWavFiles, CreateOptions,
+    {"create", "create ARCHIVE [WAV...]", "a new archive holding the WAV files",
+     "Writes a new archive holding the WAV files (or none), added in name order as by add.",
+     AnyWavFiles, "--like --force " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return CreateArchive(line.Archive, line.Like, line.Force, line.Rest, report, line.Edit());
      }},
-    {"undo", "undo ARCHIVE",
-     "puts ARCHIVE.bak back in place of the archive\n"
-     "and keeps the undone version as ARCHIVE.bak",
-     ArchiveOnly, nullptr,
+    {"undo", "undo ARCHIVE", "puts ARCHIVE.bak back in place of the archive",
+     "Puts ARCHIVE.bak back in place of the archive and keeps the undone version as "
+     "ARCHIVE.bak.",
+     ArchiveOnly, "",
      [](const TCommandLine& line, TReporting report) { return UndoChange(line.Archive, report); }},
 }};
+
+#undef QV_EDIT_OPTIONS
 
 } // namespace
 
 std::span<const TCommand> Commands() {
+    return Rows;
+}
+
+std::span<const TOption> Options() {
     return Table;
+}
+
+std::span<const TOption> CommonOptions() {
+    return Common;
 }
 
 } // namespace qvcli

@@ -103,7 +103,9 @@ TEST(QvaggList, MissingArchiveIsReported) {
     TTempFolder folder;
     const TQvaggResult run = RunQvagg({"list", folder.File("none.agg")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Cannot open " + folder.File("none.agg") + "\n");
+    EXPECT_EQ(run.Err,
+              Message("Cannot open " + folder.File("none.agg"), "No such file or directory") +
+                  "\n");
     EXPECT_EQ(run.Out, "");
 }
 
@@ -134,8 +136,8 @@ TEST(QvaggExtract, NamedEntriesGoBesideTheArchive) {
     const TQvaggResult run =
         RunQvagg({"extract", folder.File("x.agg"), "bb.wav", "--", "nope.wav", "-odd.wav"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(Lines(run.Err), (TStrings{"Entry not found nope.wav", "Creating bb.wav", "Done",
-                                        "Creating -odd.wav", "Done"}));
+    EXPECT_EQ(Lines(run.Err), (TStrings{Message("Entry not found nope.wav"), "Creating bb.wav",
+                                        "Done", "Creating -odd.wav", "Done"}));
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"-odd.wav", "bb.wav", "x.agg"}));
     EXPECT_EQ(ReadBytes(folder.File("bb.wav")), builder.Entries[1].Content);
     EXPECT_EQ(ReadBytes(folder.File("-odd.wav")), builder.Entries[2].Content);
@@ -170,7 +172,7 @@ TEST(QvaggExtract, MissingTargetFolderIsReported) {
     const std::string target = folder.File("absent");
     const TQvaggResult run = RunQvagg({"extract", folder.File("x.agg"), "--to=" + target});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Cannot open " + target + "\n");
+    EXPECT_EQ(run.Err, Message("Cannot open " + target, "No such file or directory") + "\n");
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 }
 
@@ -245,7 +247,7 @@ TEST_P(QvaggVerify, ReportsEachDamagedStream) {
     WriteBytes(folder.File("x.agg"), before);
     const TQvaggResult run = RunQvagg({"verify", folder.File("x.agg")});
     EXPECT_EQ(run.Status, c.Message.empty() ? 0 : 1);
-    EXPECT_EQ(run.Err, c.Message.empty() ? "" : c.Message + "\n");
+    EXPECT_EQ(run.Err, c.Message.empty() ? "" : Message(c.Message) + "\n");
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
 }
 
@@ -347,7 +349,7 @@ TEST(QvaggRepack, EntriesThatWouldShareAWorkFileAreRefused) {
 
     const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Duplicate entry a.wav\n");
+    EXPECT_EQ(run.Err, Message("Duplicate entry a.wav") + "\n");
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 }
@@ -430,7 +432,8 @@ TEST(QvaggReplace, NamesNotFoundAreReportedAndTheOthersStillReplaced) {
         RunQvagg({"replace", f.Archive, f.Wav("C.wav", PatternBytes(10)), f.Wav("bb.wav", fresh)});
     EXPECT_EQ(run.Status, 1);
     const TStrings lines = Lines(run.Err);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "C.wav is not found in agg file"), lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Message("C.wav is not found in agg file")),
+              lines.end())
         << run.Err;
     const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
     EXPECT_EQ(files.at("bb.wav"), fresh);
@@ -459,7 +462,8 @@ TEST(QvaggAdd, NameAlreadyThereIsReportedAndKeepsItsData) {
         RunQvagg({"add", f.Archive, f.Wav("c.wav", PatternBytes(5)), f.Wav("g.wav", g)});
     EXPECT_EQ(run.Status, 1);
     const TStrings lines = Lines(run.Err);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "c.wav is already in agg file"), lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Message("c.wav is already in agg file")),
+              lines.end())
         << run.Err;
     EXPECT_EQ(Lines(RunQvagg({"list", f.Archive}).Out), (TStrings{"a.wav", "c.wav", "g.wav"}));
     const std::map<std::string, TBytes> files = ExtractAll(f.Archive);

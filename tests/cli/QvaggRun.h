@@ -107,6 +107,12 @@ private:
 unsigned OtherUserId();
 void GiveToOtherUser(const std::string& path);
 
+// A message as qvagg shows it: after its name, and a failure of the system with the system's
+// reason after it ("qvagg: Cannot open x.agg: No such file or directory").
+inline std::string Message(const std::string& text, const std::string& reason = {}) {
+    return "qvagg: " + text + (reason.empty() ? "" : ": " + reason);
+}
+
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 bool HasLine(const std::string& text, const std::string& line);

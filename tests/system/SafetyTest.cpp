@@ -89,7 +89,7 @@ TEST_F(Safety, LockOfAnotherRunIsWaitedForThenRefused) {
         // Readers share the archive; a rewrite waits and then refuses with nothing done.
         EXPECT_EQ(RunQvagg({"list", Archive}).Status, 0);
         const TQvaggResult repack = RunQvagg({"repack", Archive});
-        EXPECT_TRUE(HasLine(repack.Err, "Archive in use " + Archive)) << repack.Err;
+        EXPECT_TRUE(HasLine(repack.Err, Message("Archive in use " + Archive))) << repack.Err;
         EXPECT_FALSE(HasLine(repack.Err, "Creating a.wav")) << repack.Err;
         ExpectUntouched(repack);
     }
@@ -97,7 +97,7 @@ TEST_F(Safety, LockOfAnotherRunIsWaitedForThenRefused) {
     const TQvaggResult list = RunQvagg({"list", Archive});
     EXPECT_EQ(list.Status, 1);
     EXPECT_EQ(list.Out, "");
-    EXPECT_EQ(list.Err, "Archive in use " + Archive + "\n");
+    EXPECT_EQ(list.Err, Message("Archive in use " + Archive) + "\n");
 }
 
 // A run that waited for the lock while the one before renamed a new archive over the path
@@ -160,7 +160,7 @@ TEST_F(Safety, WorkFolderIsTakenByOneCommandAtATime) {
         reached);
     ASSERT_TRUE(reached);
     EXPECT_EQ(other.Status, 1);
-    EXPECT_EQ(other.Err, "Work folder in use " + Folder + "/QVtmp\n");
+    EXPECT_EQ(other.Err, Message("Work folder in use " + Folder + "/QVtmp") + "\n");
     EXPECT_EQ(ReadBytes(second), secondBefore);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(Entries()[0].Content, content);
@@ -348,7 +348,7 @@ TEST_F(Safety, ArchiveWithHardLinksIsRefused) {
     const std::string other = Temp.File("same.agg");
     fs::create_hard_link(Archive, other);
     const TQvaggResult run = RunQvagg({"repack", Archive});
-    EXPECT_EQ(run.Err, "Archive has hard links " + Archive + "\n");
+    EXPECT_EQ(run.Err, Message("Archive has hard links " + Archive) + "\n");
     ExpectUntouched(run);
     EXPECT_EQ(ReadBytes(other), Before);
 }
@@ -430,7 +430,8 @@ TEST_F(Safety, FileSizeLimitIsReportedNotFatal) {
     const TQvaggResult run = RunQvagg({"extract", Archive, "--to", out}, limits);
     EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(HasLine(run.Err, "Cannot write " + out + "/b.wav")) << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, Message("Cannot write " + out + "/b.wav", "File too large")))
+        << run.Err;
     EXPECT_EQ(ReadBytes(out + "/b.wav"), (TBytes{1, 2}));
     EXPECT_EQ(ReadBytes(out + "/a.wav"), Builder.Entries[0].Content);
 }
