@@ -19,5 +19,7 @@ bool ListDetails(const std::string& archive, EDetailStyle style, TReporting repo
 
 // The time stamp in local time as "YYYY-MM-DD HH:MM:SS"; "-" for 0.
 std::string TimeStampText(std::int32_t timeStamp);
+// The time stamp in local time in ISO 8601 with its offset: "2023-11-14T23:13:20+01:00".
+std::string IsoTimeText(std::int32_t timeStamp);
 
 } // namespace qvcli
