@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/OperandList.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -71,17 +73,22 @@ public:
         App.set_help_flag();
         App.allow_extras();
         App.require_subcommand(0, 1);
+        // Every option on the whole line, for the words before the command word; each command
+        // has its own for the words after it, and hands the options it does not take back
+        // (fallthrough), so that they are reported as unknown to it.
         for (const TOption& option : Options()) {
-            Register(option);
+            Registered.push_back({&option, {Register(App, option)}});
         }
         for (const TOption& option : CommonOptions()) {
-            Register(option);
+            Registered.push_back({&option, {Register(App, option)}});
         }
-        Find("--long")->excludes(Find("--json"));
-        Find("--null")->excludes(Find("--long"));
-        Find("--null")->excludes(Find("--json"));
         for (const TCommand& command : qvcli::Commands()) {
-            AddCommand(command.Name, command.Name);
+            CLI::App* added = AddCommand(command.Name, command.Name);
+            for (TRegistered& registered : Registered) {
+                if (TakesOption(command, *registered.Option)) {
+                    registered.Added.push_back(Register(*added, *registered.Option));
+                }
+            }
         }
         HelpCommand = AddCommand("help", "command");
     }
@@ -104,25 +111,32 @@ public:
     }
 
 private:
-    void Register(const TOption& option) {
-        CLI::Option* added = nullptr;
+    static CLI::Option* Register(CLI::App& app, const TOption& option) {
         if (option.Value != nullptr) {
-            added = App.add_option(option.Names)
-                        ->expected(0, 1)
-                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        } else {
-            added = App.add_flag(option.Names)->disable_flag_override();
+            return app.add_option(option.Names)
+                ->expected(0, 1)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         }
-        Registered.push_back({&option, added});
+        return app.add_flag(option.Names)->disable_flag_override();
     }
 
-    CLI::Option* Find(const std::string& longName) const {
-        for (const auto& [option, added] : Registered) {
-            if (LongName(*option) == longName) {
-                return added;
+    // The options given for the row, those after the command word last.
+    static std::vector<std::string> Given(const std::vector<CLI::Option*>& added) {
+        std::vector<std::string> results;
+        for (const CLI::Option* option : added) {
+            results.insert(results.end(), option->results().begin(), option->results().end());
+        }
+        return results;
+    }
+
+    bool IsGiven(const std::string& longName, const CLI::Option* option) const {
+        for (const TRegistered& registered : Registered) {
+            if (LongName(*registered.Option) == longName) {
+                return std::find(registered.Added.begin(), registered.Added.end(), option) !=
+                       registered.Added.end();
             }
         }
-        return nullptr;
+        return false;
     }
 
     CLI::App* AddCommand(const std::string& name, const std::string& operandsName) {
@@ -172,11 +186,27 @@ private:
         if (parsed.Line.Help) {
             return {};
         }
-        if (std::string problem = CheckOperandCount(*parsed.Command, Operands); !problem.empty()) {
+        std::vector<std::string> operands = Operands;
+        if (parsed.Line.FilesFrom && !operands.empty()) {
+            const std::string problem =
+                ReadOperandList(*parsed.Line.FilesFrom, parsed.Line.Null, operands);
+            if (!problem.empty()) {
+                return problem;
+            }
+        }
+        if (std::string problem = CheckOperandCount(*parsed.Command, operands); !problem.empty()) {
             return problem;
         }
-        parsed.Line.Archive = Operands.front();
-        parsed.Line.Rest.assign(Operands.begin() + 1, Operands.end());
+        TCommandLine& line = parsed.Line;
+        line.Archive = operands.front();
+        line.Rest.assign(operands.begin() + 1, operands.end());
+        if (line.To == "-") {
+            line.To.reset();
+            line.ToStandardOutput = true;
+        }
+        if (line.ToStandardOutput && (line.Rest.size() != 1 || line.To)) {
+            return std::string(parsed.Command->Name) + " -O needs one entry name and no folder";
+        }
         return {};
     }
 
@@ -197,7 +227,8 @@ private:
     std::string Store(TParsedLine& parsed) const {
         TCommandLine& line = parsed.Line;
         for (const auto& [option, added] : Registered) {
-            if (added->count() == 0) {
+            const std::vector<std::string> given = Given(added);
+            if (given.empty()) {
                 continue;
             }
             if (parsed.Command != nullptr && !IsCommon(*option) &&
@@ -208,25 +239,31 @@ private:
                 line.*option->Flag = true;
                 continue;
             }
-            const std::string given = added->results().back();
-            if (given.empty()) {
+            if (given.back().empty()) {
                 return LongName(*option) + " needs " + option->Needs;
             }
-            line.*option->Text = given;
+            line.*option->Text = given.back();
         }
         // Of -q and -v, the one given last holds.
         const std::vector<CLI::Option*> order = App.parse_order();
         const auto last = std::find_if(order.rbegin(), order.rend(), [&](const CLI::Option* o) {
-            return o == Find("--quiet") || o == Find("--verbose");
+            return IsGiven("--quiet", o) || IsGiven("--verbose", o);
         });
-        line.Quiet = last != order.rend() && *last == Find("--quiet");
+        line.Quiet = last != order.rend() && IsGiven("--quiet", *last);
         line.Verbose = !line.Quiet;
+        // The three shapes of list's output (an option may stand on either side of the command
+        // word, so this is no exclusion within one CLI11 app).
+        if (static_cast<int>(line.Long) + static_cast<int>(line.Json) +
+                static_cast<int>(line.Null) >
+            1) {
+            return "--null, --long and --json exclude each other";
+        }
         return {};
     }
 
     struct TRegistered {
         const TOption* Option;
-        CLI::Option* Added;
+        std::vector<CLI::Option*> Added; // on the whole line, then on each command that takes it
     };
     CLI::App App{"", "qvagg"};
     std::vector<TRegistered> Registered;

@@ -36,6 +36,7 @@ struct TCommandLine {
     ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }
 
     TEditOptions Edit() const { return {DryRun, NoBackup, Road()}; }
+    TNameMatch Match() const { return {Glob, IgnoreCase}; }
 };
 
 // One option of qvagg: one row of the option table. A flag sets Flag; an option with a value

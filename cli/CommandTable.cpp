@@ -30,9 +30,20 @@ const std::array<TOption, 4> Common{{
     {"--version", nullptr, "", "show the version", &L::Version, nullptr},
 }};
 
-const std::array<TOption, 10> Table{{
-    {"-0,--null", nullptr, "", "each name ended by a NUL byte instead of a line end, as stored",
+const std::array<TOption, 14> Table{{
+    {"-0,--null", nullptr, "",
+     "each name ended by a NUL byte instead of a line end: the names that list writes, and "
+     "those that -T reads",
      &L::Null, nullptr},
+    {"-T,--files-from", "FILE", "a file",
+     "more operands (entry names or WAV files) from FILE, one a line (with --null each ended "
+     "by a NUL byte); - reads standard input. The whole list is one command: one rewrite",
+     nullptr, &L::FilesFrom},
+    {"--glob", nullptr, "",
+     "NAME operands are shell patterns (* ? [...]) matched against the entry names; a pattern "
+     "that matches none is reported as a name not found",
+     &L::Glob, nullptr},
+    {"--ignore-case", nullptr, "", "--glob patterns match in any case", &L::IgnoreCase, nullptr},
     {"--long", nullptr, "",
      "one line per entry: size, time stamp (local time, - when none), sound format, name", &L::Long,
      nullptr},
@@ -46,6 +57,10 @@ const std::array<TOption, 10> Table{{
      "the folder the entries are written to; the archive's folder "
      "when not given",
      nullptr, &L::To},
+    {"-O,--to-stdout", nullptr, "",
+     "write the bytes of the one named entry to standard output (not to a terminal); --to - "
+     "does the same",
+     &L::ToStandardOutput, nullptr},
     {"--strict", nullptr, "",
      "refuse a file whose sound format (tag, channels, rate, bits) differs from the entry's, or "
      "that is no WAV where the entry is one (exit status 1)",
@@ -82,9 +97,12 @@ const std::array<TCommand, 10> Rows{{
     {"extract", "extract ARCHIVE [NAME...]", "the named entries (all when none is named) as files",
      "Writes the named entries (all of them when none is named) as DIR/NAME; DIR is the "
      "archive's folder unless --to gives another.",
-     AnyNames, "--to",
+     AnyNames, "--to --to-stdout --files-from --null --glob --ignore-case",
      [](const TCommandLine& line, TReporting report) {
-         return ExtractEntries(line.Archive, line.To, line.Rest, report);
+         if (line.ToStandardOutput) {
+             return ExtractToStandardOutput(line.Archive, line.Rest.front(), report, line.Match());
+         }
+         return ExtractEntries(line.Archive, line.To, line.Rest, report, line.Match());
      }},
     {"repack", "repack ARCHIVE", "writes the archive anew from its own entries",
      "Writes the archive anew from its own entries.", ArchiveOnly, "--no-backup --work-folder",
@@ -101,20 +119,21 @@ const std::array<TCommand, 10> Rows{{
      "Each WAV file replaces the entry of the same name. A file whose sound format (tag, "
      "channels, rate, bits) differs from the entry's, or that is no WAV where the entry is one, "
      "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files.",
-     WavFiles, "--strict " QV_EDIT_OPTIONS,
+     WavFiles, "--strict --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
      }},
     {"add", "add ARCHIVE WAV...", "each WAV file not yet in it becomes a new entry",
      "Each WAV file not yet in the archive becomes a new entry, merged into name order.", WavFiles,
-     QV_EDIT_OPTIONS,
+     "--files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return AddEntries(line.Archive, line.Rest, report, line.Edit());
      }},
     {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive",
-     "The named entries leave the archive.", EntryNames, QV_EDIT_OPTIONS,
+     "The named entries leave the archive.", EntryNames,
+     "--files-from --null --glob --ignore-case " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return RemoveEntries(line.Archive, line.Rest, report, line.Edit());
+         return RemoveEntries(line.Archive, line.Rest, report, line.Edit(), line.Match());
      }},
     {"rename", "rename ARCHIVE OLD NEW", "the entry OLD takes the name NEW",
      "The entry OLD takes the name NEW, keeping its place, data and time stamp.", OldAndNew,
@@ -124,7 +143,7 @@ const std::array<TCommand, 10> Rows{{
      }},
     {"create", "create ARCHIVE [WAV...]", "a new archive holding the WAV files",
      "Writes a new archive holding the WAV files (or none), added in name order as by add.",
-     AnyWavFiles, "--like --force " QV_EDIT_OPTIONS,
+     AnyWavFiles, "--like --force --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return CreateArchive(line.Archive, line.Like, line.Force, line.Rest, report, line.Edit());
      }},

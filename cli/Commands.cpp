@@ -3,18 +3,23 @@
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
 #include "archive/CommandLock.h"
+#include "archive/EntryContent.h"
 #include "archive/Verify.h"
 #include "cli/CancelSignals.h"
 #include "cli/TerminalText.h"
 #include "platform/Folders.h"
+#include "platform/NamePattern.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
 #include "workflows/WavLines.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qvcli {
@@ -48,6 +53,34 @@ struct TOpenArchive {
     std::optional<TCommandLock> Lock;
 };
 
+// The names that the operands pick among the lines: each name itself, or with patterns the
+// names of every line that a pattern matches, in directory order. A pattern that matches no
+// line stays as it is, so that it is reported as a name that is not found.
+std::vector<std::string> PickedNames(const TAggLines& lines, const std::vector<std::string>& names,
+                                     TNameMatch match) {
+    if (!match.Patterns) {
+        return names;
+    }
+    std::vector<std::string> picked;
+    std::unordered_set<std::string> taken;
+    for (const std::string& pattern : names) {
+        bool matched = false;
+        for (int i = 0; i < lines.Count(); ++i) {
+            const std::string name = lines.Text(i);
+            if (MatchesPattern(pattern, name, match.IgnoreCase)) {
+                matched = true;
+                if (taken.insert(name).second) {
+                    picked.push_back(name);
+                }
+            }
+        }
+        if (!matched && taken.insert(pattern).second) {
+            picked.push_back(pattern);
+        }
+    }
+    return picked;
+}
+
 void SelectAllWavLines(TWavLines& wavs) {
     for (int i = 0; i < wavs.Count(); ++i) {
         wavs.SetSelected(i, true);
@@ -77,12 +110,14 @@ bool ListEntries(const std::string& archive, bool nulls, TReporting report) {
 }
 
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
-                    const std::vector<std::string>& names, TReporting report) {
+                    const std::vector<std::string>& givenNames, TReporting report,
+                    TNameMatch match) {
     TOpenArchive open(report, archive, ELockMode::Shared);
     TAggArchive& agg = open.Archive;
     if (!open.Load(archive)) {
         return false;
     }
+    const std::vector<std::string> names = PickedNames(open.Lines, givenNames, match);
     const std::string target = folder.value_or(FolderOf(agg.AggFileName));
     if (!FolderExists(target)) {
         report.Messages.Show("Cannot open " + target);
@@ -116,6 +151,62 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
     }
     const bool whole = agg.ExtractTo(FolderPrefix(target));
     return whole && allFound;
+}
+
+bool ExtractToStandardOutput(const std::string& archive, const std::string& name, TReporting report,
+                             TNameMatch match) {
+    if (IsTerminal(stdout)) {
+        report.Messages.Show("Standard output is a terminal, not written " + name);
+        return false;
+    }
+    TOpenArchive open(report, archive, ELockMode::Shared);
+    TAggArchive& agg = open.Archive;
+    if (!open.Load(archive)) {
+        return false;
+    }
+    const std::vector<std::string> names = PickedNames(open.Lines, {name}, match);
+    std::vector<const TOCArray*> slots;
+    for (const TOCArray& slot : agg.EntArray) {
+        if (std::find(names.begin(), names.end(), slot.Name) != names.end()) {
+            slots.push_back(&slot);
+        }
+    }
+    if (slots.empty()) {
+        report.Messages.Show("Entry not found " + name);
+        return false;
+    }
+    if (slots.size() > 1) {
+        report.Messages.Show("More than one entry " + name);
+        return false;
+    }
+    TBinaryFile file;
+    TEntryContent content;
+    if (!file.OpenRead(agg.AggFileName)) {
+        report.Messages.Show("Cannot open " + agg.AggFileName);
+        return false;
+    }
+    if (!content.Open(file, *slots.front())) {
+        report.Messages.Show("Damaged entry " + slots.front()->Name);
+        return false;
+    }
+    std::vector<std::uint8_t> block(64 * 1024);
+    for (std::uint32_t at = 0; at < content.Size();) {
+        const std::size_t count = std::min<std::size_t>(block.size(), content.Size() - at);
+        if (!content.Read(at, block.data(), count)) {
+            report.Messages.Show("Cannot read " + agg.AggFileName);
+            return false;
+        }
+        if (std::fwrite(block.data(), 1, count, stdout) != count) {
+            report.Messages.Show("Cannot write standard output");
+            return false;
+        }
+        at += static_cast<std::uint32_t>(count);
+    }
+    if (std::fflush(stdout) != 0) {
+        report.Messages.Show("Cannot write standard output");
+        return false;
+    }
+    return true;
 }
 
 bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options) {
@@ -176,9 +267,10 @@ bool AddEntries(const std::string& archive, const std::vector<std::string>& wavF
 }
 
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
-                   TReporting report, const TEditOptions& options) {
-    return RunEdit(archive, {}, report, options,
-                   [&](TEditSession& session) { return session.RemoveEntries(names); });
+                   TReporting report, const TEditOptions& options, TNameMatch match) {
+    return RunEdit(archive, {}, report, options, [&](TEditSession& session) {
+        return session.RemoveEntries(PickedNames(session.Archive().AggLines(), names, match));
+    });
 }
 
 bool RenameEntry(const std::string& archive, const std::string& oldName, const std::string& newName,

@@ -14,6 +14,12 @@ namespace qvcli {
 // files, or through the work folder QVtmp beside it, as the editor does.
 enum class ERoad { Direct, WorkFolder };
 
+// How NAME operands pick entries: as names, or as shell patterns (--glob).
+struct TNameMatch {
+    bool Patterns = false;
+    bool IgnoreCase = false;
+};
+
 struct TReporting {
     qv::IEventLog& Log;
     qv::IMessageBox& Messages;
@@ -32,7 +38,11 @@ bool ListEntries(const std::string& archive, bool nulls, TReporting report);
 // Extracts the named entries (all of them when names is empty) into folder, by default the
 // archive's own folder.
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
-                    const std::vector<std::string>& names, TReporting report);
+                    const std::vector<std::string>& names, TReporting report,
+                    TNameMatch match = {});
+// Writes the bytes of the one named entry to standard output, which must not be a terminal.
+bool ExtractToStandardOutput(const std::string& archive, const std::string& name, TReporting report,
+                             TNameMatch match = {});
 // Writes the archive anew from its own entries through the work folder QVtmp beside it.
 bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options = {});
 // Checks the directory and every entry's data stream; reports each problem.
@@ -46,7 +56,7 @@ bool AddEntries(const std::string& archive, const std::vector<std::string>& wavF
                 TReporting report, const TEditOptions& options = {});
 // The named entries leave the archive.
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
-                   TReporting report, const TEditOptions& options = {});
+                   TReporting report, const TEditOptions& options = {}, TNameMatch match = {});
 // The entry oldName takes newName.
 bool RenameEntry(const std::string& archive, const std::string& oldName, const std::string& newName,
                  TReporting report, const TEditOptions& options = {});

@@ -108,8 +108,8 @@ json EntryObject(const TOCArray& slot, const TSoundFormat& format) {
     }
     entry["size"] = slot.Record.DataSize;
     entry["time_stamp"] = slot.Record.TimeStamp;
-    entry["time"] = slot.Record.TimeStamp == 0 ? json(nullptr)
-                                               : json(IsoTimeText(slot.Record.TimeStamp));
+    entry["time"] =
+        slot.Record.TimeStamp == 0 ? json(nullptr) : json(IsoTimeText(slot.Record.TimeStamp));
     entry["offset"] = slot.Record.DataOffset;
     entry["wav"] = format.IsWav;
     entry["format_tag"] = WavDetail(format, format.FormatTag);
@@ -134,9 +134,7 @@ void WriteLong(const TOCArray& slot, const TSoundFormat& format) {
 }
 
 void WriteJsonLine(const TOCArray& slot, const TSoundFormat& format, bool last) {
-    const std::string text =
-        "  " + EntryObject(slot, format).dump() +
-        (last ? "\n" : ",\n");
+    const std::string text = "  " + EntryObject(slot, format).dump() + (last ? "\n" : ",\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
