@@ -62,8 +62,9 @@ const std::array<TOption, 14> Table{{
      "does the same",
      &L::ToStandardOutput, nullptr},
     {"--strict", nullptr, "",
-     "refuse a file whose sound format (tag, channels, rate, bits) differs from the entry's, or "
-     "that is no WAV where the entry is one (exit status 1)",
+     "refuse a file whose sound format (tag, channels, rate, bits) differs from the entry's, "
+     "one that is no WAV where the entry is one, and a new entry's file that is no WAV file "
+     "(exit status 1)",
      &L::Strict, nullptr},
     {"--dry-run", nullptr, "",
      "tell what would be replaced, added, removed, renamed or refused; change nothing", &L::DryRun,
@@ -83,7 +84,7 @@ const std::array<TOption, 14> Table{{
 // The options of the commands that rewrite the archive.
 #define QV_EDIT_OPTIONS "--dry-run --no-backup --work-folder"
 
-const std::array<TCommand, 10> Rows{{
+const std::array<TCommand, 11> Rows{{
     {"list", "list ARCHIVE", "entry names, one per line, in directory order",
      "Writes the entry names to standard output, one per line, in directory order.", ArchiveOnly,
      "--null --long --json",
@@ -124,10 +125,20 @@ const std::array<TCommand, 10> Rows{{
          return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
      }},
     {"add", "add ARCHIVE WAV...", "each WAV file not yet in it becomes a new entry",
-     "Each WAV file not yet in the archive becomes a new entry, merged into name order.", WavFiles,
-     "--files-from --null " QV_EDIT_OPTIONS,
+     "Each WAV file not yet in the archive becomes a new entry, merged into name order. A file "
+     "that is no WAV file gets the warning line \"Not a WAV file NAME\"; --strict refuses such "
+     "files.",
+     WavFiles, "--strict --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return AddEntries(line.Archive, line.Rest, report, line.Edit());
+         return AddEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
+     }},
+    {"update", "update ARCHIVE WAV...", "each WAV file replaces its entry or is added",
+     "Each WAV file replaces the entry of its name, as by replace (with its format check), or "
+     "when there is none becomes a new entry, as by add: all in one rewrite. --strict refuses "
+     "what replace --strict and add --strict refuse.",
+     WavFiles, "--strict --files-from --null " QV_EDIT_OPTIONS,
+     [](const TCommandLine& line, TReporting report) {
+         return UpdateEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
      }},
     {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive",
      "The named entries leave the archive.", EntryNames,
@@ -142,10 +153,12 @@ const std::array<TCommand, 10> Rows{{
          return RenameEntry(line.Archive, line.Rest[0], line.Rest[1], report, line.Edit());
      }},
     {"create", "create ARCHIVE [WAV...]", "a new archive holding the WAV files",
-     "Writes a new archive holding the WAV files (or none), added in name order as by add.",
-     AnyWavFiles, "--like --force --files-from --null " QV_EDIT_OPTIONS,
+     "Writes a new archive holding the WAV files (or none), added in name order as by add, with "
+     "its warning and --strict.",
+     AnyWavFiles, "--like --force --strict --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return CreateArchive(line.Archive, line.Like, line.Force, line.Rest, report, line.Edit());
+         return CreateArchive(line.Archive, line.Like, line.Force, line.Strict, line.Rest, report,
+                              line.Edit());
      }},
     {"undo", "undo ARCHIVE", "puts ARCHIVE.bak back in place of the archive",
      "Puts ARCHIVE.bak back in place of the archive and keeps the undone version as "

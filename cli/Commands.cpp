@@ -4,6 +4,7 @@
 #include "archive/AggLines.h"
 #include "archive/CommandLock.h"
 #include "archive/EntryContent.h"
+#include "archive/SoundFormat.h"
 #include "archive/Verify.h"
 #include "cli/CancelSignals.h"
 #include "cli/TerminalText.h"
@@ -85,6 +86,34 @@ void SelectAllWavLines(TWavLines& wavs) {
     for (int i = 0; i < wavs.Count(); ++i) {
         wavs.SetSelected(i, true);
     }
+}
+
+// The files that are to become new entries and are no WAV files get the warning line "Not a
+// WAV file " + name; strict refuses them (their lines leave the selection). False when no
+// selected line is left.
+bool CheckNewFilesAreWav(const TAggLines& entries, TWavLines& wavs, bool strict,
+                         TReporting report) {
+    std::unordered_set<std::string> known;
+    for (int i = 0; i < entries.Count(); ++i) {
+        known.insert(entries.Text(i));
+    }
+    std::vector<int> others;
+    for (int i = 0; i < wavs.Count(); ++i) {
+        const std::string path = wavs.FilePath(i);
+        if (wavs.Selected(i) && !known.contains(wavs.Text(i)) && FileExists(path) &&
+            !ReadFileFormat(path).IsWav) {
+            report.Log.AddLine("Not a WAV file " + wavs.Text(i));
+            others.push_back(i);
+        }
+    }
+    if (!strict) {
+        return true;
+    }
+    for (const int i : others) {
+        report.Messages.Show("Not a WAV file, not added " + wavs.Text(i));
+        wavs.SetSelected(i, false);
+    }
+    return wavs.SelectedCount() > 0 || wavs.Count() == 0;
 }
 
 } // namespace
@@ -227,11 +256,12 @@ bool VerifyArchive(const std::string& archive, TReporting report) {
 
 namespace {
 
-// Runs an edit command of the session with the WAV files given as its WAV list, all selected.
+// Runs an edit command of the session with the WAV files given as its WAV list, all selected;
+// the files that are to become new entries are checked to be WAV files first when newFiles.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
              TReporting report, const TEditOptions& options,
              const std::function<bool(TEditSession&)>& command,
-             IFormatQuestion* formatQuestion = nullptr) {
+             IFormatQuestion* formatQuestion = nullptr, std::optional<bool> newFilesStrict = {}) {
     TOpenArchive open(report, archive, ELockMode::Exclusive, options);
     if (!open.Load(archive)) {
         return false;
@@ -246,6 +276,9 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     }
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
+    if (newFilesStrict && !CheckNewFilesAreWav(open.Lines, wavs, *newFilesStrict, report)) {
+        return false;
+    }
     return command(session);
 }
 
@@ -260,10 +293,20 @@ bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& 
         strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
 }
 
-bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles, bool strict,
                 TReporting report, const TEditOptions& options) {
-    return RunEdit(archive, wavFiles, report, options,
-                   [](TEditSession& session) { return session.Add(); });
+    return RunEdit(
+        archive, wavFiles, report, options, [](TEditSession& session) { return session.Add(); },
+        nullptr, strict);
+}
+
+bool UpdateEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+                   bool strict, TReporting report, const TEditOptions& options) {
+    TReplaceDespiteFormat warnOnly;
+    TRefuseOtherFormats refuse;
+    return RunEdit(
+        archive, wavFiles, report, options, [](TEditSession& session) { return session.Update(); },
+        strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly, strict);
 }
 
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
@@ -280,7 +323,7 @@ bool RenameEntry(const std::string& archive, const std::string& oldName, const s
 }
 
 bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,
-                   const std::vector<std::string>& wavFiles, TReporting report,
+                   bool strict, const std::vector<std::string>& wavFiles, TReporting report,
                    const TEditOptions& options) {
     std::optional<TOpenArchive> model;
     if (like) {
@@ -300,6 +343,10 @@ bool CreateArchive(const std::string& archive, const std::optional<std::string>&
     session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
+    const TAggLineList none;
+    if (!CheckNewFilesAreWav(none, wavs, strict, report)) {
+        return false;
+    }
     return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);
 }
 

@@ -51,9 +51,14 @@ bool VerifyArchive(const std::string& archive, TReporting report);
 // entry's is warned about; strict refuses it.
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                     bool strict, TReporting report, const TEditOptions& options = {});
-// Each WAV file not yet in the archive becomes a new entry, merged into name order.
-bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+// Each WAV file not yet in the archive becomes a new entry, merged into name order. A file that
+// is no WAV file is warned about; strict refuses it.
+bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles, bool strict,
                 TReporting report, const TEditOptions& options = {});
+// Each WAV file replaces the entry of its name, as by replace, or becomes a new entry, as by add:
+// in one rewrite.
+bool UpdateEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+                   bool strict, TReporting report, const TEditOptions& options = {});
 // The named entries leave the archive.
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
                    TReporting report, const TEditOptions& options = {}, TNameMatch match = {});
@@ -63,7 +68,7 @@ bool RenameEntry(const std::string& archive, const std::string& oldName, const s
 // A new archive holding the WAV files (or none), laid out like the archive like when given;
 // an existing file is replaced only with force.
 bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,
-                   const std::vector<std::string>& wavFiles, TReporting report,
+                   bool strict, const std::vector<std::string>& wavFiles, TReporting report,
                    const TEditOptions& options = {});
 // Puts ARCHIVE.bak back in place of the archive, keeping the undone version as the backup.
 bool UndoChange(const std::string& archive, TReporting report);

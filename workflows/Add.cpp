@@ -11,7 +11,7 @@ bool TEditSession::Add() {
     }
     // The lines stay as they are while the command runs: their names are looked up by hash.
     IndexAggLines();
-    if (!CheckArchiveSize(/*adding=*/true) || (!DryRun && !PrepareRewrite())) {
+    if (!CheckArchiveSize(/*adding=*/true, /*replacing=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
     return AddSelectedWavs();
