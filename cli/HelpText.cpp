@@ -14,16 +14,18 @@ constexpr std::size_t Width = 80;
 // Where the text beside a command or an option starts, at most.
 constexpr std::size_t WidestTerm = 30;
 
-constexpr const char* Closing =
-    "Options may stand before or after the command word. -- ends the options: what follows\n"
-    "is an operand even when it starts with '-'.\n"
-    "\n"
-    "Names are bytes: they are printed as stored, but to a terminal with control characters\n"
-    "escaped. Log lines and messages go to standard error; -q leaves out the log lines.\n"
-    "SIGINT or SIGTERM stops a command before its new archive replaces the old one\n"
-    "(\"Cancelled\" in the log, the archive as it was, nothing left behind), and qvagg ends\n"
-    "by that signal; after that moment the command finishes. Exit status: 0 when\n"
-    "everything asked was done, 1 when a problem was reported, 2 for a usage error.\n";
+// The paragraphs after the commands and options, each wrapped.
+constexpr const char* Closing[] = {
+    "'qvagg help COMMAND' (or 'qvagg COMMAND --help') shows the options of a command. Options "
+    "may stand before or after the command word. -- ends the options: what follows is an "
+    "operand even when it starts with '-'.",
+    "Names are bytes: they are printed as stored, but to a terminal with control characters "
+    "escaped. Log lines and messages go to standard error; -q leaves out the log lines.",
+    "SIGINT or SIGTERM stops a command before its new archive replaces the old one "
+    "(\"Cancelled\" in the log, the archive as it was, nothing left behind), and qvagg then "
+    "ends by that signal; after that moment the command finishes. Exit status: 0 when "
+    "everything asked was done, 1 when a problem was reported, 2 for a usage error.",
+};
 
 // The words of text as lines of at most Width columns, each after indent spaces; the first
 // line goes on from a term of firstColumn columns already written.
@@ -118,8 +120,10 @@ std::string UsageText() {
     text += Items(commands);
     text += "\nOptions of every command:\n";
     text += Items(OptionItems(CommonOptions()));
-    text += "\n'qvagg help COMMAND' (or 'qvagg COMMAND --help') shows the options of a command.\n";
-    return text + Closing;
+    for (const char* paragraph : Closing) {
+        text += "\n" + Wrapped(paragraph, 0, 0);
+    }
+    return text;
 }
 
 std::string CommandHelp(const TCommand& command) {

@@ -90,7 +90,7 @@ TEST(QvaggListJson, EveryDetailOfEveryEntry) {
         EXPECT_EQ(e.at("format"), kind.Describe);
         EXPECT_TRUE(e.at("problem").is_null());
         // What an entry that is no WAV file has not is null.
-        const char* details[] = {"format_tag", "bits_per_sample", "channels",
+        const char* details[] = {"format_tag",  "bits_per_sample", "channels",
                                  "sample_rate", "seconds",         "extensible"};
         if (!kind.IsWav) {
             for (const char* detail : details) {
@@ -137,8 +137,8 @@ TEST(QvaggListJson, OneReplacementCharacterForEachBadByte) {
     };
     const std::string R = "\xEF\xBF\xBD";
     const TCase cases[] = {
-        {"a\xE2\x82.wav", "a" + R + R + ".wav"},          // the euro sign cut after two bytes
-        {"b\xC0\xAF.wav", "b" + R + R + ".wav"},          // an overlong '/'
+        {"a\xE2\x82.wav", "a" + R + R + ".wav"},         // the euro sign cut after two bytes
+        {"b\xC0\xAF.wav", "b" + R + R + ".wav"},         // an overlong '/'
         {"c\xED\xA0\x80.wav", "c" + R + R + R + ".wav"}, // a surrogate
         {"d\xF0\x9F\x98.wav", "d" + R + R + R + ".wav"}, // a cut four-byte sequence
         {"e\xE2\x82\xAC\x80.wav", "e\xE2\x82\xAC" + R + ".wav"},

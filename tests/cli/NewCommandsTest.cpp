@@ -334,13 +334,15 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         TDryRunCase{"Add",
                     {"add", "@new.wav", "@bb.wav"},
-                    {Message("bb.wav is already in agg file"), "Would add new.wav"},
+                    {"Not a WAV file new.wav", Message("bb.wav is already in agg file"),
+                     "Would add new.wav"},
                     1},
         TDryRunCase{"Remove", {"remove", "bb.wav"}, {"Would remove bb.wav"}},
         TDryRunCase{"Rename", {"rename", "a.wav", "A.wav"}, {"Would rename a.wav to A.wav"}},
         TDryRunCase{"CreateForce",
                     {"create", "--force", "@zz.wav", "@a.wav"},
-                    {"@", "Would add a.wav", "Would add zz.wav"}}),
+                    {"Not a WAV file a.wav", "Not a WAV file zz.wav", "@", "Would add a.wav",
+                     "Would add zz.wav"}}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(QvaggNewCommands, ReadOnlyArchiveIsRefusedUntouched) {

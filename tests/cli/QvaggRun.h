@@ -36,6 +36,10 @@ struct TQvaggLimits {
     bool OnTerminal = false;
     // Standard input, output and error are closed when qvagg starts.
     bool ClosedStandardStreams = false;
+    // Run this bash script instead of qvagg, in a process group of its own, with the arguments
+    // as $1, $2, ...: the shell loops and pipes of scripts. The script runs qvagg as "qvagg" (a
+    // function that runs the binary with what the runner preloads).
+    std::string ShellScript;
 };
 
 TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits = {});
@@ -82,7 +86,8 @@ TQvaggResult RunQvaggStopped(const std::vector<std::string>& args, const TStopPo
                              bool& reached, const TQvaggLimits& limits = {});
 
 // Runs qvagg so that it gets signal (SIGINT or SIGTERM) right after it printed line to standard
-// error for the occurrence-th time (from 1), before it takes its next step.
+// error for the occurrence-th time (from 1), before it takes its next step. With a ShellScript
+// in limits, the signal goes to the whole process group, as a terminal sends Ctrl+C.
 TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std::string& line,
                                  int occurrence, int signal, const TQvaggLimits& limits = {});
 
