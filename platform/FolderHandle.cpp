@@ -43,6 +43,10 @@ void TFolderHandle::Close() {
     FolderPath.clear();
 }
 
+bool TFolderHandle::Lock(ELockMode mode, std::chrono::milliseconds wait) const {
+    return Fd >= 0 && LockDescriptor(Fd, mode, std::chrono::steady_clock::now() + wait);
+}
+
 bool TFolderHandle::Open(const std::string& path) {
     Close();
     Fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

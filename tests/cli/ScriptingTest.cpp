@@ -414,3 +414,67 @@ TEST(QvaggTerminal, C1ControlsAreEscaped) {
 
 } // namespace
 } // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// Two creates of one new name at once: the second waits for the first and refuses; the first
+// makes its archive whole.
+TEST(QvaggCreate, TwoCreatesOfOneNameAtOnce) {
+    TTempFolder folder;
+    const std::string archive = folder.File("new.agg");
+    WriteBytes(folder.File("a.wav"), PatternBytes(20000, 1));
+    WriteBytes(folder.File("b.wav"), PatternBytes(300, 2));
+    TQvaggResult second;
+    bool paused = false;
+    const TQvaggResult first = RunQvaggPausing(
+        {"create", archive, folder.File("a.wav")}, "Adding a.wav",
+        [&](const std::string&) {
+            second = RunQvagg({"-q", "create", archive, folder.File("b.wav")});
+        },
+        paused);
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(first.Status, 0) << first.Err;
+    EXPECT_EQ(second.Status, 1);
+    EXPECT_EQ(second.Err, Message("Archive in use " + archive) + "\n");
+    EXPECT_EQ(RunQvagg({"list", archive}).Out, "a.wav\n");
+    EXPECT_EQ(RunQvagg({"verify", archive}).Status, 0);
+    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"a.wav", "b.wav", "new.agg"}));
+    const TQvaggResult later = RunQvagg({"-q", "create", archive, folder.File("b.wav")});
+    EXPECT_EQ(later.Err, Message("File exists " + archive) + "\n");
+}
+
+// Every work folder that a run made is one that a later run removes: one that could not get
+// its mark (too few file descriptors) goes at once, and an empty one without the mark (a run
+// killed right after making it) goes with the next run.
+TEST(QvaggWorkFolder, NoFolderOfTheProgramsOwnStaysBehind) {
+    for (int descriptors = 4; descriptors <= 9; ++descriptors) {
+        SCOPED_TRACE(descriptors);
+        TTempFolder folder;
+        const std::string archive = folder.File("x.agg");
+        const TBytes before = WorkedExample().WriteTo(archive).Bytes;
+        TQvaggLimits few;
+        few.ShellScript = "ulimit -n " + std::to_string(descriptors) + "; qvagg \"$@\"";
+        const TQvaggResult run = RunQvagg({"--work-folder", "--no-backup", "repack", archive}, few);
+        EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"}) << run.Err;
+        if (run.Status != 0) {
+            EXPECT_EQ(ReadBytes(archive), before);
+        }
+    }
+    TTempFolder folder;
+    const std::string archive = folder.File("x.agg");
+    WorkedExample().WriteTo(archive);
+    fs::create_directory(folder.File("QVtmp"));
+    fs::permissions(folder.File("QVtmp"), fs::perms::owner_all);
+    EXPECT_EQ(RunQvagg({"--no-backup", "repack", archive}).Status, 0);
+    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+    // One that holds a file of the user's stays, untouched.
+    fs::create_directory(folder.File("QVtmp"));
+    fs::permissions(folder.File("QVtmp"), fs::perms::owner_all);
+    WriteBytes(folder.File("QVtmp/mine.txt"), {1});
+    EXPECT_EQ(RunQvagg({"--no-backup", "repack", archive}).Status, 0);
+    EXPECT_EQ(ReadBytes(folder.File("QVtmp/mine.txt")), TBytes{1});
+}
+
+} // namespace
+} // namespace qvtest
