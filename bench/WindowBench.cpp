@@ -79,8 +79,10 @@ double RunQvagg(const std::string& qvagg, const std::vector<std::string>& args) 
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
+        if (std::freopen("/dev/null", "w", stderr) == nullptr ||
+            std::freopen("/dev/null", "w", stdout) == nullptr) {
+            _exit(127);
+        }
         execv(qvagg.c_str(), argv.data());
         _exit(127);
     }

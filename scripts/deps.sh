@@ -13,7 +13,13 @@ qv_packages=(
     clang-format
     # the package and its checks (scripts/check-package.sh)
     dpkg-dev file desktop-file-utils shared-mime-info man-db librsvg2-bin
+    lintian
+    bash-completion
 )
+# scripts/run-editor.sh on a machine without a display runs the editor under xvfb-run.
+if [[ ${QV_NEED_XVFB:-0} == 1 ]]; then
+    qv_packages+=(xvfb)
+fi
 
 qv_install_missing() {
     local missing=()
