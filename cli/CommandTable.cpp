@@ -85,15 +85,17 @@ const std::array<TOption, 14> Table{{
 #define QV_EDIT_OPTIONS "--dry-run --no-backup --work-folder"
 
 const std::array<TCommand, 11> Rows{{
-    {"list", "list ARCHIVE", "entry names, one per line, in directory order",
-     "Writes the entry names to standard output, one per line, in directory order.", ArchiveOnly,
-     "--null --long --json",
+    {"list", "list ARCHIVE [NAME...]", "entry names, one per line, in directory order",
+     "Writes the entry names (of the named entries, all when none is named) to standard output, "
+     "one per line, in directory order.",
+     AnyNames, "--null --long --json --glob --ignore-case",
      [](const TCommandLine& line, TReporting report) {
          if (line.Long || line.Json) {
-             return ListDetails(line.Archive, line.Json ? EDetailStyle::Json : EDetailStyle::Long,
-                                report);
+             return ListDetails(line.Archive, line.Rest,
+                                line.Json ? EDetailStyle::Json : EDetailStyle::Long, report,
+                                line.Match());
          }
-         return ListEntries(line.Archive, line.Null, report);
+         return ListEntries(line.Archive, line.Rest, line.Null, report, line.Match());
      }},
     {"extract", "extract ARCHIVE [NAME...]", "the named entries (all when none is named) as files",
      "Writes the named entries (all of them when none is named) as DIR/NAME; DIR is the "

@@ -82,6 +82,39 @@ std::vector<std::string> PickedNames(const TAggLines& lines, const std::vector<s
     return picked;
 }
 
+} // namespace
+
+bool SelectNamedLines(TAggLines& lines, const std::vector<std::string>& givenNames,
+                      TNameMatch match, TReporting report) {
+    const std::vector<std::string> names = PickedNames(lines, givenNames, match);
+    if (names.empty()) {
+        for (int i = 0; i < lines.Count(); ++i) {
+            lines.SetSelected(i, true);
+        }
+        return true;
+    }
+    // Every line of a name, by hash: K names among N entries cost K + N.
+    std::unordered_map<std::string, std::vector<int>> linesOf;
+    for (int i = 0; i < lines.Count(); ++i) {
+        linesOf[lines.Text(i)].push_back(i);
+    }
+    bool allFound = true;
+    for (const std::string& name : names) {
+        const auto found = linesOf.find(name);
+        if (found == linesOf.end()) {
+            report.Messages.Show("Entry not found " + name);
+            allFound = false;
+            continue;
+        }
+        for (const int i : found->second) {
+            lines.SetSelected(i, true);
+        }
+    }
+    return allFound;
+}
+
+namespace {
+
 void SelectAllWavLines(TWavLines& wavs) {
     for (int i = 0; i < wavs.Count(); ++i) {
         wavs.SetSelected(i, true);
@@ -118,14 +151,19 @@ bool CheckNewFilesAreWav(const TAggLines& entries, TWavLines& wavs, bool strict,
 
 } // namespace
 
-bool ListEntries(const std::string& archive, bool nulls, TReporting report) {
+bool ListEntries(const std::string& archive, const std::vector<std::string>& names, bool nulls,
+                 TReporting report, TNameMatch match) {
     TOpenArchive open(report, archive, ELockMode::Shared);
     if (!open.Load(archive)) {
         return false;
     }
+    const bool allFound = SelectNamedLines(open.Lines, names, match, report);
     // A terminal gets control bytes shown, not obeyed; scripts get the names as stored.
     const bool terminal = !nulls && IsTerminal(stdout);
     for (int i = 0; i < open.Lines.Count(); ++i) {
+        if (!open.Lines.Selected(i)) {
+            continue;
+        }
         const std::string name =
             terminal ? ShownOnTerminal(open.Lines.Text(i)) : open.Lines.Text(i);
         std::fwrite(name.data(), 1, name.size(), stdout);
@@ -135,7 +173,7 @@ bool ListEntries(const std::string& archive, bool nulls, TReporting report) {
         report.Messages.Show("Cannot write standard output");
         return false;
     }
-    return true;
+    return allFound;
 }
 
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
@@ -146,38 +184,12 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
     if (!open.Load(archive)) {
         return false;
     }
-    const std::vector<std::string> names = PickedNames(open.Lines, givenNames, match);
     const std::string target = folder.value_or(FolderOf(agg.AggFileName));
     if (!FolderExists(target)) {
         report.Messages.Show("Cannot open " + target);
         return false;
     }
-    bool allFound = true;
-    if (names.empty()) {
-        for (int i = 0; i < open.Lines.Count(); ++i) {
-            open.Lines.SetSelected(i, true);
-        }
-    }
-    // Every line of a name, by hash: K names among N entries cost K + N.
-    std::unordered_map<std::string, std::vector<int>> linesOf;
-    if (!names.empty()) {
-        for (int i = 0; i < open.Lines.Count(); ++i) {
-            linesOf[open.Lines.Text(i)].push_back(i);
-        }
-    }
-    for (const std::string& name : names) {
-        const auto lines = linesOf.find(name);
-        const bool found = lines != linesOf.end();
-        if (found) {
-            for (const int i : lines->second) {
-                open.Lines.SetSelected(i, true);
-            }
-        }
-        if (!found) {
-            report.Messages.Show("Entry not found " + name);
-            allFound = false;
-        }
-    }
+    const bool allFound = SelectNamedLines(open.Lines, givenNames, match, report);
     const bool whole = agg.ExtractTo(FolderPrefix(target));
     return whole && allFound;
 }

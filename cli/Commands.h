@@ -2,6 +2,7 @@
 // message box it is given and returns true when it did all it was asked.
 #pragma once
 
+#include "archive/AggLines.h"
 #include "archive/Reporting.h"
 
 #include <optional>
@@ -32,9 +33,15 @@ struct TEditOptions {
     ERoad Road = ERoad::Direct;
 };
 
-// Writes the entry names to standard output, one per line, in directory order; with nulls,
-// each name as stored and ended by a NUL byte instead.
-bool ListEntries(const std::string& archive, bool nulls, TReporting report);
+// Selects the lines of the names (every line when none is given; with patterns, the lines that
+// each matches) and reports each name that selects none; true when every one selected some.
+bool SelectNamedLines(qv::TAggLines& lines, const std::vector<std::string>& names, TNameMatch match,
+                      TReporting report);
+
+// Writes the entry names (of the named entries, all when none is named) to standard output, one
+// per line, in directory order; with nulls, each name as stored and ended by a NUL byte instead.
+bool ListEntries(const std::string& archive, const std::vector<std::string>& names, bool nulls,
+                 TReporting report, TNameMatch match = {});
 // Extracts the named entries (all of them when names is empty) into folder, by default the
 // archive's own folder.
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,

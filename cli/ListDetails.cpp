@@ -168,7 +168,8 @@ std::string IsoTimeText(std::int32_t timeStamp) {
     return iso;
 }
 
-bool ListDetails(const std::string& archive, EDetailStyle style, TReporting report) {
+bool ListDetails(const std::string& archive, const std::vector<std::string>& names,
+                 EDetailStyle style, TReporting report, TNameMatch match) {
     TAggLineList lines;
     TAggArchive agg(lines, report.Log, report.Messages);
     // Held from the load to the last format read.
@@ -176,17 +177,25 @@ bool ListDetails(const std::string& archive, EDetailStyle style, TReporting repo
     if (!lock || !agg.OpenArchive(archive)) {
         return false;
     }
+    // Line i of the list names slot i.
+    const bool allFound = SelectNamedLines(lines, names, match, report);
+    std::vector<const TOCArray*> listed;
+    for (std::size_t i = 0; i < agg.EntArray.size(); ++i) {
+        if (lines.Selected(static_cast<int>(i))) {
+            listed.push_back(&agg.EntArray[i]);
+        }
+    }
     TEntryFormatReader formats(agg.AggFileName);
     const bool asJson = style == EDetailStyle::Json;
     // The JSON array holds one object per line.
     if (asJson) {
-        std::fputs(agg.EntArray.empty() ? "[" : "[\n", stdout);
+        std::fputs(listed.empty() ? "[" : "[\n", stdout);
     }
-    for (std::size_t i = 0; i < agg.EntArray.size(); ++i) {
-        const TOCArray& slot = agg.EntArray[i];
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const TOCArray& slot = *listed[i];
         const TSoundFormat format = formats.Read(slot);
         if (asJson) {
-            WriteJsonLine(slot, format, i + 1 == agg.EntArray.size());
+            WriteJsonLine(slot, format, i + 1 == listed.size());
         } else {
             WriteLong(slot, format);
         }
@@ -198,7 +207,7 @@ bool ListDetails(const std::string& archive, EDetailStyle style, TReporting repo
         report.Messages.Show("Cannot write standard output");
         return false;
     }
-    return true;
+    return allFound;
 }
 
 } // namespace qvcli

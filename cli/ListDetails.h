@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qvcli {
 
@@ -14,8 +15,9 @@ enum class EDetailStyle {
     Json, // an array of objects with every detail
 };
 
-// Writes the details of every entry to standard output.
-bool ListDetails(const std::string& archive, EDetailStyle style, TReporting report);
+// Writes the details of the named entries (every entry when none is named) to standard output.
+bool ListDetails(const std::string& archive, const std::vector<std::string>& names,
+                 EDetailStyle style, TReporting report, TNameMatch match = {});
 
 // The time stamp in local time as "YYYY-MM-DD HH:MM:SS"; "-" for 0.
 std::string TimeStampText(std::int32_t timeStamp);

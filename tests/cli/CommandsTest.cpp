@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, QvaggUsage,
     ::testing::Values(
         TStrings{}, TStrings{"frobnicate", "ARCHIVE"}, TStrings{"-x"}, TStrings{"list"},
-        TStrings{"list", "ARCHIVE", "more"}, TStrings{"repack", "ARCHIVE", "a.wav"},
+        TStrings{"verify", "ARCHIVE", "more"}, TStrings{"repack", "ARCHIVE", "a.wav"},
         TStrings{"verify"}, TStrings{"extract"}, TStrings{"extract", "ARCHIVE", "--to"},
         TStrings{"extract", "ARCHIVE", "--to="}, TStrings{"list", "ARCHIVE", "--to", "x"},
         TStrings{"list", "--bogus", "ARCHIVE"}, TStrings{"replace", "ARCHIVE"},

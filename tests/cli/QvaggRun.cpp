@@ -426,6 +426,16 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+bool HasMessage(const std::string& err, const std::string& text) {
+    const std::string shown = Message(text);
+    for (const std::string& line : Lines(err)) {
+        if (line == shown || line.rfind(shown + ": ", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool HasLine(const std::string& text, const std::string& line) {
     const std::vector<std::string> lines = Lines(text);
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -445,7 +455,12 @@ const char* NameOf(ERoad road) {
 }
 
 std::vector<std::string> OnRoad(ERoad road, std::vector<std::string> args) {
-    if (road == ERoad::WorkFolder) {
+    // Only the commands that rewrite the archive have two roads; the others take no
+    // --work-folder.
+    const std::vector<std::string> rewriting = {"repack", "replace", "add",   "update",
+                                                "remove", "rename",  "create"};
+    if (road == ERoad::WorkFolder && !args.empty() &&
+        std::find(rewriting.begin(), rewriting.end(), args.front()) != rewriting.end()) {
         args.insert(args.begin(), "--work-folder");
     }
     return args;

@@ -49,7 +49,7 @@ TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& 
 enum class ERoad { Direct, WorkFolder };
 inline constexpr ERoad BothRoads[] = {ERoad::Direct, ERoad::WorkFolder};
 const char* NameOf(ERoad road);
-// The arguments of a run that takes the road.
+// The arguments of a run that takes the road (a command that does not rewrite has only one).
 std::vector<std::string> OnRoad(ERoad road, std::vector<std::string> args);
 
 // Starts qvagg and kills it with SIGKILL after delay, unless it ended before. Signal is SIGKILL
@@ -117,6 +117,10 @@ void GiveToOtherUser(const std::string& path);
 inline std::string Message(const std::string& text, const std::string& reason = {}) {
     return "qvagg: " + text + (reason.empty() ? "" : ": " + reason);
 }
+
+// Whether the standard error holds the message as qvagg shows it: after "qvagg: ", with or
+// without the system's reason after it.
+bool HasMessage(const std::string& err, const std::string& text);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

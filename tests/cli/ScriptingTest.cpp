@@ -266,6 +266,14 @@ TEST(QvaggGlob, PatternsPickEntriesAndOneThatMatchesNothingIsReported) {
     EXPECT_TRUE(HasLine(extract.Err, Message("Entry not found x?.wav"))) << extract.Err;
     EXPECT_EQ(FolderListing(folder.File("out")), (TStrings{"h*", "hall.wav"}));
 
+    const TQvaggResult list = RunQvagg({"list", "--glob", archive, "d*", "x*", "door1.wav"});
+    EXPECT_EQ(list.Status, 1);
+    EXPECT_EQ(list.Out, "door1.wav\ndoor2.wav\n");
+    EXPECT_EQ(list.Err, Message("Entry not found x*") + "\n");
+    const TQvaggResult json = RunQvagg({"list", "--json", "--glob", archive, "[H]*"});
+    EXPECT_NE(json.Out.find("\"Hat.wav\""), std::string::npos) << json.Out;
+    EXPECT_EQ(json.Out.find("hall.wav"), std::string::npos) << json.Out;
+
     const TQvaggResult remove =
         RunQvagg({"remove", archive, "--glob", "--ignore-case", "--no-backup", "H*", "door[2]*"});
     EXPECT_EQ(remove.Status, 0) << remove.Err;

@@ -182,7 +182,7 @@ std::string CorpusFolder() {
 
 bool IsLogLine(const std::string& line) {
     for (const char* prefix : {"Creating ", "Packing ", "Replacing ", "Adding ", "Removing ",
-                               "Renaming ", "Restoring "}) {
+                               "Renaming ", "Restoring ", "Not a WAV file "}) {
         if (line.rfind(prefix, 0) == 0) {
             return true;
         }
@@ -705,7 +705,8 @@ protected:
         std::set<std::string> logged;
         for (const std::string& line : Lines(result.Err)) {
             if (!IsLogLine(line)) {
-                messages.insert(line);
+                EXPECT_EQ(line.rfind("qvagg: ", 0), 0u) << line;
+                messages.insert(line.substr(std::min<std::size_t>(line.size(), 7)));
             } else if (!expected.LoggedPrefix.empty() &&
                        line.rfind(expected.LoggedPrefix, 0) == 0) {
                 logged.insert(line);
