@@ -19,6 +19,21 @@ std::string LongName(const TOption& option) {
     return std::string(comma == std::string_view::npos ? names : names.substr(comma + 1));
 }
 
+// The option that takes a value and has the name ("-T" or "--files-from"); null for none.
+const TOption* ValueOptionNamed(const std::string& word) {
+    for (const TOption& option : Options()) {
+        std::string_view names = option.Names;
+        while (option.Value != nullptr && !names.empty()) {
+            const std::size_t comma = names.find(',');
+            if (names.substr(0, comma) == word) {
+                return &option;
+            }
+            names.remove_prefix(comma == std::string_view::npos ? names.size() : comma + 1);
+        }
+    }
+    return nullptr;
+}
+
 bool IsCommon(const TOption& option) {
     const auto common = CommonOptions();
     return std::any_of(common.begin(), common.end(),
@@ -102,6 +117,12 @@ public:
         try {
             std::vector<std::string> reversed(args.rbegin(), args.rend());
             App.parse(reversed);
+        } catch (const CLI::ArgumentMismatch& error) {
+            // An option that takes a value lacks it only as the last word.
+            const TOption* option = args.empty() ? nullptr : ValueOptionNamed(args.back());
+            parsed.Problem = option != nullptr ? LongName(*option) + " needs " + option->Needs
+                                               : std::string(error.what());
+            return parsed;
         } catch (const CLI::ParseError& error) {
             parsed.Problem = error.what();
             return parsed;
@@ -113,8 +134,10 @@ public:
 private:
     static CLI::Option* Register(CLI::App& app, const TOption& option) {
         if (option.Value != nullptr) {
+            // The next word, whatever it looks like (CLI11 would take the "--" after an optional
+            // value for its own).
             return app.add_option(option.Names)
-                ->expected(0, 1)
+                ->expected(1)
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         }
         return app.add_flag(option.Names)->disable_flag_override();
@@ -183,7 +206,7 @@ private:
             const bool asked = parsed.Line.Help || parsed.Line.Version;
             return asked ? std::string() : "no command given";
         }
-        if (parsed.Line.Help) {
+        if (parsed.Line.Help || parsed.Line.Version) {
             return {};
         }
         std::vector<std::string> operands = Operands;

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return Show(parsed.Command == nullptr ? qvcli::UsageText()
                                               : qvcli::CommandHelp(*parsed.Command));
     }
-    if (parsed.Command == nullptr) {
+    if (line.Version || parsed.Command == nullptr) {
         return Show(std::string(VersionLine) + "\n");
     }
     qvcli::TConsoleLog log(line.Quiet);
