@@ -166,7 +166,7 @@ void TEditCommands::RemoveClick() {
                        " from the archive?")) {
         return;
     }
-    Form.Session().RemoveEntries(names);
+    Form.OffGuiThread([this, &names] { Form.Session().RemoveEntries(names); });
 }
 
 void TEditCommands::RenameClick() {
@@ -180,7 +180,7 @@ void TEditCommands::RenameClick() {
     if (!name || *name == old) {
         return;
     }
-    Form.Session().RenameEntry(old, *name);
+    Form.OffGuiThread([this, &old, &name] { Form.Session().RenameEntry(old, *name); });
 }
 
 void TEditCommands::PlayClick() {
@@ -250,16 +250,21 @@ void TEditCommands::CreateArchive(bool like) {
         return;
     }
     const std::string before = archive.AggFileName;
-    if (Form.Session().CreateArchive(*path, like ? &archive : nullptr, exists)) {
+    bool created = false;
+    Form.OffGuiThread([&] {
+        created = Form.Session().CreateArchive(*path, like ? &archive : nullptr, exists);
+        if (!created && !archive.IsLoaded() && !before.empty()) {
+            // The archive that was open stays open.
+            archive.OpenArchive(before);
+        }
+    });
+    if (created) {
         Form.AddRecentFile(*path);
-    } else if (!archive.IsLoaded() && !before.empty()) {
-        // The archive that was open stays open.
-        archive.OpenArchive(before);
     }
 }
 
 void TEditCommands::UndoClick() {
-    Form.Session().UndoLastChange();
+    Form.OffGuiThread([this] { Form.Session().UndoLastChange(); });
 }
 
 void TEditCommands::KeepBackupClick(bool keep) {

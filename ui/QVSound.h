@@ -2,9 +2,13 @@
 #pragma once
 
 #include "archive/AggArchive.h"
+#include "ui/CommandInputGuard.h"
+#include "ui/CommandLines.h"
+#include "ui/CommandWorker.h"
 #include "ui/DetailReader.h"
 #include "ui/EditCommands.h"
 #include "ui/EventLogPane.h"
+#include "ui/GuiThreadBoxes.h"
 #include "ui/FolderDialog.h"
 #include "ui/GatheredMessages.h"
 #include "ui/ListBoxes.h"
@@ -164,6 +168,9 @@ public:
     qvui::TDetailReader& WavDetails() { return *WavReader; }
     // True while a command runs; the window then takes no other.
     bool Busy() const { return CommandDepth > 0; }
+    // Runs the engine's work of the command under way on a thread of its own; the window goes
+    // on painting and takes Cancel meanwhile. Returns when the work has ended.
+    void OffGuiThread(const std::function<void()>& work);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -201,7 +208,17 @@ private:
     std::unique_ptr<qv::IMessageBox> Messages;
     std::unique_ptr<qvui::IErrorBox> Errors;
     std::unique_ptr<qvui::IQuestionBox> Questions;
+    std::unique_ptr<qvui::TGuiThreadMessageBox> GuiMessages;
     std::unique_ptr<qvui::TGatheredMessages> Gathered;
+    std::unique_ptr<qvui::TWatchedLog> EngineLog;
+    std::unique_ptr<qvui::TCommandAggLines> EngineAggLines;
+    std::unique_ptr<qvui::TCommandWavLines> EngineWavLines;
+    qvui::TCommandWorker Worker;
+    std::unique_ptr<qvui::TGuiThreadFormatQuestion> FormatOnGui;
+    qv::IFormatQuestion* FormatAsked = nullptr;
+    qvui::TCommandInputGuard* InputGuard = nullptr;
+    bool QuitWhenDone = false; // the user chose to cancel the command and quit
+    void CreateCommandWorker();
     std::unique_ptr<QTemporaryDir> DragFolder;
     std::unique_ptr<qvui::TAggListBox> AggList;
     std::unique_ptr<qvui::TWavListBox> WavList;

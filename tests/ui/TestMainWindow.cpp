@@ -299,9 +299,9 @@ void TestMainWindow::CommandHoldsTheWindow() {
 
     bool held = false;
     window.Messages->WhileShown = [&] {
-        held = !window->centralWidget()->isEnabled() && !window->MainMenu1->isEnabled() &&
+        held = !window->SelAllBtn2->isEnabled() && !window->ControlBar1->isEnabled() &&
                window->Busy();
-        // A click meanwhile is no command.
+        // A click meanwhile is no command; closing asks whether to cancel and quit (No).
         QTest::mouseClick(window->SelAllBtn2, Qt::LeftButton);
         QCloseEvent close;
         QApplication::sendEvent(window.Form.get(), &close);
@@ -311,9 +311,11 @@ void TestMainWindow::CommandHoldsTheWindow() {
 
     QCOMPARE(window.Messages->Texts.size(), std::size_t(1));
     QVERIFY(held);
+    QCOMPARE(window.Questions->Questions,
+             std::vector<std::string>{"A command is running. Cancel it and quit?"});
     QCOMPARE(SelectedLines(*window->WavListBox), QStringList());
     QVERIFY(window->isVisible());
-    QVERIFY(window->centralWidget()->isEnabled() && window->MainMenu1->isEnabled());
+    QVERIFY(window->SelAllBtn2->isEnabled() && window->ControlBar1->isEnabled());
     QVERIFY(!window->Busy());
 }
 
