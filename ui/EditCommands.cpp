@@ -28,6 +28,7 @@ std::unique_ptr<QSettings> UserSettings() {
 }
 
 const QString KeepBackupKey = QStringLiteral("KeepBackup");
+const QString FastRewriteKey = QStringLiteral("FastRewrite");
 
 // The model line of the list's current line; -1 when there is none.
 int CurrentLine(const TListView* list) {
@@ -59,6 +60,7 @@ TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& quest
     Sound->Failed = [this](const std::string& message) { Form.Archive().Messages().Show(message); };
     Form.Archive().SetCancelFlag(&Cancel);
     Form.Archive().KeepBackup = UserSettings()->value(KeepBackupKey, true).toBool();
+    Form.Session().ThroughWorkFolder = !UserSettings()->value(FastRewriteKey, false).toBool();
     CreateMenus();
     BindKeys();
 
@@ -104,12 +106,19 @@ void TEditCommands::CreateMenus() {
     KeepBackup1->setObjectName(QStringLiteral("KeepBackup1"));
     KeepBackup1->setCheckable(true);
     KeepBackup1->setChecked(Form.Archive().KeepBackup);
+    FastRewrite1 = Edit1->addAction(QStringLiteral("&Fast rewrite (no work folder)"));
+    FastRewrite1->setObjectName(QStringLiteral("FastRewrite1"));
+    FastRewrite1->setCheckable(true);
+    FastRewrite1->setChecked(!Form.Session().ThroughWorkFolder);
+    FastRewrite1->setToolTip(QStringLiteral(
+        "Write the new archive straight from the old one and the WAV files, as qvagg does"));
 
     // Progress for the lines of extracting and packing every entry: the repaint points that
     // come with it also take a click on Cancel.
     const auto command = [this](QAction* action, void (TEditCommands::*handler)(), bool long_) {
         connect(action, &QAction::triggered, this, [this, handler, long_] {
-            const int lines = long_ ? 4 * Form.Archive().EntCount() + 4 : 0;
+            const int perEntry = Form.Session().ThroughWorkFolder ? 4 : 2;
+            const int lines = long_ ? perEntry * Form.Archive().EntCount() + 4 : 0;
             Run([this, handler] { (this->*handler)(); }, lines);
         });
     };
@@ -121,6 +130,7 @@ void TEditCommands::CreateMenus() {
     connect(Play1, &QAction::triggered, this, &TEditCommands::PlayClick);
     connect(Stop1, &QAction::triggered, this, &TEditCommands::StopClick);
     connect(KeepBackup1, &QAction::toggled, this, &TEditCommands::KeepBackupClick);
+    connect(FastRewrite1, &QAction::toggled, this, &TEditCommands::FastRewriteClick);
 }
 
 void TEditCommands::BindKeys() {
@@ -270,6 +280,11 @@ void TEditCommands::UndoClick() {
 void TEditCommands::KeepBackupClick(bool keep) {
     Form.Archive().KeepBackup = keep;
     UserSettings()->setValue(KeepBackupKey, keep);
+}
+
+void TEditCommands::FastRewriteClick(bool fast) {
+    Form.Session().ThroughWorkFolder = !fast;
+    UserSettings()->setValue(FastRewriteKey, fast);
 }
 
 } // namespace qvui

@@ -441,8 +441,10 @@ void TForm1::RefreshDetails() {
 
 int TForm1::ExpectedLinesOfRebuild(int newEntries) const {
     const int entries = Agg->EntCount();
-    // Extracting every entry, copying each chosen file, the headers, packing every entry.
-    return 2 * entries + 2 * WavList->SelectedCount() + 2 + 2 * (entries + newEntries);
+    // Extracting every entry (on the work folder's road), copying or measuring each chosen
+    // file, the headers, packing every entry.
+    const int extracting = Edit->ThroughWorkFolder ? 2 * entries : 0;
+    return extracting + 2 * WavList->SelectedCount() + 2 + 2 * (entries + newEntries);
 }
 
 void TForm1::RunOpenCommand(int filterIndex, const std::vector<std::string>& files) {
