@@ -77,16 +77,18 @@ TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& quest
 TEditCommands::~TEditCommands() = default;
 
 void TEditCommands::CreateMenus() {
-    // File > New and New like the open archive, ahead of Open.
-    New1 = new QAction(QStringLiteral("&New"), Form.File1);
+    // Archive > New and New like the open archive, ahead of Verify.
+    New1 = new QAction(QStringLiteral("&New"), Form.Archive1);
     New1->setObjectName(QStringLiteral("New1"));
     New1->setShortcut(QKeySequence::New);
-    NewLike1 = new QAction(QStringLiteral("New &like the open archive"), Form.File1);
+    NewLike1 = new QAction(QStringLiteral("New &like the open archive"), Form.Archive1);
     NewLike1->setObjectName(QStringLiteral("NewLike1"));
-    Form.File1->insertAction(Form.Open1, New1);
-    Form.File1->insertAction(Form.Open1, NewLike1);
+    Form.Archive1->insertAction(Form.Verify1, New1);
+    Form.Archive1->insertAction(Form.Verify1, NewLike1);
+    Form.Archive1->insertSeparator(Form.Verify1);
 
-    Edit1 = new QMenu(QStringLiteral("&Edit"), Form.MainMenu1);
+    // Alt+E is the Extract button's: the menu takes a letter that no button uses.
+    Edit1 = new QMenu(QStringLiteral("Ed&it"), Form.MainMenu1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Form.MainMenu1->addMenu(Edit1);
     Undo1 = Edit1->addAction(QStringLiteral("&Undo"));

@@ -310,8 +310,6 @@ void TForm1::CreateMenu() {
     Open1->setObjectName(QStringLiteral("Open1"));
     Save1 = File1->addAction(QStringLiteral("&Save"));
     Save1->setObjectName(QStringLiteral("Save1"));
-    Verify1 = File1->addAction(QStringLiteral("&Verify"));
-    Verify1->setObjectName(QStringLiteral("Verify1"));
     Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     N1 = File1->addSeparator();
@@ -325,6 +323,14 @@ void TForm1::CreateMenu() {
         *items[i] = item;
         RecentItems[i] = item;
     }
+
+    // The commands on whole archives, where users of archive tools look for them (New and New
+    // like the open archive join Verify); its letter is one that no button of the window uses.
+    Archive1 = MainMenu1->addMenu(QStringLiteral("Arc&hive"));
+    Archive1->setObjectName(QStringLiteral("Archive1"));
+    Archive1->menuAction()->setObjectName(QStringLiteral("Archive1"));
+    Verify1 = Archive1->addAction(QStringLiteral("&Verify"));
+    Verify1->setObjectName(QStringLiteral("Verify1"));
 }
 
 void TForm1::CreateCommandWorker() {

@@ -87,7 +87,6 @@ public:
     QMenu* File1;
     QAction* Open1;
     QAction* Save1;
-    QAction* Verify1;
     QAction* Exit1;
     QAction* N1;
     QAction* fn0;
@@ -96,6 +95,9 @@ public:
     QAction* fn3;
     QAction* fn4;
     QAction* fn5;
+    // New, New like the open archive and Verify.
+    QMenu* Archive1;
+    QAction* Verify1;
     // Shows how far the command under way has come; hidden until its work starts.
     QProgressBar* Progress;
     // Filters of the two lists: only lines whose names contain the text are shown.
