@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 
+#include <algorithm>
 #include <memory>
 
 namespace qvui {
@@ -47,6 +49,29 @@ QAction* ListKey(TListView* list, const QKeySequence& key, const char* name) {
 
 std::string Count(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Names up to this many are named in the Remove question; more are counted.
+constexpr std::size_t NamedRemovals = 10;
+
+std::string RemovedNames(const std::vector<std::string>& names) {
+    if (names.size() > NamedRemovals) {
+        return Count(static_cast<int>(names.size()), "entry", "entries");
+    }
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+int FirstSelected(const qv::TAggLines& lines) {
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (lines.Selected(i)) {
+            return i;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -173,12 +198,16 @@ void TEditCommands::RemoveClick() {
             names.push_back(lines.Text(i));
         }
     }
-    if (!names.empty() &&
-        !Questions.Ask("Remove " + Count(static_cast<int>(names.size()), "entry", "entries") +
-                       " from the archive?")) {
+    if (!names.empty() && !Questions.Ask("Remove " + RemovedNames(names) + " from the archive?")) {
         return;
     }
+    const int first = FirstSelected(lines);
+    const int before = lines.Count();
     Form.OffGuiThread([this, &names] { Form.Session().RemoveEntries(names); });
+    if (lines.Count() < before) {
+        // The line after the removed ones, so that Delete again never takes what was not asked.
+        SelectOnly(std::min(first, lines.Count() - 1));
+    }
 }
 
 void TEditCommands::RenameClick() {
@@ -193,6 +222,24 @@ void TEditCommands::RenameClick() {
         return;
     }
     Form.OffGuiThread([this, &old, &name] { Form.Session().RenameEntry(old, *name); });
+    SelectOnly(line < Form.AggLines().Count() ? line : -1);
+}
+
+void TEditCommands::SelectOnly(int line) {
+    TAggListBox& lines = Form.AggLines();
+    lines.Model().Publish();
+    lines.Selection().DeselectAll();
+    if (line < 0 || line >= lines.Count()) {
+        return;
+    }
+    lines.SetSelected(line, true);
+    lines.Selection().Apply();
+    const QModelIndex shown =
+        Form.AggListBox->Proxy().mapFromSource(lines.Model().index(line, 0));
+    if (shown.isValid()) {
+        Form.AggListBox->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
+        Form.AggListBox->scrollTo(shown);
+    }
 }
 
 void TEditCommands::PlayClick() {
@@ -252,9 +299,16 @@ void TEditCommands::CreateArchive(bool like) {
         archive.Messages().Show("No .agg file has been selected.");
         return;
     }
-    const std::optional<std::string> path = Saves->ChooseNewArchive();
+    // The dialog starts in the open archive's folder (else the folder opened last); a name
+    // without an extension gets ".agg", which the Open dialog's filter shows.
+    const std::string start =
+        archive.AggFileName.empty() ? Form.Session().DirPart : qv::FolderOf(archive.AggFileName);
+    std::optional<std::string> path = Saves->ChooseNewArchive(start);
     if (!path) {
         return;
+    }
+    if (qv::FileNameOf(*path).find('.') == std::string::npos) {
+        *path += ".agg";
     }
     const bool exists = qv::PathExists(*path);
     if (exists && !qv::FolderExists(*path) &&

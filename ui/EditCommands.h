@@ -77,6 +77,8 @@ private:
     void CreateArchive(bool like);
     // Plays the current line of the list that has the focus (the AGG list by default).
     void PlayCurrent();
+    // Only that line of the AGG list is selected, and current; none when line is -1.
+    void SelectOnly(int line);
 
     TForm1& Form;
     IQuestionBox& Questions;
