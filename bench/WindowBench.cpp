@@ -184,8 +184,7 @@ struct TBench {
 
     // Turn about, so that neither meets the file system in a state the other left. The
     // medians of the window and of qvagg.
-    std::pair<double, double> Ratio(const std::string& original, int entries, bool fast,
-                                    int runs) {
+    std::pair<double, double> Ratio(const std::string& original, int entries, bool fast, int runs) {
         std::vector<double> window;
         std::vector<double> qvagg;
         for (int run = 0; run < runs; ++run) {
@@ -242,7 +241,7 @@ int main(int argc, char** argv) {
                               : fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     const fs::path work = base / ("qvsound-bench." + std::to_string(getpid()));
     fs::create_directories(work / "wav");
-    const std::string qvagg = (fs::path(argv[0]).parent_path() / "qvagg").string();
+    const std::string qvagg = fs::absolute(fs::path(argv[0]).parent_path() / "qvagg").string();
     const std::string original = (work / "original.agg").string();
     const std::string large = (work / "large.agg").string();
     const std::string replacement = qvbench::BenchName("snd", Entries / 2);

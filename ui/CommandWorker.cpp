@@ -35,7 +35,8 @@ void TCommandWorker::Run(const std::function<void()>& work) {
         } catch (...) {
             raised = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     ticks.start();
     loop.exec(QEventLoop::AllEvents);

@@ -234,8 +234,7 @@ void TEditCommands::SelectOnly(int line) {
     }
     lines.SetSelected(line, true);
     lines.Selection().Apply();
-    const QModelIndex shown =
-        Form.AggListBox->Proxy().mapFromSource(lines.Model().index(line, 0));
+    const QModelIndex shown = Form.AggListBox->Proxy().mapFromSource(lines.Model().index(line, 0));
     if (shown.isValid()) {
         Form.AggListBox->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
         Form.AggListBox->scrollTo(shown);

@@ -1,7 +1,7 @@
 // The window's commands beyond the three of the lists: Remove (Delete in the AGG list), Rename
 // (F2), Play and Stop (Space in a list), File > New and New like the open archive (Ctrl+N),
-// Edit > Undo (Ctrl+Z), the "Keep backup" and "Fast rewrite" settings, and the Cancel button (and Escape) beside
-// the progress bar while a command runs. The work itself is the engine's.
+// Edit > Undo (Ctrl+Z), the "Keep backup" and "Fast rewrite" settings, and the Cancel button (and
+// Escape) beside the progress bar while a command runs. The work itself is the engine's.
 #pragma once
 
 #include "archive/CancelFlag.h"

@@ -7,10 +7,13 @@ namespace qvui {
 namespace {
 // Reports of one entry, named after the prefix, that a command makes one per entry it meets.
 const char* const DamageReports[] = {"Damaged entry ", "Unsafe entry name "};
-const char* const OtherEntryReports[] = {
-    "Cannot read ",      "Cannot write ",    "Unable to create ",
-    "Duplicate entry ",  "Entry too large ", "Name too long ",
-    "Format differs, not replaced "};
+const char* const OtherEntryReports[] = {"Cannot read ",
+                                         "Cannot write ",
+                                         "Unable to create ",
+                                         "Duplicate entry ",
+                                         "Entry too large ",
+                                         "Name too long ",
+                                         "Format differs, not replaced "};
 const char* const WarningLines[] = {"Format differs "};
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -94,8 +97,8 @@ void TGatheredMessages::ShowGathered() {
             text = std::to_string(reports.size()) +
                    " entries are damaged or unsafe: " + FirstFew(names, ", ") + ".";
         } else {
-            text = std::to_string(reports.size()) + " entries or files had problems: " +
-                   FirstFew(reports, "; ") + ".";
+            text = std::to_string(reports.size()) +
+                   " entries or files had problems: " + FirstFew(reports, "; ") + ".";
         }
     }
     if (warnings.size() == 1) {

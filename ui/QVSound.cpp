@@ -336,11 +336,11 @@ void TForm1::CreateMenu() {
 void TForm1::CreateCommandWorker() {
     // The lists and the log take the wheel and their scroll bars; every control that starts
     // something is greyed. Ctrl+Q (Exit) asks whether to cancel the command and quit.
-    InputGuard = new qvui::TCommandInputGuard(
-        *this,
-        {SelAllBtn1, DeselBtn1, ExtractBtn, ExtractToBtn, ReplaceBtn, NewBtn, SelAllBtn2,
-         DeselBtn2, ClearBtn, ControlBar1, AggFilter, WavFilter},
-        {Commands->CancelBtn}, {Exit1});
+    InputGuard = new qvui::TCommandInputGuard(*this,
+                                              {SelAllBtn1, DeselBtn1, ExtractBtn, ExtractToBtn,
+                                               ReplaceBtn, NewBtn, SelAllBtn2, DeselBtn2, ClearBtn,
+                                               ControlBar1, AggFilter, WavFilter},
+                                              {Commands->CancelBtn}, {Exit1});
 
     Worker.Starts = [this] {
         AggReader->Stop(); // it reads the archive that the work may rewrite

@@ -89,17 +89,16 @@ void TestCommandThread::WindowLivesWhileAReplaceRunsAndCancelStopsIt() {
         const int top = bar->value();
         const QPoint at = form.AggListBox->viewport()->rect().center();
         QWheelEvent wheel(at, form.AggListBox->viewport()->mapToGlobal(at), QPoint(),
-                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(form.AggListBox->viewport(), &wheel);
         QVERIFY(bar->value() > top);
         QTRY_VERIFY(form.Progress->isVisible() && form.Progress->value() > 0);
         QVERIFY(form.EventLog().LineCount() > 0);
         // Clicks and keys of the window start nothing.
         QVERIFY(!form.ExtractBtn->isEnabled());
-        QTest::mouseClick(form.AggListBox->viewport(), Qt::LeftButton, {},
-                          form.AggListBox->visualRect(form.AggListBox->model()->index(0, 0))
-                              .center());
+        QTest::mouseClick(
+            form.AggListBox->viewport(), Qt::LeftButton, {},
+            form.AggListBox->visualRect(form.AggListBox->model()->index(0, 0)).center());
         QTest::keyClick(form.AggListBox, Qt::Key_Delete);
         QTest::keyClick(form.AggListBox, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
@@ -173,8 +172,9 @@ void TestCommandThread::DamagedArchiveGivesOneMessagePerCommand() {
              [&] { (*Window)->ExtractToBtn->click(); }}) {
         const std::vector<std::string> messages = oneMessage(command);
         QCOMPARE(messages.size(), std::size_t(1));
-        QVERIFY2(QString::fromStdString(messages[0]).contains("Every one is named in the event log"),
-                 messages[0].c_str());
+        QVERIFY2(
+            QString::fromStdString(messages[0]).contains("Every one is named in the event log"),
+            messages[0].c_str());
         QVERIFY((*Window)->EventLog().LineCount() > 500);
     }
 }

@@ -70,8 +70,8 @@ TestFastRewrite::TRun TestFastRewrite::RunCommand(const QString& command, bool f
     } else {
         const QModelIndex line = window->AggListBox->model()->index(1, 0);
         window->AggListBox->setCurrentIndex(line);
-        window->AggListBox->selectionModel()->select(
-            line, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window->AggListBox->selectionModel()->select(line, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
         if (command == "remove") {
             window.Questions->Answers = {true};
             window->EditCommands().Remove1->trigger();

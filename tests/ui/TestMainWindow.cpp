@@ -184,8 +184,8 @@ void TestMainWindow::FileMenuAtStart() {
         }
     }
     // With no settings file: Open, Save, Exit and the separator, the recent items after them.
-    QCOMPARE(names, QStringList({"Open1", "Save1", "Exit1", "N1", "fn0", "fn1", "fn2", "fn3",
-                                 "fn4", "fn5"}));
+    QCOMPARE(names, QStringList({"Open1", "Save1", "Exit1", "N1", "fn0", "fn1", "fn2", "fn3", "fn4",
+                                 "fn5"}));
     QCOMPARE(shown, QStringList({"&Open", "&Save", "E&xit", "-"}));
     for (int i = 0; i < 6; ++i) {
         QCOMPARE(window->File1->actions()[4 + i]->objectName(), QString("fn%1").arg(i));
@@ -308,8 +308,8 @@ void TestMainWindow::CommandHoldsTheWindow() {
 
     bool held = false;
     window.Messages->WhileShown = [&] {
-        held = !window->SelAllBtn2->isEnabled() && !window->ControlBar1->isEnabled() &&
-               window->Busy();
+        held =
+            !window->SelAllBtn2->isEnabled() && !window->ControlBar1->isEnabled() && window->Busy();
         // A click meanwhile is no command; closing asks whether to cancel and quit (No).
         QTest::mouseClick(window->SelAllBtn2, Qt::LeftButton);
         QCloseEvent close;

@@ -131,7 +131,8 @@ void TestSafeSelections::NewStartsInTheArchivesFolderAndAddsTheExtension() {
     OpenArchive(2);
     Window->SaveDialog->Answers = {Folder->File("new1")};
     (*Window)->EditCommands().New1->trigger();
-    QCOMPARE(Window->SaveDialog->Starts, std::vector<std::string>{qv::FolderOf(Folder->File("s.agg"))});
+    QCOMPARE(Window->SaveDialog->Starts,
+             std::vector<std::string>{qv::FolderOf(Folder->File("s.agg"))});
     QVERIFY(std::filesystem::exists(Folder->File("new1.agg")));
     QVERIFY(!std::filesystem::exists(Folder->File("new1")));
     QCOMPARE((*Window)->Archive().AggFileName, Folder->File("new1.agg"));
