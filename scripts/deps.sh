@@ -15,11 +15,9 @@ qv_packages=(
     dpkg-dev file desktop-file-utils shared-mime-info man-db librsvg2-bin
     lintian
     bash-completion
+    # the screenshot of the window (scripts/screenshot.sh) and looks at the real window
+    xvfb xdotool imagemagick
 )
-# scripts/run-editor.sh on a machine without a display runs the editor under xvfb-run.
-if [[ ${QV_NEED_XVFB:-0} == 1 ]]; then
-    qv_packages+=(xvfb)
-fi
 
 qv_install_missing() {
     local missing=()

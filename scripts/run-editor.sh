@@ -2,7 +2,7 @@
 # Builds the project (installing what is missing on Debian) and starts the editor window with
 # the arguments given, in the folder the script was started from (the editor keeps its recent
 # files in ViRedUviv.ini there). Without a display (no DISPLAY, WAYLAND_DISPLAY or
-# QT_QPA_PLATFORM) it runs under xvfb-run, which it installs first.
+# QT_QPA_PLATFORM) it runs under xvfb-run (Debian's xvfb, which scripts/deps.sh installs).
 set -euo pipefail
 
 here=$(pwd)
@@ -12,7 +12,6 @@ headless=0
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
     headless=1
 fi
-QV_NEED_XVFB=$headless
 source scripts/deps.sh
 qv_install_missing
 
