@@ -88,7 +88,7 @@ const std::array<TCommand, 11> Rows{{
     {"list", "list ARCHIVE [NAME...]", "entry names, one per line, in directory order",
      "Writes the entry names (of the named entries, all when none is named) to standard output, "
      "one per line, in directory order.",
-     AnyNames, "--null --long --json --glob --ignore-case",
+     AnyNames, "--null --long --json --files-from --glob --ignore-case",
      [](const TCommandLine& line, TReporting report) {
          if (line.Long || line.Json) {
              return ListDetails(line.Archive, line.Rest,

@@ -256,8 +256,11 @@ TEST(QvaggFilesFrom, ABatchIsOneRewrite) {
         EXPECT_EQ(RunQvagg({"undo", archive}).Status, 0);
         EXPECT_EQ(ReadBytes(archive), before);
     }
+    // list takes names from a list too.
     TTempFolder folder;
     WorkedExample().WriteTo(folder.File("x.agg"));
+    WriteBytes(folder.File("names"), {'b', 'b', '.', 'w', 'a', 'v', '\n'});
+    EXPECT_EQ(RunQvagg({"list", folder.File("x.agg"), "-T", folder.File("names")}).Out, "bb.wav\n");
     const TQvaggResult missing =
         RunQvagg({"remove", folder.File("x.agg"), "-T", folder.File("none")});
     EXPECT_EQ(missing.Status, 2);
