@@ -247,9 +247,12 @@ std::string NotConvertibleMessage(const std::string& name) {
     return "Format not convertible " + name;
 }
 
-std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTargetFormat& target,
-                         std::vector<std::uint8_t>& out, const TCancelFlag* cancel) {
-    out.clear();
+namespace {
+
+// The conversion; what it left in out on failure is the caller's to drop (libsndfile writes the
+// header again once its file is closed, after the problem was found).
+std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTargetFormat& target,
+                        std::vector<std::uint8_t>& out, const TCancelFlag* cancel) {
     if (!CanConvertTo(target)) {
         return NotConvertibleMessage(name);
     }
@@ -294,14 +297,10 @@ std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTar
     std::vector<float> mapped(static_cast<std::size_t>(BlockFrames * to));
     const auto resampledFrames = static_cast<std::size_t>(std::ceil(BlockFrames * ratio)) + 64;
     std::vector<float> resampled(resampledFrames * static_cast<std::size_t>(to));
-    const auto tooLarge = [&] {
-        out.clear();
-        return "File too large " + name;
-    };
+    const auto tooLarge = [&] { return "File too large " + name; };
 
     for (;;) {
         if (cancel != nullptr && cancel->IsRequested()) {
-            out.clear();
             return ConversionCancelled;
         }
         const std::int64_t got = decoder.ReadFloat(in.data(), BlockFrames);
@@ -337,7 +336,6 @@ std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTar
         }
     }
     if (std::string problem = decoder.EndProblem(name); !problem.empty()) {
-        out.clear();
         return problem;
     }
     if (resampler) {
@@ -362,6 +360,18 @@ std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTar
         return tooLarge();
     }
     return {};
+}
+
+} // namespace
+
+std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTargetFormat& target,
+                         std::vector<std::uint8_t>& out, const TCancelFlag* cancel) {
+    out.clear();
+    std::string problem = ConvertInto(bytes, name, target, out, cancel);
+    if (!problem.empty()) {
+        out.clear();
+    }
+    return problem;
 }
 
 std::string ConvertSoundFile(const std::string& path, const TTargetFormat& target,

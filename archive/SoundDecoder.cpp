@@ -19,13 +19,41 @@ std::int64_t StreamBudget(const ISoundBytes& bytes) {
                                                             : size * ReadsPerByte + ReadSlack;
 }
 
+constexpr std::int64_t RiffHeaderSize = 12;
+constexpr std::int64_t ChunkHeaderSize = 8;
+constexpr int MaxChunksBeforeData = 256;
+
+// Whether the data chunk of RIFF WAVE bytes holds the bytes its size claims (libsndfile reads a
+// cut file as a shorter one).
+bool WavDataWhole(ISoundBytes& bytes) {
+    std::int64_t at = RiffHeaderSize;
+    for (int chunk = 0; chunk < MaxChunksBeforeData; ++chunk) {
+        std::uint8_t head[ChunkHeaderSize];
+        if (!bytes.Read(at, head, sizeof head)) {
+            return false;
+        }
+        const std::int64_t size = head[4] | head[5] << 8 | head[6] << 16 |
+                                  static_cast<std::int64_t>(head[7]) << 24;
+        if (std::equal(head, head + 4, "data")) {
+            return size <= bytes.Size() - at - ChunkHeaderSize;
+        }
+        at += ChunkHeaderSize + size + (size & 1);
+    }
+    return false;
+}
+
 } // namespace
 
 std::string NotASoundMessage(const std::string& name) {
     return "Not a sound file " + name;
 }
 
-TSoundDecoder::TSoundDecoder(ISoundBytes& bytes) : Stream(bytes, StreamBudget(bytes)) {}
+std::string DamagedMessage(const std::string& name) {
+    return "Damaged sound file " + name;
+}
+
+TSoundDecoder::TSoundDecoder(ISoundBytes& bytes)
+    : Bytes(bytes), Stream(bytes, StreamBudget(bytes)) {}
 
 TSoundDecoder::~TSoundDecoder() {
     if (Sound != nullptr) {
@@ -38,6 +66,9 @@ std::string TSoundDecoder::Open(const std::string& name) {
     if (Sound == nullptr || Info.channels < 1 || Info.channels > MaxSoundChannels ||
         Info.samplerate < 1 || Info.samplerate > MaxSampleRate) {
         return NotASoundMessage(name);
+    }
+    if (IsWav() && !WavDataWhole(Bytes)) {
+        return DamagedMessage(name);
     }
     return {};
 }
@@ -80,7 +111,7 @@ std::string TSoundDecoder::EndProblem(const std::string& name) const {
         (Info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? MpegEstimateSlack + promised / 100 : 0;
     if (sf_error(Sound) != SF_ERR_NO_ERROR || (promised >= 0 && FramesRead + missable < promised) ||
         FramesRead >= MaxDecodedFrames) {
-        return "Damaged sound file " + name;
+        return DamagedMessage(name);
     }
     return {};
 }

@@ -25,7 +25,8 @@ public:
     TSoundDecoder(const TSoundDecoder&) = delete;
     TSoundDecoder& operator=(const TSoundDecoder&) = delete;
 
-    // Opens the sound; empty, or the message naming it ("Not a sound file " + name).
+    // Opens the sound; empty, or the message naming it ("Not a sound file " + name, or
+    // "Damaged sound file " + name for RIFF WAVE whose data chunk is cut).
     std::string Open(const std::string& name);
     int Channels() const { return Info.channels; }
     int SampleRate() const { return Info.samplerate; }
@@ -45,6 +46,7 @@ public:
     std::string EndProblem(const std::string& name) const;
 
 private:
+    ISoundBytes& Bytes;
     TSoundStream Stream;
     SNDFILE* Sound = nullptr;
     SF_INFO Info{};
@@ -53,5 +55,7 @@ private:
 
 // The message of a sound that cannot be decoded.
 std::string NotASoundMessage(const std::string& name);
+// The message of a sound whose stream ends before its header says or breaks off.
+std::string DamagedMessage(const std::string& name);
 
 } // namespace qv

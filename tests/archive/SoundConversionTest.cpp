@@ -194,3 +194,100 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A hostile or broken input gives a message that names it, no result, and no crash or hang.
+class HostileSound : public ::testing::Test {
+protected:
+    TTempFolder Temp;
+    const qv::TTargetFormat Target{0x0001, 16, 1, 22050};
+
+    void ExpectRefused(const std::string& path, const std::string& label) {
+        TBytes out;
+        const std::string problem = qv::ConvertSoundFile(path, Target, out);
+        EXPECT_NE(problem, "") << label;
+        EXPECT_NE(problem.find(path), std::string::npos) << label << ": " << problem;
+        EXPECT_TRUE(out.empty()) << label;
+        qv::TSoundPeaks peaks;
+        const std::string peakProblem = qv::ComputeFilePeaks(path, 100, peaks);
+        EXPECT_NE(peakProblem.find(path), std::string::npos) << label << ": " << peakProblem;
+    }
+};
+
+TEST_F(HostileSound, TruncatedStreamsAreNamed) {
+    for (const char* name : {"cut.flac", "cut.ogg", "cut.mp3", "cut.wav"}) {
+        const std::string whole = Temp.File(std::string("whole-") + name);
+        MakeSoxSound(whole, false, 44100, 2, 0, 1.0);
+        const TBytes bytes = ReadBytes(whole);
+        // An MP3 stream has no length to tell a cut one from a shorter one by; cut in its
+        // first frames it is refused.
+        const bool mp3 = std::string(name).ends_with(".mp3");
+        for (const std::size_t keep : {mp3 ? std::size_t{300} : bytes.size() / 2, std::size_t{200},
+                                       std::size_t{20}}) {
+            const std::string cut = Temp.File(std::to_string(keep) + name);
+            WriteBytes(cut, TBytes(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
+            ExpectRefused(cut, cut);
+        }
+    }
+}
+
+// RIFF WAVE with a 16-byte fmt chunk of the given fields and data of dataSize bytes that
+// claims claimedSize.
+TBytes WavWith(int channels, std::uint32_t rate, int bits, std::uint32_t claimedSize,
+               std::size_t dataSize) {
+    TBytes wav;
+    const auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    };
+    const auto put16 = [&](int v) {
+        wav.push_back(static_cast<std::uint8_t>(v));
+        wav.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto id = [&](const char* text) {
+        for (int i = 0; i < 4; ++i) {
+            wav.push_back(static_cast<std::uint8_t>(text[i]));
+        }
+    };
+    id("RIFF");
+    put32(36 + claimedSize);
+    id("WAVE");
+    id("fmt ");
+    put32(16);
+    put16(1);
+    put16(channels);
+    put32(rate);
+    put32(rate * static_cast<std::uint32_t>(channels * bits / 8));
+    put16(channels * bits / 8);
+    put16(bits);
+    id("data");
+    put32(claimedSize);
+    wav.resize(wav.size() + dataSize, 0x40);
+    return wav;
+}
+
+TEST_F(HostileSound, HeadersThatLieAreNamed) {
+    const struct {
+        const char* Label;
+        TBytes Bytes;
+    } cases[] = {
+        {"no channels", WavWith(0, 22050, 16, 1000, 1000)},
+        {"65535 channels", WavWith(65535, 22050, 16, 1000, 1000)},
+        {"rate 0", WavWith(1, 0, 16, 1000, 1000)},
+        {"rate 4 GHz", WavWith(1, 0xFFFFFFF0u, 16, 1000, 1000)},
+        {"huge data chunk", WavWith(2, 44100, 16, 0xFFFFFFF0u, 100)},
+        {"empty", TBytes{}},
+        {"no sound", PatternBytes(5000, 7)},
+    };
+    for (const auto& test : cases) {
+        const std::string path = Temp.File(std::string(test.Label) + ".wav");
+        WriteBytes(path, test.Bytes);
+        ExpectRefused(path, test.Label);
+    }
+}
+
+} // namespace
+} // namespace qvtest
