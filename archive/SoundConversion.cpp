@@ -153,8 +153,8 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             if (eightBit) {
                 const double v = samples[i] * 128.0 + Noise(Random) + Noise(Random);
-                Shorts[i] = static_cast<std::int16_t>(
-                    std::clamp(std::nearbyint(v), -128.0, 127.0) * 256);
+                Shorts[i] =
+                    static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -128.0, 127.0) * 256);
             } else {
                 Shorts[i] = static_cast<std::int16_t>(
                     std::clamp(std::nearbyint(samples[i] * 32768.0), -32768.0, 32767.0));
@@ -286,8 +286,7 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
         const soxr_io_spec_t ioSpec = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         resampler.reset(soxr_create(decoder.SampleRate(), target.SampleRate,
-                                    static_cast<unsigned>(to), &error, &ioSpec, &quality,
-                                    nullptr));
+                                    static_cast<unsigned>(to), &error, &ioSpec, &quality, nullptr));
         if (error != nullptr || !resampler) {
             return NotConvertibleMessage(name);
         }

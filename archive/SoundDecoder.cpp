@@ -32,8 +32,8 @@ bool WavDataWhole(ISoundBytes& bytes) {
         if (!bytes.Read(at, head, sizeof head)) {
             return false;
         }
-        const std::int64_t size = head[4] | head[5] << 8 | head[6] << 16 |
-                                  static_cast<std::int64_t>(head[7]) << 24;
+        const std::int64_t size =
+            head[4] | head[5] << 8 | head[6] << 16 | static_cast<std::int64_t>(head[7]) << 24;
         if (std::equal(head, head + 4, "data")) {
             return size <= bytes.Size() - at - ChunkHeaderSize;
         }
@@ -86,7 +86,8 @@ std::int64_t TSoundDecoder::ReadFloat(float* out, std::int64_t frames) {
     if (Sound == nullptr || FramesRead >= MaxDecodedFrames) {
         return 0;
     }
-    const sf_count_t read = sf_readf_float(Sound, out, std::min(frames, MaxDecodedFrames - FramesRead));
+    const sf_count_t read =
+        sf_readf_float(Sound, out, std::min(frames, MaxDecodedFrames - FramesRead));
     FramesRead += std::max<sf_count_t>(read, 0);
     return std::max<sf_count_t>(read, 0);
 }
@@ -95,7 +96,8 @@ std::int64_t TSoundDecoder::ReadShort(std::int16_t* out, std::int64_t frames) {
     if (Sound == nullptr || FramesRead >= MaxDecodedFrames) {
         return 0;
     }
-    const sf_count_t read = sf_readf_short(Sound, out, std::min(frames, MaxDecodedFrames - FramesRead));
+    const sf_count_t read =
+        sf_readf_short(Sound, out, std::min(frames, MaxDecodedFrames - FramesRead));
     FramesRead += std::max<sf_count_t>(read, 0);
     return std::max<sf_count_t>(read, 0);
 }
@@ -107,8 +109,9 @@ std::string TSoundDecoder::EndProblem(const std::string& name) const {
     // An MPEG stream's length is an estimate from its first frames: short of it by more than
     // an estimate misses, the stream was cut.
     const std::int64_t promised = Frames();
-    const std::int64_t missable =
-        (Info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? MpegEstimateSlack + promised / 100 : 0;
+    const std::int64_t missable = (Info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG
+                                      ? MpegEstimateSlack + promised / 100
+                                      : 0;
     if (sf_error(Sound) != SF_ERR_NO_ERROR || (promised >= 0 && FramesRead + missable < promised) ||
         FramesRead >= MaxDecodedFrames) {
         return DamagedMessage(name);

@@ -50,9 +50,9 @@ std::string ComputePeaks(ISoundBytes& bytes, const std::string& name, int column
     peaks.Channels = channels;
     const std::int64_t known = decoder.Frames();
     const std::int64_t bucketFrames =
-        columns <= 0  ? 0
-        : known > 0   ? std::max<std::int64_t>(1, known / (columns * BucketsPerColumn))
-                      : UnknownLengthBucket;
+        columns <= 0 ? 0
+        : known > 0  ? std::max<std::int64_t>(1, known / (columns * BucketsPerColumn))
+                     : UnknownLengthBucket;
     std::vector<std::int16_t> bucketMin;
     std::vector<std::int16_t> bucketMax;
     std::vector<std::int16_t> block(static_cast<std::size_t>(ReadFrames * channels));
@@ -72,7 +72,8 @@ std::string ComputePeaks(ISoundBytes& bytes, const std::string& name, int column
         }
         frames += got;
         if (bucketFrames == 0) {
-            const auto [lo, hi] = std::minmax_element(block.begin(), block.begin() + got * channels);
+            const auto [lo, hi] =
+                std::minmax_element(block.begin(), block.begin() + got * channels);
             allLow = std::min(allLow, *lo);
             allHigh = std::max(allHigh, *hi);
             continue;
@@ -113,8 +114,10 @@ std::string ComputePeaks(ISoundBytes& bytes, const std::string& name, int column
         const auto buckets = static_cast<std::int64_t>(bucketMin.size());
         for (std::int64_t b = 0; b < buckets; ++b) {
             const auto c = static_cast<std::size_t>(b * columns / buckets);
-            peaks.Min[c] = std::min(peaks.Min[c], bucketMin[static_cast<std::size_t>(b)] * ShortScale);
-            peaks.Max[c] = std::max(peaks.Max[c], bucketMax[static_cast<std::size_t>(b)] * ShortScale);
+            peaks.Min[c] =
+                std::min(peaks.Min[c], bucketMin[static_cast<std::size_t>(b)] * ShortScale);
+            peaks.Max[c] =
+                std::max(peaks.Max[c], bucketMax[static_cast<std::size_t>(b)] * ShortScale);
         }
     }
     return {};

@@ -76,14 +76,14 @@ void MakeOpus(const std::string& path, const TInput& input, const TTempFolder& t
     MakeSoxSound(wav, input.Noise, input.Rate, input.Channels, 16, Seconds);
     SF_INFO inInfo{};
     std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> in(sf_open(wav.c_str(), SFM_READ, &inInfo),
-                                                     sf_close);
+                                                   sf_close);
     ASSERT_TRUE(in);
     SF_INFO outInfo{};
     outInfo.samplerate = inInfo.samplerate;
     outInfo.channels = inInfo.channels;
     outInfo.format = SF_FORMAT_OGG | SF_FORMAT_OPUS;
     std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> out(sf_open(path.c_str(), SFM_WRITE, &outInfo),
-                                                      sf_close);
+                                                    sf_close);
     ASSERT_TRUE(out) << sf_strerror(nullptr);
     std::vector<float> frames(static_cast<std::size_t>(inInfo.frames * inInfo.channels));
     ASSERT_EQ(sf_readf_float(in.get(), frames.data(), inInfo.frames), inInfo.frames);
@@ -145,12 +145,13 @@ TEST_P(SoundConversion, GivesTheTargetFormatLengthToneAndNoClipping) {
     int framesPerBlock = 1;
     const std::vector<std::string> ids = ChunkIds(converted, framesPerBlock);
     const bool adpcm = target->BitsPerSample == 4;
-    const std::vector<std::string> expected =
-        adpcm ? std::vector<std::string>{"fmt ", "fact", "data"}
-              : std::vector<std::string>{"fmt ", "data"};
+    const std::vector<std::string> expected = adpcm
+                                                  ? std::vector<std::string>{"fmt ", "fact", "data"}
+                                                  : std::vector<std::string>{"fmt ", "data"};
     EXPECT_EQ(ids, expected);
 
-    const std::string result = Folder->File(std::string(input.Label) + "." + targetRow.Label + ".wav");
+    const std::string result =
+        Folder->File(std::string(input.Label) + "." + targetRow.Label + ".wav");
     WriteBytes(result, converted);
     TSoxFacts out;
     ASSERT_TRUE(SoxFacts(result, out));
@@ -163,9 +164,9 @@ TEST_P(SoundConversion, GivesTheTargetFormatLengthToneAndNoClipping) {
     // The exact length at the new rate, within one output sample; the ADPCM formats end on a
     // whole block.
     const double exact = Seconds * target->SampleRate;
-    const double slack = 1.0 + (adpcm ? framesPerBlock : 0) +
-                         std::ceil(input.CodecSlack * static_cast<double>(target->SampleRate) /
-                                   input.Rate);
+    const double slack =
+        1.0 + (adpcm ? framesPerBlock : 0) +
+        std::ceil(input.CodecSlack * static_cast<double>(target->SampleRate) / input.Rate);
     EXPECT_NEAR(static_cast<double>(out.Samples), exact, slack) << "frames";
 
     if (!input.Noise) {
@@ -180,17 +181,17 @@ TEST_P(SoundConversion, GivesTheTargetFormatLengthToneAndNoClipping) {
     EXPECT_GT(out.MinAmplitude, -1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SoundConversion,
-    ::testing::Combine(::testing::ValuesIn(Inputs), ::testing::ValuesIn(Targets)),
-    [](const auto& test) {
-        std::string name =
-            std::string(std::get<0>(test.param).Label) + "_to_" + std::get<1>(test.param).Label;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, SoundConversion,
+                         ::testing::Combine(::testing::ValuesIn(Inputs),
+                                            ::testing::ValuesIn(Targets)),
+                         [](const auto& test) {
+                             std::string name = std::string(std::get<0>(test.param).Label) +
+                                                "_to_" + std::get<1>(test.param).Label;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
 
 } // namespace
 } // namespace qvtest
@@ -224,8 +225,8 @@ TEST_F(HostileSound, TruncatedStreamsAreNamed) {
         // An MP3 stream has no length to tell a cut one from a shorter one by; cut in its
         // first frames it is refused.
         const bool mp3 = std::string(name).ends_with(".mp3");
-        for (const std::size_t keep : {mp3 ? std::size_t{300} : bytes.size() / 2, std::size_t{200},
-                                       std::size_t{20}}) {
+        for (const std::size_t keep :
+             {mp3 ? std::size_t{300} : bytes.size() / 2, std::size_t{200}, std::size_t{20}}) {
             const std::string cut = Temp.File(std::to_string(keep) + name);
             WriteBytes(cut, TBytes(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
             ExpectRefused(cut, cut);
