@@ -1,6 +1,7 @@
 // Files dropped on the window, and entries dragged out of the AGG list.
 #include "platform/Paths.h"
 #include "ui/QVSound.h"
+#include "workflows/SoundFileNames.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -39,7 +40,8 @@ bool IsArchive(const QString& path) {
     return path.endsWith(QStringLiteral(".agg"), Qt::CaseInsensitive) && QFileInfo(path).isFile();
 }
 
-// The WAV files among the paths: each *.wav file, and the *.wav files of each folder.
+// The WAV files among the paths: each *.wav file and each sound file to be converted (FLAC,
+// Ogg, Opus, MP3), and the *.wav files of each folder.
 std::vector<std::string> WavFilesOf(const std::vector<QString>& paths) {
     std::vector<std::string> files;
     for (const QString& path : paths) {
@@ -50,7 +52,8 @@ std::vector<std::string> WavFilesOf(const std::vector<QString>& paths) {
                  folder.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
                 files.push_back(Encoded(folder.filePath(name)));
             }
-        } else if (info.isFile() && path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
+        } else if (info.isFile() && (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive) ||
+                                     qv::IsSoundFileName(Encoded(info.fileName())))) {
             files.push_back(Encoded(path));
         }
     }

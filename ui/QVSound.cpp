@@ -1,5 +1,7 @@
 #include "ui/QVSound.h"
 
+#include "ui/FormatQuestionBox.h"
+
 #include "ui/DesignedLayout.h"
 #include "ui/MenuAccelerators.h"
 #include "ui/MissingItemStyle.h"
@@ -149,6 +151,9 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     Gathered = std::make_unique<qvui::TGatheredMessages>(*Messages, *Log);
     Agg = std::make_unique<qv::TAggArchive>(*AggList, *Log, *Gathered);
     Edit = std::make_unique<qv::TEditSession>(*Agg, *WavList);
+    FormatQuestion = seams.FormatQuestion ? std::move(seams.FormatQuestion)
+                                          : std::make_unique<qvui::TFormatQuestionBox>(this);
+    Edit->FormatQuestion = FormatQuestion.get();
     AggReader = std::make_unique<qvui::TDetailReader>(AggList->Model());
     WavReader = std::make_unique<qvui::TDetailReader>(WavList->Model());
     AggList->Model().DragData = [this](const std::vector<int>& lines) {

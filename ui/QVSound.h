@@ -46,6 +46,7 @@ struct TWindowSeams {
     std::unique_ptr<qvui::TFolderDialog> FolderDialog;
     std::unique_ptr<qvui::IQuestionBox> Questions;
     qvui::TEditSeams Edit; // the questions, dialogs and the player of the edit commands
+    std::unique_ptr<qv::IFormatQuestion> FormatQuestion; // of a replace's sound formats
 };
 
 class TForm1 : public QMainWindow {
@@ -201,6 +202,7 @@ private:
     std::unique_ptr<qv::IMessageBox> Messages;
     std::unique_ptr<qvui::IErrorBox> Errors;
     std::unique_ptr<qvui::IQuestionBox> Questions;
+    std::unique_ptr<qv::IFormatQuestion> FormatQuestion;
     std::unique_ptr<qvui::TGatheredMessages> Gathered;
     std::unique_ptr<QTemporaryDir> DragFolder;
     std::unique_ptr<qvui::TAggListBox> AggList;
