@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSortFilterProxyModel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -162,6 +163,10 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     Commands = std::make_unique<qvui::TEditCommands>(
         *this, std::move(seams.Edit), *Questions,
         [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
+    Waveform->PlayPosition = [this] {
+        qvui::ISoundPlayer& player = Commands->Player();
+        return player.Playing() ? player.PositionSeconds() : -1.0;
+    };
     BindHandlers();
     CreateShortcuts();
     setAcceptDrops(true);
@@ -179,6 +184,8 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
 }
 
 TForm1::~TForm1() {
+    // The strip's worker asks nothing of the window, but its cursor asks the player.
+    Waveform->PlayPosition = nullptr;
     // The readers post to the models: they stop before the lists go.
     AggReader.reset();
     WavReader.reset();
@@ -230,6 +237,7 @@ void TForm1::CreateControls() {
                           "Extract files from agg file into a folder you choose");
     StatusLine = Placed(new QLabel(client), "StatusLine", 520, 472, 185, 17);
     StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Waveform = Placed(new qvui::TWaveformStrip(client), "WaveformStrip", 24, 496, 681, 52);
 
     AggListBox->setDragEnabled(true);
     AggListBox->setDragDropMode(QAbstractItemView::DragOnly);
@@ -277,6 +285,7 @@ void TForm1::CreateLayout() {
     place(DeselBtn2, L::WavColumn, L::Centre, L::Bottom);
     place(ClearBtn, L::LogColumn, L::Centre, L::Bottom);
     place(StatusLine, L::LogColumn, L::Grow, L::Bottom);
+    place(Waveform, L::AggColumn, L::Span, L::Bottom);
 }
 
 void TForm1::CreateShortcuts() {
@@ -450,6 +459,8 @@ void TForm1::BindHandlers() {
     for (qvui::TListView* list : {AggListBox, WavListBox}) {
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this] { UpdateStatus(); });
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, list] { ShowWaveformOf(list); });
     }
 
     // Closing is no command of its own: the close handler decides.
@@ -505,6 +516,16 @@ void TForm1::Verify1Click() {
     Log->AddLine("Verifying " + path);
     if (qv::VerifyArchiveFile(path, *Log, *Messages)) {
         Log->AddLine("Done");
+    }
+}
+
+void TForm1::ShowWaveformOf(const qvui::TListView* list) {
+    const QModelIndex shown = list->currentIndex();
+    const int line = shown.isValid() ? list->Proxy().mapToSource(shown).row() : -1;
+    if (list == WavListBox && line >= 0 && line < WavList->Count()) {
+        Waveform->ShowFile(WavList->FilePath(line));
+    } else if (list == AggListBox && line >= 0 && line < Agg->EntCount() && Agg->IsLoaded()) {
+        Waveform->ShowEntry(Agg->AggFileName, Agg->EntArray[static_cast<std::size_t>(line)]);
     }
 }
 

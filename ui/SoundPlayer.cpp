@@ -46,6 +46,9 @@ public:
     }
 
     bool Playing() const override { return Player.playbackState() == QMediaPlayer::PlayingState; }
+    double PositionSeconds() const override {
+        return static_cast<double>(Player.position()) / 1000;
+    }
 
 private:
     QMediaPlayer Player;
