@@ -97,7 +97,10 @@ void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
     window.FormatQuestion->Answers.push_back(qv::EFormatAnswer::Convert);
     QTest::mouseClick(window->ReplaceBtn, Qt::LeftButton);
 
-    QCOMPARE(window.Messages->Texts, std::vector<std::string>{});
+    // The warning of the format check, and nothing refused.
+    QCOMPARE(window.Messages->Texts,
+             std::vector<std::string>{
+                 "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> not WAV"});
     QCOMPARE(window.FormatQuestion->Asked.size(), std::size_t{1});
     QCOMPARE(window.FormatQuestion->Asked[0].at(0).Name, std::string("door.wav"));
     const qv::TSoundFormat format =
