@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QItemSelectionModel>
 #include <QTest>
 
 #include <cstdio>
