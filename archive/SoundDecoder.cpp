@@ -120,3 +120,19 @@ std::string TSoundDecoder::EndProblem(const std::string& name) const {
 }
 
 } // namespace qv
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef QV_ADDRESS_SANITIZER
+// For the sanitizer builds: libsndfile leaves libvorbis's codec setup behind when an Ogg Vorbis
+// stream breaks off in its headers, and nothing its caller holds can free it. This is the one
+// leak of a library below us that LeakSanitizer is told to pass over.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:vorbis_info_init\n";
+}
+#endif
