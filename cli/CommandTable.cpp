@@ -43,13 +43,15 @@ const std::array<TCommand, 10> Table{{
      "entry names, one per line, in directory order;\n"
      "-0, --null: each name ended by a NUL byte instead;\n"
      "--long: one line per entry: size, time stamp\n"
-     "(local time, - when none), sound format, name;\n"
+     "(local time, - when none), sound format, peak\n"
+     "level (dBFS), name;\n"
      "--json: an array of one object per entry: name,\n"
      "size, time_stamp, time, offset, wav, format_tag,\n"
      "extensible, channels, sample_rate,\n"
-     "bits_per_sample, seconds, format, problem; a name\n"
-     "that is not UTF-8 has U+FFFD for each bad byte\n"
-     "in name and its exact bytes in name_bytes",
+     "bits_per_sample, seconds, format, peak_dbfs,\n"
+     "problem; a name that is not UTF-8 has U+FFFD for\n"
+     "each bad byte in name and its exact bytes in\n"
+     "name_bytes",
      ArchiveOnly,
      [](TOptions& options) {
          options.Flag("-0,--null", &TCommandLine::Null);
