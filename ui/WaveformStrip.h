@@ -45,6 +45,8 @@ public:
     int Passes() const { return PassCount; }
     // The line shown above the waveform: the format and duration, or why there is none.
     QString Caption() const { return Text; }
+    // Where the cursor is drawn, in seconds; negative when there is none.
+    double CursorSeconds() const { return Cursor; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

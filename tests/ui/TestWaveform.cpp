@@ -74,6 +74,12 @@ void TestWaveform::PeaksComeFromTheWorkerOncePerSelection() {
     strip.ShowEntry(window->Archive().AggFileName, window->Archive().EntArray[1]);
     QCOMPARE(strip.Passes(), 1);
     QVERIFY(strip.HasPeaks());
+    // While it plays, the cursor follows the player's position; stopped, it goes.
+    window.Player->IsPlaying = true;
+    window.Player->Position = 12.5;
+    QTRY_COMPARE(strip.CursorSeconds(), 12.5);
+    window.Player->IsPlaying = false;
+    QTRY_COMPARE(strip.CursorSeconds(), -1.0);
     // Another line is another pass.
     MakeCurrent(window->AggListBox, 0);
     QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Frames == 2205);

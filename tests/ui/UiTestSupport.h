@@ -127,6 +127,8 @@ public:
     void Play(const QByteArray& bytes, const std::string& name) override;
     void Stop() override { IsPlaying = false; }
     bool Playing() const override { return IsPlaying; }
+    double PositionSeconds() const override { return Position; }
+    double Position = -1; // where the test says playback stands
     QByteArray Bytes;
     std::string Name;
     int Plays = 0;
