@@ -6,6 +6,7 @@
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -58,7 +59,7 @@ bool TAggArchive::LoadOpenedFile(TBinaryFile&& file, const std::string& path) {
 }
 
 void TAggArchive::TakeTable(TAggArchive& other, const std::string& path) {
-    Discard();
+    assert(&other.Lines == &Lines && "the table comes with the lines it was loaded into");
     AggFileName = path;
     AggHeader = other.AggHeader;
     FirstDirHeader = other.FirstDirHeader;
@@ -66,12 +67,17 @@ void TAggArchive::TakeTable(TAggArchive& other, const std::string& path) {
     DirCounts = other.DirCounts;
     DirChunkCount = other.DirChunkCount;
     EntArray = std::move(other.EntArray);
+    Loaded = other.Loaded;
+    LoadStamp = other.LoadStamp;
+    other.EntArray.clear();
+    other.Loaded = false;
+}
+
+void TAggArchive::ShowTable() {
+    Lines.Clear();
     for (const TOCArray& slot : EntArray) {
         Lines.Add(slot.Name);
     }
-    Loaded = other.Loaded;
-    LoadStamp = other.LoadStamp;
-    other.Discard();
 }
 
 bool TAggArchive::Reload() {

@@ -46,9 +46,11 @@ public:
     // Loads the directory of a file that the caller opened (file is taken over), known as path,
     // without a lock of its own. False when nothing was loaded.
     bool LoadOpenedFile(TBinaryFile&& file, const std::string& path);
-    // Takes over the table that other loaded, as that of the archive at path: other's file now
-    // stands there. Other is left with nothing loaded.
+    // Takes over the table that other loaded into this archive's own AGG list, as that of the
+    // archive at path: other's file now stands there. Other is left with nothing loaded.
     void TakeTable(TAggArchive& other, const std::string& path);
+    // Fills the AGG list from the table again, after another archive loaded into it.
+    void ShowTable();
     // Loads the directory of AggFileName anew, as after a rebuild that failed. When that fails
     // nothing stays loaded: a table that no longer matches the file is never kept.
     bool Reload();

@@ -38,25 +38,26 @@ bool TEditSession::UndoLastChange() {
     case EBackupKind::Acceptable:
         break;
     }
-    // Only an archive goes back in place of the archive. Its table, loaded once, is the
-    // archive's once it stands there.
-    TAggLineList lines;
+    // Only an archive goes back in place of the archive. Its table, loaded once into the AGG
+    // list, is the archive's once it stands there; a refusal shows the archive's own again.
     TQuietLog quietLog;
     TQuietBox quietBox;
-    TAggArchive restored(lines, quietLog, quietBox);
-    if (!restored.LoadOpenedFile(std::move(file), backup) || !restored.RewriteBlocker().empty()) {
-        Report("Not a backup " + backup);
+    TAggArchive restored(Agg.AggLines(), quietLog, quietBox);
+    const auto refuse = [&](const std::string& message) {
+        Agg.ShowTable();
+        Report(message);
         return false;
+    };
+    if (!restored.LoadOpenedFile(std::move(file), backup) || !restored.RewriteBlocker().empty()) {
+        return refuse("Not a backup " + backup);
     }
     if (IsWriteProtected(ReplacedFileOf(path))) {
-        Report("Cannot create " + path);
-        return false;
+        return refuse("Cannot create " + path);
     }
     Agg.EventLog().AddLine("Restoring " + FileNameOf(backup));
     if (!SwapWithBackupFile(path, identity)) {
-        Report((IdentityOf(backup) == identity ? "Cannot write " : "Not a backup ") +
-               (IdentityOf(backup) == identity ? path : backup));
-        return false;
+        const bool same = IdentityOf(backup) == identity;
+        return refuse(same ? "Cannot write " + path : "Not a backup " + backup);
     }
     Agg.EventLog().AddLine("Done");
     CommandLock.reset();

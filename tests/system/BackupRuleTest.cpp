@@ -39,7 +39,8 @@ protected:
 
     // Replaces a.wav by new content; the archive after the change.
     TBytes Change(ERoad road, const TStrings& options) {
-        WriteBytes(WavFolder + "/a.wav", PatternBytes(700 + 50 * ++Changes, Changes));
+        ++Changes;
+        WriteBytes(WavFolder + "/a.wav", PatternBytes(700 + 50 * Changes, Changes));
         TStrings args = OnRoad(road, {"replace", Archive, WavFolder + "/a.wav"});
         args.insert(args.end(), options.begin(), options.end());
         const TQvaggResult run = RunQvagg(args);
