@@ -11,12 +11,14 @@
 // N the identity of the file it replaces), synced, then renames the new file over FILE, then
 // the pending name over FILE.bak. A change without a backup sets FILE.bak aside under
 // FILE.bak.qvold-N-... in the same way, and removes it once the new file is in place. A kill
-// between the two renames is finished by the next command (SettleBackup): when FILE is no
-// longer file N, the change took place, so the pending backup becomes FILE.bak (or the set
-// aside one goes); when it still is, the change never happened, so the pending name goes (or
-// the set aside one is FILE.bak again). No order of two renames avoids that moment (the backup
-// first would drop the backup of the change before, while the change may still fail), so it is
-// made one that the next command can read.
+// between the two renames is finished by the next command that rewrites FILE or undoes, under
+// FILE's lock and before anything else (SettleBackup): when FILE is no longer file N, the
+// change took place, so the pending backup becomes FILE.bak (or the set-aside one goes); when
+// it still is, the change never happened, so the pending name goes (or the set-aside one is
+// FILE.bak again). No order of the two renames avoids that moment (the backup first would drop
+// the backup of the change before while the change may still fail), so it is made one that the
+// next command can read. The pending name is synced before FILE's rename, so that a power cut
+// that keeps the rename keeps the name too.
 #pragma once
 
 #include "platform/BinaryFile.h"
