@@ -309,29 +309,35 @@ TEST_F(BackupRule, BackupPlaceThatCannotBeReplacedRefusesTheChange) {
     };
     for (const TCase c : {TCase{"a folder", true}, TCase{"root's file", false}}) {
         for (const ERoad road : BothRoads) {
-            SCOPED_TRACE(std::string(c.Name) + " " + NameOf(road));
-            fs::remove_all(Bak);
-            WriteBytes(Archive, V1);
-            ASSERT_EQ(::chown(Archive.c_str(), OtherUserId(), OtherUserId()), 0);
-            if (c.Folder) {
-                fs::create_directory(Bak);
-            } else {
-                WriteBytes(Bak, V0); // root's
-            }
-            const TQvaggResult refused = RunQvagg(OnRoad(road, {"repack", Archive}), asOwner);
-            EXPECT_EQ(refused.Status, 1);
-            EXPECT_EQ(refused.Err, "Cannot create " + Bak + "\n");
-            EXPECT_EQ(ReadBytes(Archive), V1);
-            EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak"}), TStrings{});
+            for (const char* command : {"repack", "create"}) {
+                SCOPED_TRACE(std::string(c.Name) + " " + NameOf(road) + " " + command);
+                fs::remove_all(Bak);
+                WriteBytes(Archive, V1);
+                ASSERT_EQ(::chown(Archive.c_str(), OtherUserId(), OtherUserId()), 0);
+                if (c.Folder) {
+                    fs::create_directory(Bak);
+                } else {
+                    WriteBytes(Bak, V0); // root's
+                }
+                TStrings args = {command, Archive};
+                if (std::string(command) == "create") {
+                    args.push_back("--force");
+                }
+                const TQvaggResult refused = RunQvagg(OnRoad(road, args), asOwner);
+                EXPECT_EQ(refused.Status, 1);
+                EXPECT_EQ(refused.Err, "Cannot create " + Bak + "\n");
+                EXPECT_EQ(ReadBytes(Archive), V1);
+                EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak"}), TStrings{});
 
-            const TQvaggResult without =
-                RunQvagg(OnRoad(road, {"repack", "--no-backup", Archive}), asOwner);
-            EXPECT_EQ(without.Status, 0) << without.Err;
-            EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak"}), TStrings{});
-            // What stands there is not this archive's backup.
-            const TQvaggResult undo = RunQvagg({"undo", Archive}, asOwner);
-            EXPECT_EQ(undo.Status, 1);
-            EXPECT_EQ(undo.Err, "Not a backup " + Bak + "\n");
+                args.push_back("--no-backup");
+                const TQvaggResult without = RunQvagg(OnRoad(road, args), asOwner);
+                EXPECT_EQ(without.Status, 0) << without.Err;
+                EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak"}), TStrings{});
+                // What stands there is not this archive's backup.
+                const TQvaggResult undo = RunQvagg({"undo", Archive}, asOwner);
+                EXPECT_EQ(undo.Status, 1);
+                EXPECT_EQ(undo.Err, "Not a backup " + Bak + "\n");
+            }
         }
     }
 }
