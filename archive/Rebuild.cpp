@@ -21,7 +21,7 @@ bool TAggArchive::RewriteArchive() {
 
 bool TAggArchive::RewriteFrom(EContentRoad road) {
     InFile.Close();
-    // Asked for one rewrite only.
+    // SameEntries speaks for this rewrite only.
     const bool changes = !std::exchange(SameEntries, false);
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
     // check before the rename sees it).
