@@ -274,6 +274,9 @@ private:
         });
         line.Quiet = last != order.rend() && IsGiven("--quiet", *last);
         line.Verbose = !line.Quiet;
+        if (line.Convert && line.Strict) {
+            return "--convert and --strict exclude each other";
+        }
         // The three shapes of list's output (an option may stand on either side of the command
         // word, so this is no exclusion within one CLI11 app).
         if (static_cast<int>(line.Long) + static_cast<int>(line.Json) +

@@ -17,22 +17,25 @@ struct TCommandLine {
     std::vector<std::string> Rest; // the operands after the archive
     bool Help = false;
     bool Version = false;
-    bool Quiet = false;                   // -q: no log lines
-    bool Verbose = false;                 // -v: the log lines (the default)
-    std::optional<std::string> To;        // extract --to DIR
-    std::optional<std::string> Like;      // create --like OTHER
-    std::optional<std::string> FilesFrom; // -T FILE: more operands, one a line ("-": stdin)
-    bool Force = false;                   // create --force
-    bool DryRun = false;                  // --dry-run
-    bool NoBackup = false;                // --no-backup
-    bool Null = false;                    // list -0, -T --null: NUL-ended names
-    bool Long = false;                    // list --long
-    bool Json = false;                    // list --json
-    bool Strict = false;                  // replace, add, update --strict
-    bool Glob = false;                    // NAME operands are shell patterns
-    bool IgnoreCase = false;              // --glob matches in any case
-    bool ToStandardOutput = false;        // extract -O, --to -
-    bool WorkFolder = false;              // --work-folder: rewrite through the work folder
+    bool Quiet = false;                    // -q: no log lines
+    bool Verbose = false;                  // -v: the log lines (the default)
+    std::optional<std::string> To;         // extract --to DIR
+    std::optional<std::string> Like;       // create --like OTHER
+    std::optional<std::string> FilesFrom;  // -T FILE: more operands, one a line ("-": stdin)
+    bool Force = false;                    // create --force
+    bool DryRun = false;                   // --dry-run
+    bool NoBackup = false;                 // --no-backup
+    bool Null = false;                     // list -0, -T --null: NUL-ended names
+    bool Long = false;                     // list --long
+    bool Json = false;                     // list --json
+    bool Strict = false;                   // replace, add, update --strict
+    bool Convert = false;                  // replace --convert
+    std::optional<std::string> Format;     // add --format RATE:BITS:CHANNELS[:TAG]
+    std::optional<std::string> FormatLike; // add --format-like NAME
+    bool Glob = false;                     // NAME operands are shell patterns
+    bool IgnoreCase = false;               // --glob matches in any case
+    bool ToStandardOutput = false;         // extract -O, --to -
+    bool WorkFolder = false;               // --work-folder: rewrite through the work folder
     ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }
 
     TEditOptions Edit() const { return {DryRun, NoBackup, Road()}; }

@@ -30,7 +30,7 @@ const std::array<TOption, 4> Common{{
     {"--version", nullptr, "", "show the version", &L::Version, nullptr},
 }};
 
-const std::array<TOption, 14> Table{{
+const std::array<TOption, 17> Table{{
     {"-0,--null", nullptr, "",
      "each name ended by a NUL byte instead of a line end: the names that list writes, and "
      "those that -T reads",
@@ -45,12 +45,14 @@ const std::array<TOption, 14> Table{{
      &L::Glob, nullptr},
     {"--ignore-case", nullptr, "", "--glob patterns match in any case", &L::IgnoreCase, nullptr},
     {"--long", nullptr, "",
-     "one line per entry: size, time stamp (local time, - when none), sound format, name", &L::Long,
-     nullptr},
+     "one line per entry: size, time stamp (local time, - when none), sound format, peak level "
+     "(dBFS), name",
+     &L::Long, nullptr},
     {"--json", nullptr, "",
      "an array (version 1 of this output) of one object per entry: name, size, time_stamp, "
      "time, offset, wav, format_tag, extensible, channels, sample_rate, bits_per_sample, "
-     "seconds, format, problem; a name that is not UTF-8 has U+FFFD for each bad byte in name "
+     "seconds, format, peak_dbfs, problem; a name that is not UTF-8 has U+FFFD for each bad byte "
+     "in name "
      "and its exact bytes in name_bytes",
      &L::Json, nullptr},
     {"--to", "DIR", "a folder",
@@ -66,6 +68,16 @@ const std::array<TOption, 14> Table{{
      "one that is no WAV where the entry is one, and a new entry's file that is no WAV file "
      "(exit status 1)",
      &L::Strict, nullptr},
+    {"--convert", nullptr, "",
+     "convert such files to the entry's format instead (FLAC, Ogg, Opus and MP3 files too: "
+     "door.flac replaces door.wav)",
+     &L::Convert, nullptr},
+    {"--format", "RATE:BITS:CHANNELS[:TAG]", "RATE:BITS:CHANNELS[:TAG]",
+     "convert each file (WAV, FLAC, Ogg, Opus, MP3) to this format (TAG pcm, ima or ms); without "
+     "it or --format-like, sound files other than WAV are refused",
+     nullptr, &L::Format},
+    {"--format-like", "NAME", "an entry name", "convert each file to the format of the entry NAME",
+     nullptr, &L::FormatLike},
     {"--dry-run", nullptr, "",
      "tell what would be replaced, added, removed, renamed or refused; change nothing", &L::DryRun,
      nullptr},
@@ -121,18 +133,23 @@ const std::array<TCommand, 11> Rows{{
     {"replace", "replace ARCHIVE WAV...", "each WAV file replaces the entry of its name",
      "Each WAV file replaces the entry of the same name. A file whose sound format (tag, "
      "channels, rate, bits) differs from the entry's, or that is no WAV where the entry is one, "
-     "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files.",
-     WavFiles, "--strict --files-from --null " QV_EDIT_OPTIONS,
+     "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files, "
+     "--convert converts them to the entry's format (FLAC, Ogg, Opus and MP3 files too: "
+     "door.flac replaces door.wav).",
+     WavFiles, "--strict --convert --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
+         return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(),
+                               line.Convert);
      }},
     {"add", "add ARCHIVE WAV...", "each WAV file not yet in it becomes a new entry",
-     "Each WAV file not yet in the archive becomes a new entry, merged into name order. A file "
-     "that is no WAV file gets the warning line \"Not a WAV file NAME\"; --strict refuses such "
-     "files.",
-     WavFiles, "--strict --files-from --null " QV_EDIT_OPTIONS,
+     "Each WAV file not yet in the archive becomes a new entry, merged into name order. With "
+     "--format or --format-like each file (WAV, FLAC, Ogg, Opus, MP3) is converted to that "
+     "format; without, sound files other than WAV are refused, and any other file that is no "
+     "WAV file gets the warning line \"Not a WAV file NAME\" (--strict refuses it).",
+     WavFiles, "--strict --format --format-like --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return AddEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
+         return AddEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(), line.Format,
+                           line.FormatLike);
      }},
     {"update", "update ARCHIVE WAV...", "each WAV file replaces its entry or is added",
      "Each WAV file replaces the entry of its name, as by replace (with its format check), or "

@@ -12,6 +12,7 @@
 #include "platform/NamePattern.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
+#include "workflows/SoundFileNames.h"
 #include "workflows/WavLines.h"
 
 #include <algorithm>
@@ -133,8 +134,9 @@ bool CheckNewFilesAreWav(const TAggLines& entries, TWavLines& wavs, bool strict,
     std::vector<int> others;
     for (int i = 0; i < wavs.Count(); ++i) {
         const std::string path = wavs.FilePath(i);
-        if (wavs.Selected(i) && !known.contains(wavs.Text(i)) && FileExists(path) &&
-            !ReadFileFormat(path).IsWav) {
+        // Sound files of other kinds (FLAC, Ogg ...) are the engine's to refuse or convert.
+        if (wavs.Selected(i) && !known.contains(wavs.Text(i)) && !IsSoundFileName(wavs.Text(i)) &&
+            FileExists(path) && !ReadFileFormat(path).IsWav) {
             report.Log.AddLine("Not a WAV file " + wavs.Text(i));
             others.push_back(i);
         }
@@ -297,19 +299,40 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    bool strict, TReporting report, const TEditOptions& options) {
+                    bool strict, TReporting report, const TEditOptions& options, bool convert) {
     TReplaceDespiteFormat warnOnly;
     TRefuseOtherFormats refuse;
+    TConvertOtherFormats converting;
+    IFormatQuestion* question = convert  ? static_cast<IFormatQuestion*>(&converting)
+                                : strict ? static_cast<IFormatQuestion*>(&refuse)
+                                         : &warnOnly;
     return RunEdit(
         archive, wavFiles, report, options, [](TEditSession& session) { return session.Replace(); },
-        strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
+        question);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles, bool strict,
-                TReporting report, const TEditOptions& options) {
+                TReporting report, const TEditOptions& options,
+                const std::optional<std::string>& format,
+                const std::optional<std::string>& formatLike) {
+    std::optional<TTargetFormat> target;
+    if (format) {
+        target = ParseTargetFormat(*format);
+        if (!target) {
+            report.Messages.Show("Unknown sound format " + *format);
+            return false;
+        }
+    }
+    // Files that are converted need not be WAV files.
+    const bool converting = format || formatLike;
     return RunEdit(
-        archive, wavFiles, report, options, [](TEditSession& session) { return session.Add(); },
-        nullptr, strict);
+        archive, wavFiles, report, options,
+        [&](TEditSession& session) {
+            session.AddFormat = target;
+            session.AddFormatLike = formatLike.value_or("");
+            return session.Add();
+        },
+        nullptr, converting ? std::nullopt : std::optional<bool>(strict));
 }
 
 bool UpdateEntries(const std::string& archive, const std::vector<std::string>& wavFiles,

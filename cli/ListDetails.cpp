@@ -4,10 +4,12 @@
 #include "archive/AggLines.h"
 #include "archive/CommandLock.h"
 #include "archive/SoundFormat.h"
+#include "archive/SoundPeaks.h"
 #include "cli/TerminalText.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -20,6 +22,21 @@ using namespace qv;
 using json = nlohmann::ordered_json;
 
 namespace {
+
+// The peak level of a WAV entry, read from all of its bytes; Read is false where there is none.
+struct TEntryPeak {
+    bool Read = false;
+    float Level = 0;
+};
+
+TEntryPeak ReadPeak(TBinaryFile& archive, const TOCArray& slot, const TSoundFormat& format) {
+    TSoundPeaks peaks;
+    if (!format.IsWav || slot.Problem != EEntryProblem::None || !archive.IsOpen() ||
+        !ComputeEntryPeaks(archive, slot, 0, peaks).empty()) {
+        return {};
+    }
+    return {true, peaks.Peak};
+}
 
 const char* ProblemText(EEntryProblem problem) {
     switch (problem) {
@@ -95,7 +112,7 @@ json WavDetail(const TSoundFormat& format, json value) {
 // byte that is not part of a UTF-8 sequence shown as U+FFFD, and as "name_bytes", the array of
 // its bytes, which is exact. The details of the sound format are null for an entry that is no
 // WAV file.
-json EntryObject(const TOCArray& slot, const TSoundFormat& format) {
+json EntryObject(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak) {
     json entry;
     const std::optional<std::string> replaced = WithReplacements(slot.Name);
     entry["name"] = replaced.value_or(slot.Name);
@@ -119,22 +136,26 @@ json EntryObject(const TOCArray& slot, const TSoundFormat& format) {
     entry["bits_per_sample"] = WavDetail(format, format.BitsPerSample);
     entry["seconds"] = WavDetail(format, format.Seconds);
     entry["format"] = format.Describe();
+    const std::optional<double> dbfs = peak.Read ? PeakDbfs(peak.Level) : std::nullopt;
+    entry["peak_dbfs"] = dbfs ? json(std::round(*dbfs * 10) / 10) : json(nullptr);
     const char* problem = ProblemText(slot.Problem);
     entry["problem"] = problem == nullptr ? json(nullptr) : json(problem);
     return entry;
 }
 
-void WriteLong(const TOCArray& slot, const TSoundFormat& format) {
-    std::printf("%10u  %-19s  %-44s  ", static_cast<unsigned>(slot.Record.DataSize),
-                TimeStampText(slot.Record.TimeStamp).c_str(), format.Describe().c_str());
+void WriteLong(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak) {
+    std::printf("%10u  %-19s  %-44s  %-10s  ", static_cast<unsigned>(slot.Record.DataSize),
+                TimeStampText(slot.Record.TimeStamp).c_str(), format.Describe().c_str(),
+                peak.Read ? DescribePeakLevel(peak.Level).c_str() : "-");
     static const bool terminal = IsTerminal(stdout);
     const std::string name = terminal ? ShownOnTerminal(slot.Name) : slot.Name;
     std::fwrite(name.data(), 1, name.size(), stdout);
     std::fputc('\n', stdout);
 }
 
-void WriteJsonLine(const TOCArray& slot, const TSoundFormat& format, bool last) {
-    const std::string text = "  " + EntryObject(slot, format).dump() + (last ? "\n" : ",\n");
+void WriteJsonLine(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak,
+                   bool last) {
+    const std::string text = "  " + EntryObject(slot, format, peak).dump() + (last ? "\n" : ",\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -186,6 +207,8 @@ bool ListDetails(const std::string& archive, const std::vector<std::string>& nam
         }
     }
     TEntryFormatReader formats(agg.AggFileName);
+    TBinaryFile sounds;
+    sounds.OpenRead(agg.AggFileName);
     const bool asJson = style == EDetailStyle::Json;
     // The JSON array holds one object per line.
     if (asJson) {
@@ -194,10 +217,11 @@ bool ListDetails(const std::string& archive, const std::vector<std::string>& nam
     for (std::size_t i = 0; i < listed.size(); ++i) {
         const TOCArray& slot = *listed[i];
         const TSoundFormat format = formats.Read(slot);
+        const TEntryPeak peak = ReadPeak(sounds, slot, format);
         if (asJson) {
-            WriteJsonLine(slot, format, i + 1 == listed.size());
+            WriteJsonLine(slot, format, peak, i + 1 == listed.size());
         } else {
-            WriteLong(slot, format);
+            WriteLong(slot, format, peak);
         }
     }
     if (asJson) {
