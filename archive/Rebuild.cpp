@@ -10,6 +10,16 @@
 
 namespace qv {
 
+namespace {
+
+// A chunk that the plan filled beyond its loaded capacity is written as large as what it holds.
+TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
+    planned.ChunkSize = std::max(planned.ChunkSize, planned.UsedBytes);
+    return planned;
+}
+
+} // namespace
+
 bool TAggArchive::RebuildArchive() {
     return RewriteFrom(EContentRoad::WorkFolder);
 }
@@ -144,7 +154,6 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
         Box.Show("Cannot create " + BackupPathOf(AggFileName));
     }
     LoadStamp = StampOf(AggFileName);
-    DirChunkCount = PlannedChunks;
     return true;
 }
 
@@ -286,7 +295,9 @@ void TAggArchive::RemoveWorkFolder() {
 bool TAggArchive::WriteArchiveHeaders() {
     Log.AddLine("Writing agg headers");
     const TAggHeaderBytes header = Encode(AggHeader);
-    const TFirstDirHeaderBytes first = Encode(FirstDirHeader);
+    TFirstDirHeader written = FirstDirHeader;
+    written.Chunk = WrittenChunkHeader(FirstDirHeader.Chunk);
+    const TFirstDirHeaderBytes first = Encode(written);
     if (!OutFile.Write(header.data(), header.size()) ||
         !OutFile.Write(first.data(), first.size())) {
         return false;
@@ -294,7 +305,7 @@ bool TAggArchive::WriteArchiveHeaders() {
     int slot = 0;
     for (int chunk = 0; chunk < PlannedChunks; ++chunk) {
         if (chunk > 0) {
-            const TChunkHeaderBytes bytes = Encode(DirHeaders[chunk - 1]);
+            const TChunkHeaderBytes bytes = Encode(WrittenChunkHeader(DirHeaders[chunk - 1]));
             if (!OutFile.Write(bytes.data(), bytes.size())) {
                 return false;
             }
