@@ -154,19 +154,20 @@ void TEditCommands::CommandEnds() {
 }
 
 void TEditCommands::RemoveClick() {
-    std::vector<std::string> names;
+    // The selected lines, not the names: an archive may hold one name twice.
+    std::vector<qv::TEntryPlace> places;
     qv::TAggLines& lines = Form.AggLines();
     for (int i = 0; i < lines.Count(); ++i) {
         if (lines.Selected(i)) {
-            names.push_back(lines.Text(i));
+            places.push_back({i, lines.Text(i)});
         }
     }
-    if (!names.empty() &&
-        !Questions.Ask("Remove " + Count(static_cast<int>(names.size()), "entry", "entries") +
+    if (!places.empty() &&
+        !Questions.Ask("Remove " + Count(static_cast<int>(places.size()), "entry", "entries") +
                        " from the archive?")) {
         return;
     }
-    Form.Session().RemoveEntries(names);
+    Form.Session().RemoveEntriesAt(places);
 }
 
 void TEditCommands::RenameClick() {
@@ -180,7 +181,7 @@ void TEditCommands::RenameClick() {
     if (!name || *name == old) {
         return;
     }
-    Form.Session().RenameEntry(old, *name);
+    Form.Session().RenameEntryAt({line, old}, *name);
 }
 
 void TEditCommands::PlayClick() {

@@ -165,7 +165,10 @@ bool TEditSession::CheckRewritable() {
         Report(blocker);
         return false;
     }
-    if (const std::string shared = SharedWorkFileEntry(); !shared.empty()) {
+    // Only the work folder keeps one file per name; straight from the archive each entry is
+    // read from its own place.
+    if (const std::string shared = ThroughWorkFolder ? SharedWorkFileEntry() : std::string();
+        !shared.empty()) {
         Report("Duplicate entry " + shared);
         return false;
     }

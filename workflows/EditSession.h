@@ -17,6 +17,13 @@
 
 namespace qv {
 
+// An entry named by its place in directory order (slot, from 0) and the name it must hold
+// there: an archive may hold one name twice. Slot -1: the first entry of the name.
+struct TEntryPlace {
+    int Slot = -1;
+    std::string Name;
+};
+
 class TEditSession {
 public:
     TEditSession(TAggArchive& archive, TWavLines& wavLines);
@@ -34,13 +41,18 @@ public:
     // Writes the archive anew from its own entries through the work folder: every entry
     // extracted there, then the rebuild. True when it was done.
     bool RepackArchive();
-    // The remove command: the entries of the given names leave the archive; the others keep
+    // The remove command: every entry of the given names leaves the archive; the others keep
     // their order, data and time stamps. True when everything asked was done.
     bool RemoveEntries(const std::vector<std::string>& names);
+    // The entries at the given places leave the archive (each place must hold its name).
+    bool RemoveEntriesAt(const std::vector<TEntryPlace>& places);
     // The rename command: the entry oldName takes newName, keeping its place, data and time
     // stamp. newName follows the add's rules and may not equal another entry's name, case
-    // ignored. True when it was done.
+    // ignored. An archive that holds oldName twice is refused ("Duplicate entry "): the
+    // entry is then named by its place (RenameEntryAt). True when it was done.
     bool RenameEntry(const std::string& oldName, const std::string& newName);
+    // The same for the entry at place, which must hold place.Name.
+    bool RenameEntryAt(const TEntryPlace& place, const std::string& newName);
     // Writes a new archive at path holding the selected WAV files, added in name order as by
     // the add (or no entries), and leaves it open. With like, the header words and directory
     // chunks' capacities come from that archive. A file at path is replaced only with force.
@@ -130,8 +142,14 @@ private:
     void StartCommand();
     // Drops what the command kept of the lists, which may change once it is over.
     void ForgetNames();
+    // Shows place.Name + " is not entry " + its number (from 1) when the slot does not hold it.
+    bool CheckPlace(const TEntryPlace& place);
+    // The remove command for the entries that choose marks; asked: any entry was named.
+    bool RemoveEntriesWhere(bool asked, const std::function<void(std::vector<bool>&)>& choose);
     // Indexes the AGG-list lines for the command's FindAggLine calls.
     void IndexAggLines();
+    // True when an entry after slot, which holds name, holds it too.
+    bool HoldsTwice(const std::string& name, int slot) const;
     // The first entry whose work file another entry would share; empty when there is none.
     std::string SharedWorkFileEntry();
     // True when the name would land on the work file of an entry in the table.

@@ -1,5 +1,7 @@
 #include "workflows/EditSession.h"
 
+#include <algorithm>
+
 namespace qv {
 
 void TEditSession::IndexAggLines() {
@@ -22,6 +24,12 @@ int TEditSession::FindAggLine(const std::string& name) const {
         }
     }
     return -1;
+}
+
+bool TEditSession::HoldsTwice(const std::string& name, int slot) const {
+    const std::vector<TOCArray>& slots = Agg.EntArray;
+    return std::any_of(slots.begin() + std::min<std::ptrdiff_t>(slot + 1, std::ssize(slots)),
+                       slots.end(), [&](const TOCArray& other) { return other.Name == name; });
 }
 
 } // namespace qv

@@ -1,22 +1,32 @@
 #include "workflows/EditSession.h"
 #include "workflows/NameIndex.h"
 
-#include "platform/Folders.h"
-
-#include <filesystem>
-#include <system_error>
-
 namespace qv {
 
 bool TEditSession::RenameEntry(const std::string& oldName, const std::string& newName) {
+    return RenameEntryAt({-1, oldName}, newName);
+}
+
+bool TEditSession::RenameEntryAt(const TEntryPlace& place, const std::string& newName) {
     const TCommandScope scope(*this);
     StartCommand();
     if (!CheckLoaded() || !CheckRewritable()) {
         return false;
     }
-    const int line = FindAggLine(oldName);
-    if (line < 0 || line >= static_cast<int>(Agg.EntArray.size())) {
-        Report(oldName + " is not found in agg file");
+    const std::string& oldName = place.Name;
+    int line = place.Slot;
+    if (line < 0) {
+        line = FindAggLine(oldName);
+        if (line < 0 || line >= static_cast<int>(Agg.EntArray.size())) {
+            Report(oldName + " is not found in agg file");
+            return false;
+        }
+        // Which of two entries of one name is meant only their place can tell.
+        if (HoldsTwice(oldName, line)) {
+            Report("Duplicate entry " + oldName);
+            return false;
+        }
+    } else if (!CheckPlace(place)) {
         return false;
     }
     if (!CheckNewName(newName)) {
@@ -45,11 +55,7 @@ bool TEditSession::RenameEntry(const std::string& oldName, const std::string& ne
     }
     log.AddLine("Renaming " + oldName + " to " + newName);
     // On the work-folder road the entry's work file takes the new name too.
-    std::error_code ec;
-    if (ThroughWorkFolder) {
-        std::filesystem::rename(Agg.TmpDir + oldName, Agg.TmpDir + newName, ec);
-    }
-    if (ec) {
+    if (ThroughWorkFolder && !Agg.WorkFolder.Rename(oldName, newName)) {
         Report("Unable to create " + newName);
         TakeBack();
         return false;
@@ -62,6 +68,15 @@ bool TEditSession::RenameEntry(const std::string& oldName, const std::string& ne
         RefillAggLines();
     }
     return !Reported;
+}
+
+bool TEditSession::CheckPlace(const TEntryPlace& place) {
+    if (place.Slot < 0 || place.Slot >= Agg.EntCount() ||
+        Agg.EntArray[static_cast<std::size_t>(place.Slot)].Name != place.Name) {
+        Report(place.Name + " is not entry " + std::to_string(place.Slot + 1));
+        return false;
+    }
+    return true;
 }
 
 } // namespace qv

@@ -54,6 +54,11 @@ bool TEditSession::ReplaceEntry(int line) {
         Report(name + " is not found in agg file");
         return false;
     }
+    // Which of two entries of the name would take the file is nobody's guess.
+    if (HoldsTwice(name, slot)) {
+        Report("Duplicate entry " + name);
+        return false;
+    }
     std::uint32_t size = 0;
     if (DryRun) {
         if (MeasureContentFile(line, size) != ECopyResult::Done) {
