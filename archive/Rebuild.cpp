@@ -41,7 +41,7 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
     }
     // Without a loaded table there is nothing to write the archive from (writing anyway would
     // put an empty archive over a damaged one), and without a work folder nothing to pack.
-    if (!Loaded || (road == EContentRoad::WorkFolder && TmpDir.empty())) {
+    if (!Loaded || (road == EContentRoad::WorkFolder && !WorkFolder.IsOpen())) {
         return false;
     }
     const bool written = WriteNewArchive(road);
@@ -161,10 +161,7 @@ bool TAggArchive::PackWorkFile(int i) {
     const std::string path = TmpDir + EntArray[i].Name;
     // A work file is read only when it is a file of its own in the work folder: no link, no
     // other name.
-    const bool opened = WorkFolder.IsOpen()
-                            ? InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)
-                            : InFile.OpenRead(path);
-    if (!opened) {
+    if (!InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)) {
         Box.Show("Cannot open " + path);
         return false;
     }
@@ -173,11 +170,7 @@ bool TAggArchive::PackWorkFile(int i) {
     InFile.Close();
     // Packed, the work file is needed no more: gone now, its bytes need never reach the disk.
     if (packed == ECopyResult::Done) {
-        if (WorkFolder.IsOpen()) {
-            WorkFolder.Remove(EntArray[i].Name);
-        } else {
-            DeleteFile(path);
-        }
+        WorkFolder.Remove(EntArray[i].Name);
     }
     return EndPacking(packed, path);
 }
@@ -268,17 +261,11 @@ ECopyResult TAggArchive::CopyStoredEntry(int i, TFileOffset storedOffset) {
 }
 
 void TAggArchive::DeleteWorkFiles() {
-    if (TmpDir.empty()) {
+    if (!WorkFolder.IsOpen()) {
         return;
     }
-    if (WorkFolder.IsOpen()) {
-        for (const TOCArray& slot : EntArray) {
-            WorkFolder.Remove(slot.Name);
-        }
-    } else {
-        for (const TOCArray& slot : EntArray) {
-            DeleteFile(TmpDir + slot.Name);
-        }
+    for (const TOCArray& slot : EntArray) {
+        WorkFolder.Remove(slot.Name);
     }
     RemoveWorkFolder();
 }

@@ -27,15 +27,6 @@ bool FileExists(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
-bool EnsureFolder(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        return true;
-    }
-    fs::create_directory(path, ec);
-    return fs::is_directory(path, ec);
-}
-
 void RemoveFolderIfEmpty(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec) && fs::is_empty(path, ec)) {

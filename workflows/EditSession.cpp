@@ -54,7 +54,7 @@ void TEditSession::EndCommand() {
 }
 
 void TEditSession::AbandonCommand() {
-    RemoveWorkFiles();
+    Agg.DeleteWorkFiles();
     Agg.Reload();
 }
 
@@ -204,7 +204,7 @@ bool TEditSession::StopIfCancelled() {
 
 void TEditSession::TakeBack() {
     if (!DryRun && ThroughWorkFolder) {
-        RemoveWorkFiles();
+        Agg.DeleteWorkFiles();
     }
     // A new archive that was never written has nothing on disk to read back.
     if (Creating) {

@@ -186,7 +186,6 @@ private:
     bool AddSelectedWavs();
     // Line i of the AGG list names slot i again, every line selected.
     void RefillAggLines();
-    void RemoveWorkFiles();
 
     TReplaceDespiteFormat DefaultFormatAnswer;
     TAggArchive& Agg;

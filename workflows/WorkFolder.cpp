@@ -193,16 +193,10 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     // left there before) goes, and the copy gets a new file of its own: nothing is written
     // through a link or into a file with other names.
     const TFolderHandle& folder = Agg.WorkFolder;
-    bool opened = false;
-    if (folder.IsOpen()) {
-        if (folder.Exists(name)) {
-            folder.Remove(name);
-        }
-        opened = out.Adopt(folder.CreateFile(name), true);
-    } else {
-        opened = IsLink(work) ? DeleteFile(work) && out.CreateNew(work) : out.OpenWrite(work);
+    if (folder.Exists(name)) {
+        folder.Remove(name);
     }
-    if (!opened) {
+    if (!out.Adopt(folder.CreateFile(name), true)) {
         in.Close();
         Report("Unable to create " + name);
         return ECopyResult::Skipped;
@@ -214,7 +208,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     const auto broken = [&](const std::string& message) {
         in.Close();
         out.Close();
-        DeleteFile(work);
+        folder.Remove(name);
         Broken = true;
         Report(message);
         return ECopyResult::Broken;
@@ -223,7 +217,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     case qv::ECopyResult::Cancelled:
         in.Close();
         out.Close();
-        DeleteFile(work);
+        folder.Remove(name);
         Broken = true;
         Reported = true;
         Agg.StopIfCancelled();
@@ -241,10 +235,6 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     }
     Agg.EventLog().AddLine("Done");
     return ECopyResult::Done;
-}
-
-void TEditSession::RemoveWorkFiles() {
-    Agg.DeleteWorkFiles();
 }
 
 } // namespace qv
