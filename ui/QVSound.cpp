@@ -1,5 +1,7 @@
 #include "ui/QVSound.h"
 
+#include "Version.h"
+
 #include "ui/DesignedLayout.h"
 #include "ui/MenuAccelerators.h"
 #include "ui/MissingItemStyle.h"
@@ -128,7 +130,7 @@ private:
 
 TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quorvane Sound File Editor 1.02"));
+    setWindowTitle(QStringLiteral(QV_PROGRAM_TITLE));
     setFont(WindowFont());
     CreateControls();
     CreateMenu();
@@ -344,7 +346,7 @@ void TForm1::CommandEnded() {
 }
 
 QString TForm1::Caption() const {
-    QString caption = QStringLiteral("Quorvane Sound File Editor 1.02");
+    QString caption = QStringLiteral(QV_PROGRAM_TITLE);
     if (Agg->IsLoaded()) {
         const int entries = Agg->EntCount();
         const QString name =
