@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -26,14 +27,47 @@ private slots:
 
 namespace {
 
-// Runs the action on the modal window of that kind once it is up.
-template <class TWindowKind> void WhenUp(std::function<void(TWindowKind&)> action) {
-    QTimer::singleShot(0, [action] {
-        auto* window = qobject_cast<TWindowKind*>(QApplication::activeModalWidget());
-        QVERIFY(window != nullptr);
-        action(*window);
-    });
-}
+// Runs the action on the modal window of that kind once it is up, looking for it every few
+// milliseconds while the call that shows it runs; made before that call. When none comes up
+// within a few seconds, or the action leaves it open (a check that failed returns from it
+// early), the modal window is rejected, so that the test fails at once instead of waiting in
+// the dialog for its timeout; when none came up by the end of the scope, the test fails too.
+template <class TWindowKind> class TWhenUp {
+public:
+    explicit TWhenUp(std::function<void(TWindowKind&)> action) {
+        Timer.setInterval(10);
+        QObject::connect(&Timer, &QTimer::timeout, [this, action, until = QDeadlineTimer(5000)] {
+            auto* window = qobject_cast<TWindowKind*>(QApplication::activeModalWidget());
+            if (window == nullptr && !until.hasExpired()) {
+                return;
+            }
+            Timer.stop();
+            if (window == nullptr) {
+                QTest::qFail("the modal window did not come up", __FILE__, __LINE__);
+            } else {
+                action(*window);
+                if (QApplication::activeModalWidget() != window) {
+                    return;
+                }
+                QTest::qFail("the modal window was left open", __FILE__, __LINE__);
+            }
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->reject();
+            }
+        });
+        Timer.start();
+    }
+    TWhenUp(const TWhenUp&) = delete;
+    TWhenUp& operator=(const TWhenUp&) = delete;
+    ~TWhenUp() {
+        if (Timer.isActive()) {
+            QTest::qFail("the modal window never came up", __FILE__, __LINE__);
+        }
+    }
+
+private:
+    QTimer Timer;
+};
 
 } // namespace
 
@@ -48,7 +82,7 @@ void TestWindowSeams::FileDialogChoosesSeveralFiles() {
 
     QString filterShown;
     QString folderShown;
-    WhenUp<QFileDialog>([&](QFileDialog& up) {
+    const TWhenUp<QFileDialog> answer([&](QFileDialog& up) {
         filterShown = up.selectedNameFilter();
         folderShown = up.directory().absolutePath();
         QCOMPARE(up.fileMode(), QFileDialog::ExistingFiles);
@@ -72,7 +106,7 @@ void TestWindowSeams::FileDialogChoosesSeveralFiles() {
 void TestWindowSeams::FileDialogCancelled() {
     TCurrentFolder here;
     qvui::TFileOpenDialog dialog(nullptr);
-    WhenUp<QFileDialog>([](QFileDialog& up) { up.reject(); });
+    const TWhenUp<QFileDialog> answer([](QFileDialog& up) { up.reject(); });
     QVERIFY(!dialog.Run());
     QVERIFY(dialog.Files().empty());
     QCOMPARE(dialog.FilterIndex(), qvui::AggFilter);
@@ -93,7 +127,7 @@ void TestWindowSeams::Boxes() {
     QString text;
     QStringList buttons;
     int iconShown = -1;
-    WhenUp<QMessageBox>([&](QMessageBox& up) {
+    const TWhenUp<QMessageBox> answer([&](QMessageBox& up) {
         title = up.windowTitle();
         text = up.text();
         iconShown = int(up.icon());
