@@ -1,4 +1,6 @@
-// The edit commands that run through the work folder: replace and add. They work on the open
+// The edit commands on the open archive: replace, add, repack, remove, rename, create and undo.
+// Each rewrite goes through the work folder (the window's road) or straight from the old
+// archive and the WAV files (qvagg's); both write the same archive. They work on the open
 // archive and the WAV list, and report through the archive's event log and message box.
 #pragma once
 
