@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
 #include "platform/BinaryFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Paths.h"
 
 #include <cctype>
@@ -99,10 +100,9 @@ void SyncFolderOf(const std::string& path) {
     if (folder.empty()) {
         folder = ".";
     }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen()) {
+        ::fsync(fd.Get());
     }
 #else
     (void)path;

@@ -4,6 +4,7 @@
 #include "workflows/EditSession.h"
 
 #include "archive/BlockCopier.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FolderHandle.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -11,7 +12,6 @@
 #include "workflows/NameIndex.h"
 
 #include <algorithm>
-#include <unistd.h>
 #include <vector>
 
 namespace qv {
@@ -91,10 +91,7 @@ bool TEditSession::PrepareWorkFolder() {
     if (!ClearWhatARunLeft(folder, names) && (created || names.empty())) {
         // A folder from before that holds files of the user's is used as it is, and what it
         // holds is left alone.
-        const int mark = folder.CreateFile(WorkFolderMark);
-        if (mark >= 0) {
-            ::close(mark);
-        }
+        const TFileDescriptor mark(folder.CreateFile(WorkFolderMark));
     }
     return true;
 }
