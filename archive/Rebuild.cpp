@@ -321,10 +321,13 @@ ECopyResult TAggArchive::WriteEntryData(int i, TBinaryFile& content) {
     if (!OutFile.Write(first.data(), first.size())) {
         return ECopyResult::WriteFailed;
     }
-    const ECopyResult copied = CopyBlocks(content, OutFile, size, [this, i](std::uint8_t* block) {
-        EmbedChunkHeader(block, i);
-        return true;
-    });
+    const ECopyResult copied = CopyBlocks(
+        content, OutFile, size,
+        [this, i](std::uint8_t* block) {
+            EmbedChunkHeader(block, i);
+            return true;
+        },
+        Cancel);
     if (copied != ECopyResult::Done) {
         return copied;
     }
