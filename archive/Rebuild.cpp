@@ -20,15 +20,7 @@ TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
 
 } // namespace
 
-bool TAggArchive::RebuildArchive() {
-    return RewriteFrom(EContentRoad::WorkFolder);
-}
-
-bool TAggArchive::RewriteArchive() {
-    return RewriteFrom(EContentRoad::Direct);
-}
-
-bool TAggArchive::RewriteFrom(EContentRoad road) {
+bool TAggArchive::RebuildArchive(ERoad road) {
     InFile.Close();
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
     // check before the rename sees it).
@@ -41,7 +33,7 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
     }
     // Without a loaded table there is nothing to write the archive from (writing anyway would
     // put an empty archive over a damaged one), and without a work folder nothing to pack.
-    if (!Loaded || (road == EContentRoad::WorkFolder && !WorkFolder.IsOpen())) {
+    if (!Loaded || (road == ERoad::WorkFolder && !WorkFolder.IsOpen())) {
         return false;
     }
     const bool written = WriteNewArchive(road);
@@ -49,7 +41,7 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
     if (!written) {
         return false;
     }
-    if (road == EContentRoad::WorkFolder) {
+    if (road == ERoad::WorkFolder) {
         // Each work file went once it was packed: only the folder is left to remove.
         RemoveWorkFolder();
     } else {
@@ -61,7 +53,7 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
     return true;
 }
 
-bool TAggArchive::WriteNewArchive(EContentRoad road) {
+bool TAggArchive::WriteNewArchive(ERoad road) {
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
         Box.Show(blocker);
         return false;
@@ -86,7 +78,7 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
     const bool fromArchive =
         std::any_of(EntArray.begin(), EntArray.end(),
                     [](const TOCArray& slot) { return slot.Source == EContentSource::Archive; });
-    if (road == EContentRoad::Direct && fromArchive) {
+    if (road == ERoad::Direct && fromArchive) {
         for (const TOCArray& slot : EntArray) {
             stored.push_back(slot.Record.DataOffset);
         }
@@ -119,7 +111,7 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
         if (StopIfCancelled()) {
             return false;
         }
-        const bool packed = road == EContentRoad::WorkFolder
+        const bool packed = road == ERoad::WorkFolder
                                 ? PackWorkFile(i)
                                 : PackFromSource(i, stored[static_cast<std::size_t>(i)]);
         if (!packed) {

@@ -127,7 +127,7 @@ bool RepackArchive(const std::string& archive, TReporting report, const TEditOpt
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
-    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.Road = options.Road;
     return session.RepackArchive();
 }
 
@@ -149,7 +149,7 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
-    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.Road = options.Road;
     session.AddWavFiles(wavFiles);
     if (formatQuestion != nullptr) {
         session.FormatQuestion = formatQuestion;
@@ -243,7 +243,7 @@ bool CreateArchive(const std::string& archive, const std::optional<std::string>&
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(archive);
-    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.Road = options.Road;
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
     return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/Reporting.h"
+#include "archive/Road.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ namespace qvcli {
 
 // How the commands that rewrite an archive write it: straight from the old archive and the WAV
 // files, or through the work folder QVtmp beside it, as the editor does.
-enum class ERoad { Direct, WorkFolder };
+using qv::ERoad;
 
 struct TReporting {
     qv::IEventLog& Log;

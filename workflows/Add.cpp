@@ -74,18 +74,18 @@ bool TEditSession::AddEntry(int line) {
     }
     std::uint32_t size = 0;
     if (DryRun) {
-        if (MeasureContentFile(line, size) != ECopyResult::Done) {
+        if (MeasureContentFile(line, size) != ETakeResult::Done) {
             return false;
         }
         Agg.EventLog().AddLine("Would add " + name);
-    } else if (TakeContent(line, "Adding ", size) != ECopyResult::Done) {
+    } else if (TakeContent(line, "Adding ", size) != ETakeResult::Done) {
         return false;
     }
     TOCArray slot;
     slot.Name = name;
     slot.Record.NameLen = static_cast<std::int32_t>(name.size() + 1);
     slot.Record.DataSize = size;
-    if (!ThroughWorkFolder) {
+    if (Road == ERoad::Direct) {
         slot.Source = EContentSource::Addition;
         slot.ContentFile = Wavs.FilePath(line);
     }

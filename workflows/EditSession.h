@@ -95,9 +95,8 @@ public:
 
     std::string WavDir;  // folder of the WAV files opened last, with a trailing separator
     std::string DirPart; // folder of the path opened last; the work folder is made in it
-    // True: replace, add and repack go through the work folder, as the window works. False:
-    // they write the new archive straight from the old one and the WAV files (qvagg's road).
-    bool ThroughWorkFolder = true;
+    // How replace, add, repack, remove, rename and create write the archive (archive/Road.h).
+    ERoad Road = ERoad::WorkFolder;
     // The clock that stamps added entries; tests may set it.
     std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
     // Asked by replace when files of another format would replace their entries; the default
@@ -105,12 +104,15 @@ public:
     IFormatQuestion* FormatQuestion = &DefaultFormatAnswer;
 
 private:
-    enum class ECopyResult { Done, Skipped, Broken };
+    // What became of a WAV file taken as an entry's new content: taken, left out (reported;
+    // the command goes on), or a copy into the work folder that broke off (the command stops).
+    enum class ETakeResult { Done, Skipped, Broken };
 
-    // Ends a command however it ends: lets go of the archive's lock and of the work folder.
+    // One command from start to end: starts it (no flag of the command before stays) and ends
+    // it however it ends, letting go of the archive's lock and of the work folder.
     class TCommandScope {
     public:
-        explicit TCommandScope(TEditSession& session) : Session(session) {}
+        explicit TCommandScope(TEditSession& session) : Session(session) { Session.StartCommand(); }
         TCommandScope(const TCommandScope&) = delete;
         TCommandScope& operator=(const TCommandScope&) = delete;
         ~TCommandScope() { Session.EndCommand(); }
@@ -163,7 +165,7 @@ private:
     // the first steps of each command that rewrites the archive.
     bool FillWorkFolder();
     // Copies the line's WAV file over TmpDir + its name, logging verb + name and "Done".
-    ECopyResult CopyIntoWorkFile(int line, const std::string& verb, std::uint32_t& size);
+    ETakeResult CopyIntoWorkFile(int line, const std::string& verb, std::uint32_t& size);
     // The rules of a name that an entry is to take: length, a plain file name; reports the
     // first one broken.
     bool CheckNewName(const std::string& name);
@@ -174,8 +176,8 @@ private:
     void TakeBack();
     // The line's WAV file as new content for an entry: copied into the work folder, or on the
     // direct road only checked and measured, to be read when the archive is written.
-    ECopyResult TakeContent(int line, const std::string& verb, std::uint32_t& size);
-    ECopyResult MeasureContentFile(int line, std::uint32_t& size);
+    ETakeResult TakeContent(int line, const std::string& verb, std::uint32_t& size);
+    ETakeResult MeasureContentFile(int line, std::uint32_t& size);
     // Opens a WAV file for reading and tells its size; empty, or the message when it cannot
     // serve as an entry's content.
     static std::string OpenContentFile(TBinaryFile& in, const std::string& source,

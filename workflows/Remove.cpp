@@ -42,7 +42,6 @@ bool TEditSession::RemoveEntriesAt(const std::vector<TEntryPlace>& places) {
 bool TEditSession::RemoveEntriesWhere(bool asked,
                                       const std::function<void(std::vector<bool>&)>& choose) {
     const TCommandScope scope(*this);
-    StartCommand();
     if (!CheckLoaded()) {
         return false;
     }

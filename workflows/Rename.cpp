@@ -9,7 +9,6 @@ bool TEditSession::RenameEntry(const std::string& oldName, const std::string& ne
 
 bool TEditSession::RenameEntryAt(const TEntryPlace& place, const std::string& newName) {
     const TCommandScope scope(*this);
-    StartCommand();
     if (!CheckLoaded() || !CheckRewritable()) {
         return false;
     }
@@ -55,7 +54,7 @@ bool TEditSession::RenameEntryAt(const TEntryPlace& place, const std::string& ne
     }
     log.AddLine("Renaming " + oldName + " to " + newName);
     // On the work-folder road the entry's work file takes the new name too.
-    if (ThroughWorkFolder && !Agg.WorkFolder.Rename(oldName, newName)) {
+    if (Road == ERoad::WorkFolder && !Agg.WorkFolder.Rename(oldName, newName)) {
         Report("Unable to create " + newName);
         TakeBack();
         return false;

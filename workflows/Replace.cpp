@@ -61,16 +61,16 @@ bool TEditSession::ReplaceEntry(int line) {
     }
     std::uint32_t size = 0;
     if (DryRun) {
-        if (MeasureContentFile(line, size) != ECopyResult::Done) {
+        if (MeasureContentFile(line, size) != ETakeResult::Done) {
             return false;
         }
         Agg.EventLog().AddLine("Would replace " + name);
-    } else if (TakeContent(line, "Replacing ", size) != ECopyResult::Done) {
+    } else if (TakeContent(line, "Replacing ", size) != ETakeResult::Done) {
         return false;
     }
     TOCArray& entry = Agg.EntArray[static_cast<std::size_t>(slot)];
     entry.Record.DataSize = size;
-    if (!ThroughWorkFolder) {
+    if (Road == ERoad::Direct) {
         entry.Source = EContentSource::Replacement;
         entry.ContentFile = Wavs.FilePath(line);
     }

@@ -174,7 +174,7 @@ bool TEditSession::ExtractAllToWorkFolder() {
     return false;
 }
 
-TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
+TEditSession::ETakeResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
                                                          std::uint32_t& size) {
     const std::string name = Wavs.Text(line);
     const std::string source = Wavs.FilePath(line);
@@ -184,7 +184,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     std::int64_t length = 0;
     if (const std::string problem = OpenContentFile(in, source, length); !problem.empty()) {
         Report(problem);
-        return ECopyResult::Skipped;
+        return ETakeResult::Skipped;
     }
     // Whatever stands in the work folder under the name (the extracted entry, or a file or link
     // left there before) goes, and the copy gets a new file of its own: nothing is written
@@ -196,7 +196,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     if (!out.Adopt(folder.CreateFile(name), true)) {
         in.Close();
         Report("Unable to create " + name);
-        return ECopyResult::Skipped;
+        return ETakeResult::Skipped;
     }
     Agg.EventLog().AddLine(verb + name);
     size = static_cast<std::uint32_t>(length);
@@ -208,22 +208,22 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         folder.Remove(name);
         Broken = true;
         Report(message);
-        return ECopyResult::Broken;
+        return ETakeResult::Broken;
     };
     switch (CopyBlocks(in, out, size, {}, Agg.CancelFlag())) {
-    case qv::ECopyResult::Cancelled:
+    case ECopyResult::Cancelled:
         in.Close();
         out.Close();
         folder.Remove(name);
         Broken = true;
         Reported = true;
         Agg.StopIfCancelled();
-        return ECopyResult::Broken;
-    case qv::ECopyResult::ReadFailed:
+        return ETakeResult::Broken;
+    case ECopyResult::ReadFailed:
         return broken("Cannot read " + source);
-    case qv::ECopyResult::WriteFailed:
+    case ECopyResult::WriteFailed:
         return broken("Cannot write " + work);
-    case qv::ECopyResult::Done:
+    case ECopyResult::Done:
         break;
     }
     in.Close();
@@ -231,7 +231,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         return broken("Cannot write " + work);
     }
     Agg.EventLog().AddLine("Done");
-    return ECopyResult::Done;
+    return ETakeResult::Done;
 }
 
 } // namespace qv

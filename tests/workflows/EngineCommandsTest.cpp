@@ -40,7 +40,7 @@ class EngineCommands : public TEditHarness, public ::testing::TestWithParam<bool
 protected:
     EngineCommands() {
         Open(ThreeEntries());
-        Session.ThroughWorkFolder = GetParam();
+        Session.Road = GetParam() ? qv::ERoad::WorkFolder : qv::ERoad::Direct;
         Archive.KeepBackup = true;
     }
     // The command left nothing behind: no work folder, no temporary file.
@@ -159,7 +159,7 @@ TEST_P(EngineCommands, CancelWhileAnEntryIsCopiedStopsTheCopy) {
         TArchiveBuilder builder = ThreeEntries();
         builder.Entries[2].Content = PatternBytes(700000, 3);
         const TBytes before = h.Open(builder).Bytes;
-        h.Session.ThroughWorkFolder = GetParam();
+        h.Session.Road = GetParam() ? qv::ERoad::WorkFolder : qv::ERoad::Direct;
         qv::TCancelFlag cancel;
         h.Archive.SetCancelFlag(&cancel);
         h.Log.OnLine = [&](const std::string& logged) {

@@ -110,7 +110,7 @@ public:
         EXPECT_TRUE(Archive.OpenArchive(ArchivePath));
         EXPECT_EQ(Box.Texts, TStrings{});
         Session.DirPart = qv::FolderOf(ArchivePath);
-        Session.ThroughWorkFolder = throughWorkFolder;
+        Session.Road = throughWorkFolder ? qv::ERoad::WorkFolder : qv::ERoad::Direct;
         Session.Clock = [] { return std::time_t{1600000000}; };
     }
 
