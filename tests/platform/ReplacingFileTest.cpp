@@ -127,35 +127,36 @@ TEST_P(ReplacingFile, ReplacesWhatMayBeReplacedAndNothingElse) {
     EXPECT_EQ(fs::is_symlink(target), c.FollowLinks);
 }
 
-// A commit that stops before the rename, or a replacement dropped, leaves the target as it was
-// and removes the temporary file; the new file gets the old one's mode only when complete.
-TEST_P(ReplacingFile, StoppedOrDroppedLeavesTheTarget) {
-    const TTargetCase& c = GetParam();
-    if (!c.Begins) {
-        GTEST_SKIP() << "refused at Begin";
-    }
-    for (const bool stop : {true, false}) {
-        TTempFolder folder;
-        const std::string target = folder.File("target");
-        c.Make(folder, target);
-        const auto before = Listing(folder);
-        qv::TBinaryFile out;
-        {
-            qv::TReplacingFile file(out);
-            ASSERT_TRUE(file.Begin(target, c.FollowLinks));
-            ASSERT_TRUE(out.Write(New.data(), New.size()));
-            if (stop) {
-                file.CheckBeforeRename = [] { return false; };
-                EXPECT_FALSE(file.Commit());
-                EXPECT_TRUE(file.StoppedBeforeRename());
-            }
-        }
-        EXPECT_EQ(Listing(folder), before) << (stop ? "stopped" : "dropped");
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Targets, ReplacingFile, ::testing::ValuesIn(TargetCases),
                          [](const auto& test) { return std::string(test.param.Label); });
+
+// A commit that stops before the rename, or a replacement dropped, leaves the target as it was
+// and removes the temporary file: on every target that Begin takes.
+TEST(ReplacingFileStop, StoppedOrDroppedLeavesTheTarget) {
+    for (const TTargetCase& c : TargetCases) {
+        if (!c.Begins) {
+            continue;
+        }
+        for (const bool stop : {true, false}) {
+            TTempFolder folder;
+            const std::string target = folder.File("target");
+            c.Make(folder, target);
+            const auto before = Listing(folder);
+            qv::TBinaryFile out;
+            {
+                qv::TReplacingFile file(out);
+                ASSERT_TRUE(file.Begin(target, c.FollowLinks)) << c.Label;
+                ASSERT_TRUE(out.Write(New.data(), New.size()));
+                if (stop) {
+                    file.CheckBeforeRename = [] { return false; };
+                    EXPECT_FALSE(file.Commit()) << c.Label;
+                    EXPECT_TRUE(file.StoppedBeforeRename()) << c.Label;
+                }
+            }
+            EXPECT_EQ(Listing(folder), before) << c.Label << (stop ? " stopped" : " dropped");
+        }
+    }
+}
 
 TEST(ReplacingFileMode, NewFileIsPrivateUntilCommittedThenTakesTheOldMode) {
     TTempFolder folder;
