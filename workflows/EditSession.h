@@ -152,8 +152,12 @@ private:
     bool RemoveEntriesWhere(bool asked, const std::function<void(std::vector<bool>&)>& choose);
     // Indexes the AGG-list lines for the command's FindAggLine calls.
     void IndexAggLines();
-    // True when an entry after slot, which holds name, holds it too.
-    bool HoldsTwice(const std::string& name, int slot) const;
+    // The slot of the one entry of name; -1 when there is none ("... is not found in agg file")
+    // or more than one ("Duplicate entry ").
+    int SoleEntryOf(const std::string& name);
+    // Shows name + " is already in agg file" when an entry other than slot bears name, case
+    // ignored (slot itself: only the very name).
+    bool CheckNameFree(const std::string& name, int slot);
     // The first entry whose work file another entry would share; empty when there is none.
     std::string SharedWorkFileEntry();
     // True when the name would land on the work file of an entry in the table.

@@ -26,10 +26,20 @@ int TEditSession::FindAggLine(const std::string& name) const {
     return -1;
 }
 
-bool TEditSession::HoldsTwice(const std::string& name, int slot) const {
+int TEditSession::SoleEntryOf(const std::string& name) {
+    const int slot = FindAggLine(name);
     const std::vector<TOCArray>& slots = Agg.EntArray;
-    return std::any_of(slots.begin() + std::min<std::ptrdiff_t>(slot + 1, std::ssize(slots)),
-                       slots.end(), [&](const TOCArray& other) { return other.Name == name; });
+    if (slot < 0 || slot >= std::ssize(slots)) {
+        Report(name + " is not found in agg file");
+        return -1;
+    }
+    // Which of two entries of the name is meant only their places can tell.
+    if (std::any_of(slots.begin() + slot + 1, slots.end(),
+                    [&](const TOCArray& other) { return other.Name == name; })) {
+        Report("Duplicate entry " + name);
+        return -1;
+    }
+    return slot;
 }
 
 } // namespace qv

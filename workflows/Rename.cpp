@@ -13,33 +13,9 @@ bool TEditSession::RenameEntryAt(const TEntryPlace& place, const std::string& ne
         return false;
     }
     const std::string& oldName = place.Name;
-    int line = place.Slot;
-    if (line < 0) {
-        line = FindAggLine(oldName);
-        if (line < 0 || line >= static_cast<int>(Agg.EntArray.size())) {
-            Report(oldName + " is not found in agg file");
-            return false;
-        }
-        // Which of two entries of one name is meant only their place can tell.
-        if (HoldsTwice(oldName, line)) {
-            Report("Duplicate entry " + oldName);
-            return false;
-        }
-    } else if (!CheckPlace(place)) {
+    const int line = place.Slot < 0 ? SoleEntryOf(oldName) : CheckPlace(place) ? place.Slot : -1;
+    if (line < 0 || !CheckNewName(newName) || !CheckNameFree(newName, line)) {
         return false;
-    }
-    if (!CheckNewName(newName)) {
-        return false;
-    }
-    // Another entry of the same name, case ignored, would share its work file (and confuse a
-    // game on a file system that ignores case); the entry itself may change its case.
-    const std::string folded = FoldCase(newName);
-    for (std::size_t i = 0; i < Agg.EntArray.size(); ++i) {
-        const std::string& other = Agg.EntArray[i].Name;
-        if ((static_cast<int>(i) != line && FoldCase(other) == folded) || other == newName) {
-            Report(newName + " is already in agg file");
-            return false;
-        }
     }
     IEventLog& log = Agg.EventLog();
     if (DryRun) {
@@ -67,6 +43,20 @@ bool TEditSession::RenameEntryAt(const TEntryPlace& place, const std::string& ne
         RefillAggLines();
     }
     return !Reported;
+}
+
+bool TEditSession::CheckNameFree(const std::string& name, int slot) {
+    // Another entry of the same name, case ignored, would share its work file (and confuse a
+    // game on a file system that ignores case); the entry itself may change its case.
+    const std::string folded = FoldCase(name);
+    for (std::size_t i = 0; i < Agg.EntArray.size(); ++i) {
+        const std::string& other = Agg.EntArray[i].Name;
+        if ((static_cast<int>(i) != slot && FoldCase(other) == folded) || other == name) {
+            Report(name + " is already in agg file");
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TEditSession::CheckPlace(const TEntryPlace& place) {

@@ -49,14 +49,8 @@ bool TEditSession::Replace() {
 
 bool TEditSession::ReplaceEntry(int line) {
     const std::string name = Wavs.Text(line);
-    const int slot = FindAggLine(name);
-    if (slot < 0 || slot >= static_cast<int>(Agg.EntArray.size())) {
-        Report(name + " is not found in agg file");
-        return false;
-    }
-    // Which of two entries of the name would take the file is nobody's guess.
-    if (HoldsTwice(name, slot)) {
-        Report("Duplicate entry " + name);
+    const int slot = SoleEntryOf(name);
+    if (slot < 0) {
         return false;
     }
     std::uint32_t size = 0;
