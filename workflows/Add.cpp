@@ -22,23 +22,7 @@ bool TEditSession::AddSelectedWavs() {
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));
-    for (int i = 0; i < Wavs.Count(); ++i) {
-        if (!Wavs.Selected(i)) {
-            continue;
-        }
-        if (StopIfCancelled()) {
-            return false;
-        }
-        AddEntry(i);
-        if (Broken) {
-            ForgetNames();
-            AbandonCommand();
-            return false;
-        }
-    }
-    ForgetNames();
-    if (DryRun) {
-        TakeBack();
+    if (!TakeSelectedWavs({}, [this](int line) { AddEntry(line); })) {
         return !Reported;
     }
     MergeNewEntries(oldCount);

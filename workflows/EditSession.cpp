@@ -259,6 +259,30 @@ TEditSession::ETakeResult TEditSession::MeasureContentFile(int line, std::uint32
     return ETakeResult::Done;
 }
 
+bool TEditSession::TakeSelectedWavs(const std::vector<bool>& refused,
+                                    const std::function<void(int)>& take) {
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (!Wavs.Selected(i) || (!refused.empty() && refused[static_cast<std::size_t>(i)])) {
+            continue;
+        }
+        if (StopIfCancelled()) {
+            return false;
+        }
+        take(i);
+        if (Broken) {
+            ForgetNames();
+            AbandonCommand();
+            return false;
+        }
+    }
+    ForgetNames();
+    if (DryRun) {
+        TakeBack();
+        return false;
+    }
+    return true;
+}
+
 bool TEditSession::RebuildOrReload() {
     if (Agg.RebuildArchive(Road)) {
         return true;

@@ -190,6 +190,10 @@ private:
     // and, on the work-folder road, every entry extracted into the work folder.
     bool PrepareRewrite();
     bool RebuildOrReload();
+    // Takes each selected WAV line that refused (when given) does not mark, in WAV-list order.
+    // False when the command ends there: cancelled or a copy broken off (both reported, the
+    // table read anew), or a dry run, which has then logged all it would do.
+    bool TakeSelectedWavs(const std::vector<bool>& refused, const std::function<void(int)>& take);
     // Adds the selected WAV files to the table and the work folder, merges and rebuilds.
     bool AddSelectedWavs();
     // Line i of the AGG list names slot i again, every line selected.

@@ -24,23 +24,7 @@ bool TEditSession::Replace() {
     if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
-    for (int i = 0; i < Wavs.Count(); ++i) {
-        if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
-            continue;
-        }
-        if (StopIfCancelled()) {
-            return false;
-        }
-        ReplaceEntry(i);
-        if (Broken) {
-            ForgetNames();
-            AbandonCommand();
-            return false;
-        }
-    }
-    ForgetNames();
-    if (DryRun) {
-        TakeBack();
+    if (!TakeSelectedWavs(refused, [this](int line) { ReplaceEntry(line); })) {
         return !Reported;
     }
     RebuildOrReload();
