@@ -91,9 +91,9 @@ QFont WindowFont() {
 }
 
 // Turns the window away from input for the time of a command.
-class TCommandScope {
+class TBusyWindow {
 public:
-    TCommandScope(TForm1& form, qvui::TCommandInputGuard& guard, int& depth, int expectedLines)
+    TBusyWindow(TForm1& form, qvui::TCommandInputGuard& guard, int& depth, int expectedLines)
         : Form(form), Guard(guard), Depth(depth) {
         if (Depth++ == 0) {
             Focus = QApplication::focusWidget();
@@ -103,7 +103,7 @@ public:
             Form.AggDetails().Stop(); // the archive may change under it
         }
     }
-    ~TCommandScope() {
+    ~TBusyWindow() {
         if (--Depth == 0) {
             Form.AggLines().Selection().DropHidden();
             Form.WavLines().Selection().DropHidden();
@@ -117,8 +117,8 @@ public:
             }
         }
     }
-    TCommandScope(const TCommandScope&) = delete;
-    TCommandScope& operator=(const TCommandScope&) = delete;
+    TBusyWindow(const TBusyWindow&) = delete;
+    TBusyWindow& operator=(const TBusyWindow&) = delete;
 
 private:
     TForm1& Form;
@@ -372,7 +372,7 @@ void TForm1::RunCommand(const std::function<void()>& handler, int expectedLines)
         return; // input that slipped past the guard starts nothing while work runs
     }
     {
-        TCommandScope scope(*this, *InputGuard, CommandDepth, expectedLines);
+        TBusyWindow scope(*this, *InputGuard, CommandDepth, expectedLines);
         try {
             handler();
         } catch (const std::exception& failure) {
