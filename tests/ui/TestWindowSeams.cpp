@@ -35,8 +35,11 @@ namespace {
 template <class TWindowKind> class TWhenUp {
 public:
     explicit TWhenUp(std::function<void(TWindowKind&)> action) {
-        Timer.setInterval(10);
+        // The first look as soon as the call that shows it runs its event loop, then every
+        // few milliseconds.
+        Timer.setInterval(0);
         QObject::connect(&Timer, &QTimer::timeout, [this, action, until = QDeadlineTimer(5000)] {
+            Timer.setInterval(10);
             auto* window = qobject_cast<TWindowKind*>(QApplication::activeModalWidget());
             if (window == nullptr && !until.hasExpired()) {
                 return;
@@ -88,7 +91,9 @@ void TestWindowSeams::FileDialogChoosesSeveralFiles() {
         QCOMPARE(up.fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(up.nameFilters(), QStringList({"Aggregate file (*.agg)", "wav file (*.wav)"}));
         up.selectFile("\"a.wav\" \"b.wav\"");
-        static_cast<QDialog&>(up).accept(); // as the Open button does
+        // As the Open button does. The dialog lists the folder on a thread of its own and takes
+        // only names it has listed: under load that may take a moment.
+        QTRY_VERIFY_WITH_TIMEOUT((static_cast<QDialog&>(up).accept(), !up.isVisible()), 5000);
     });
     QVERIFY(dialog.Run());
 
