@@ -42,6 +42,25 @@ void TestFastRewrite::cleanup() {
     window->EditCommands().FastRewrite1->setChecked(false);
 }
 
+namespace {
+
+// Selects the AGG-list line alone and removes it (answering yes) or renames it to newName.
+void RemoveOrRename(TWindow& window, int line, const QString& command, const std::string& newName) {
+    const QModelIndex index = window->AggListBox->model()->index(line, 0);
+    window->AggListBox->setCurrentIndex(index);
+    window->AggListBox->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+    if (command == "remove") {
+        window.Questions->Answers = {true};
+        window->EditCommands().Remove1->trigger();
+    } else {
+        window.Names->Answers = {newName};
+        window->EditCommands().Rename1->trigger();
+    }
+}
+
+} // namespace
+
 TestFastRewrite::TRun TestFastRewrite::RunCommand(const QString& command, bool fast) {
     TCurrentFolder here;
     qvtest::TTempFolder folder;
@@ -71,17 +90,7 @@ TestFastRewrite::TRun TestFastRewrite::RunCommand(const QString& command, bool f
     } else if (command == "add") {
         window->NewBtn->click();
     } else {
-        const QModelIndex line = window->AggListBox->model()->index(1, 0);
-        window->AggListBox->setCurrentIndex(line);
-        window->AggListBox->selectionModel()->select(line, QItemSelectionModel::ClearAndSelect |
-                                                               QItemSelectionModel::Rows);
-        if (command == "remove") {
-            window.Questions->Answers = {true};
-            window->EditCommands().Remove1->trigger();
-        } else {
-            window.Names->Answers = {std::string("bee.wav")};
-            window->EditCommands().Rename1->trigger();
-        }
+        RemoveOrRename(window, 1, command, "bee.wav");
     }
     window->EventLog().LineAdded = nullptr;
     run.Archive = ReadBytes(folder.File("s.agg"));
@@ -146,17 +155,7 @@ void TestFastRewrite::ANameHeldTwiceTakesTheSelectedLine() {
     window->show();
     window->EditCommands().FastRewrite1->setChecked(true);
     window.Open({folder.File("s.agg")}, qvui::AggFilter);
-    const QModelIndex line = window->AggListBox->model()->index(2, 0);
-    window->AggListBox->setCurrentIndex(line);
-    window->AggListBox->selectionModel()->select(line, QItemSelectionModel::ClearAndSelect |
-                                                           QItemSelectionModel::Rows);
-    if (command == "remove") {
-        window.Questions->Answers = {true};
-        window->EditCommands().Remove1->trigger();
-    } else {
-        window.Names->Answers = {std::string("c.wav")};
-        window->EditCommands().Rename1->trigger();
-    }
+    RemoveOrRename(window, 2, command, "c.wav");
     QCOMPARE(window.Messages->Texts, std::vector<std::string>{});
     QStringList entries;
     for (const qvtest::TStoredEntry& entry :
