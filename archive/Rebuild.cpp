@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -22,6 +23,8 @@ TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
 
 bool TAggArchive::RebuildArchive(ERoad road) {
     InFile.Close();
+    // SameEntries speaks for this rewrite only.
+    const bool changes = !std::exchange(SameEntries, false);
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
     // check before the rename sees it).
     std::optional<TCommandLock> lock;
@@ -36,7 +39,7 @@ bool TAggArchive::RebuildArchive(ERoad road) {
     if (!Loaded || (road == ERoad::WorkFolder && !WorkFolder.IsOpen())) {
         return false;
     }
-    const bool written = WriteNewArchive(road);
+    const bool written = WriteNewArchive(road, changes);
     InFile.Close();
     if (!written) {
         return false;
@@ -48,12 +51,13 @@ bool TAggArchive::RebuildArchive(ERoad road) {
         for (TOCArray& slot : EntArray) {
             slot.Source = EContentSource::Archive;
             slot.ContentFile.clear();
+            slot.ContentBytes.reset();
         }
     }
     return true;
 }
 
-bool TAggArchive::WriteNewArchive(ERoad road) {
+bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
         Box.Show(blocker);
         return false;
@@ -122,14 +126,22 @@ bool TAggArchive::WriteNewArchive(ERoad road) {
     if (StopIfCancelled()) {
         return false;
     }
-    // The archive that is replaced keeps a second name, which becomes its backup once the new
-    // archive is in place; a commit that fails drops it, so an older backup stays.
+    // The backup rule (platform/Backup.h): the archive that is replaced keeps a pending name,
+    // which becomes its backup once the new archive is in place; without a backup, the old
+    // backup is set aside and goes then. A rewrite that changes no entry leaves the backup as
+    // it is: it still holds the archive before the last change. A commit that fails undoes
+    // either step, so the backup stays as it was.
     std::string backupLink;
-    if (KeepBackup && FileExists(AggFileName)) {
-        backupLink = LinkForBackup(AggFileName);
-        if (backupLink.empty()) {
-            Box.Show("Cannot create " + BackupPathOf(AggFileName));
-            return false;
+    std::string backupAside;
+    if (changes && FileExists(AggFileName)) {
+        if (KeepBackup) {
+            backupLink = LinkForBackup(AggFileName);
+            if (backupLink.empty()) {
+                Box.Show("Cannot create " + BackupPathOf(AggFileName));
+                return false;
+            }
+        } else {
+            backupAside = SetBackupAside(AggFileName);
         }
     }
     // Another program's write meanwhile is not overwritten from a stale table.
@@ -138,12 +150,18 @@ bool TAggArchive::WriteNewArchive(ERoad road) {
         if (!backupLink.empty()) {
             DeleteFile(backupLink);
         }
+        if (!backupAside.empty()) {
+            PutBackBackupSetAside(backupAside, AggFileName);
+        }
         Box.Show((out.StoppedBeforeRename() ? "Archive changed on disk " : "Cannot write ") +
                  AggFileName);
         return false;
     }
     if (!backupLink.empty() && !PutBackupInPlace(backupLink, AggFileName)) {
         Box.Show("Cannot create " + BackupPathOf(AggFileName));
+    }
+    if (!backupAside.empty()) {
+        DropBackupSetAside(backupAside);
     }
     LoadStamp = StampOf(AggFileName);
     return true;
@@ -177,7 +195,7 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
     } else {
         source = slot.ContentFile;
         TBinaryFile file;
-        if (!file.OpenRead(source)) {
+        if (slot.ContentBytes ? !file.OpenMemoryRead(*slot.ContentBytes) : !file.OpenRead(source)) {
             Box.Show("Cannot open " + source);
             return false;
         }

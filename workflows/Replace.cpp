@@ -9,6 +9,8 @@ bool TEditSession::Replace() {
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.", true)) {
         return false;
     }
+    // Where files may be converted, a sound file goes by its entry's WAV name.
+    SoundNamesAsWav = FormatQuestion->OffersConversion();
     // The lines stay as they are while the command runs: their names are looked up by hash.
     IndexAggLines();
     // Which of two files of one name would be packed is nobody's guess.
@@ -24,21 +26,36 @@ bool TEditSession::Replace() {
     if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
-    if (!TakeSelectedWavs(refused, [this](int line) { ReplaceEntry(line); })) {
+    int replaced = 0;
+    if (!TakeSelectedWavs(
+            refused, [this, &replaced](int line) { replaced += ReplaceEntry(line) ? 1 : 0; })) {
         return !Reported;
     }
+    Agg.SameEntries = replaced == 0;
     RebuildOrReload();
     return !Reported;
 }
 
 bool TEditSession::ReplaceEntry(int line) {
-    const std::string name = Wavs.Text(line);
+    const std::string name = EntryNameOf(line);
     const int slot = SoleEntryOf(name);
     if (slot < 0) {
         return false;
     }
     std::uint32_t size = 0;
-    if (DryRun) {
+    std::shared_ptr<const std::vector<std::uint8_t>> converted;
+    const auto index = static_cast<std::size_t>(line);
+    const std::optional<TTargetFormat> target =
+        index < ConvertTo.size() ? ConvertTo[index] : std::nullopt;
+    if (target) {
+        if (TakeConvertedContent(line, "Replacing ", *target, size, converted) !=
+            ETakeResult::Done) {
+            return false;
+        }
+        if (DryRun) {
+            Agg.EventLog().AddLine("Would replace " + name);
+        }
+    } else if (DryRun) {
         if (MeasureContentFile(line, size) != ETakeResult::Done) {
             return false;
         }
@@ -51,6 +68,7 @@ bool TEditSession::ReplaceEntry(int line) {
     if (Road == ERoad::Direct) {
         entry.Source = EContentSource::Replacement;
         entry.ContentFile = Wavs.FilePath(line);
+        entry.ContentBytes = std::move(converted);
     }
     return true;
 }

@@ -176,7 +176,7 @@ bool TEditSession::ExtractAllToWorkFolder() {
 
 TEditSession::ETakeResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
                                                          std::uint32_t& size) {
-    const std::string name = Wavs.Text(line);
+    const std::string name = EntryNameOf(line);
     const std::string source = Wavs.FilePath(line);
     const std::string work = Agg.TmpDir + name;
     TBinaryFile& in = Agg.InFile;
@@ -186,14 +186,7 @@ TEditSession::ETakeResult TEditSession::CopyIntoWorkFile(int line, const std::st
         Report(problem);
         return ETakeResult::Skipped;
     }
-    // Whatever stands in the work folder under the name (the extracted entry, or a file or link
-    // left there before) goes, and the copy gets a new file of its own: nothing is written
-    // through a link or into a file with other names.
-    const TFolderHandle& folder = Agg.WorkFolder;
-    if (folder.Exists(name)) {
-        folder.Remove(name);
-    }
-    if (!out.Adopt(folder.CreateFile(name), true)) {
+    if (!CreateWorkFile(name)) {
         in.Close();
         Report("Unable to create " + name);
         return ETakeResult::Skipped;
@@ -205,30 +198,63 @@ TEditSession::ETakeResult TEditSession::CopyIntoWorkFile(int line, const std::st
     const auto broken = [&](const std::string& message) {
         in.Close();
         out.Close();
-        folder.Remove(name);
+        Agg.WorkFolder.Remove(name);
         Broken = true;
         Report(message);
         return ETakeResult::Broken;
     };
     switch (CopyBlocks(in, out, size, {}, Agg.CancelFlag())) {
-    case ECopyResult::Cancelled:
+    case qv::ECopyResult::Cancelled:
         in.Close();
         out.Close();
-        folder.Remove(name);
+        Agg.WorkFolder.Remove(name);
         Broken = true;
         Reported = true;
         Agg.StopIfCancelled();
         return ETakeResult::Broken;
-    case ECopyResult::ReadFailed:
+    case qv::ECopyResult::ReadFailed:
         return broken("Cannot read " + source);
-    case ECopyResult::WriteFailed:
+    case qv::ECopyResult::WriteFailed:
         return broken("Cannot write " + work);
-    case ECopyResult::Done:
+    case qv::ECopyResult::Done:
         break;
     }
     in.Close();
     if (!out.Close()) {
         return broken("Cannot write " + work);
+    }
+    Agg.EventLog().AddLine("Done");
+    return ETakeResult::Done;
+}
+
+bool TEditSession::CreateWorkFile(const std::string& name) {
+    const std::string work = Agg.TmpDir + name;
+    TBinaryFile& out = Agg.OutFile;
+    // Whatever stands in the work folder under the name (the extracted entry, or a file or link
+    // left there before) goes, and the copy gets a new file of its own: nothing is written
+    // through a link or into a file with other names.
+    const TFolderHandle& folder = Agg.WorkFolder;
+    if (folder.Exists(name)) {
+        folder.Remove(name);
+    }
+    return out.Adopt(folder.CreateFile(name), true);
+}
+
+TEditSession::ETakeResult TEditSession::WriteWorkFile(const std::string& name,
+                                                      const std::vector<std::uint8_t>& bytes,
+                                                      const std::string& verb) {
+    if (!CreateWorkFile(name)) {
+        Report("Unable to create " + name);
+        return ETakeResult::Skipped;
+    }
+    Agg.EventLog().AddLine(verb + name);
+    const std::string work = Agg.TmpDir + name;
+    if (!Agg.OutFile.Write(bytes.data(), bytes.size()) || !Agg.OutFile.Close()) {
+        Agg.OutFile.Close();
+        Agg.WorkFolder.Remove(name);
+        Broken = true;
+        Report("Cannot write " + work);
+        return ETakeResult::Broken;
     }
     Agg.EventLog().AddLine("Done");
     return ETakeResult::Done;

@@ -63,53 +63,83 @@ TEST(Backup, SwapWithoutABackupChangesNothing) {
     EXPECT_FALSE(qv::HasBackup(archive));
 }
 
-// What stands beside the archive when the clean-up runs, and whether it stays.
+// What stands beside the archive when the next command settles its backup, and what is left.
 struct TLeftCase {
     const char* Label;
-    const char* Name;
-    // Makes it at path; the archive is at archive.
-    std::function<void(const std::string& path, const std::string& archive)> Make;
-    bool Stays;
+    // Makes it beside archive (holding Old); the path of the name it leaves to be settled.
+    std::function<std::string(const TTempFolder& temp, const std::string& archive)> Make;
+    bool NameStays;
+    const TBytes* Backup; // what x.agg.bak holds afterwards; null: there is none
 };
 
 void PrintTo(const TLeftCase& c, std::ostream* out) {
     *out << c.Label;
 }
 
-void Plain(const std::string& path, const std::string&) {
-    WriteBytes(path, Old);
+// A pending name of the archive as a change that keeps a backup makes it, replaced by what
+// replace makes there.
+std::string PendingInsteadBy(const std::string& archive,
+                             const std::function<void(const std::string&)>& replace) {
+    const std::string link = qv::LinkForBackup(archive);
+    EXPECT_FALSE(link.empty());
+    fs::remove(link);
+    replace(link);
+    return link;
 }
 
 const TLeftCase LeftCases[] = {
-    {"LeftByAKilledBackup", "x.agg.bak.qvnew-1", Plain, false},
-    {"SecondNameOfTheArchive", "x.agg.bak.qvnew-2",
-     [](const std::string& path, const std::string& archive) {
-         fs::create_hard_link(archive, path);
+    {"ChangeThatNeverHappened",
+     [](const TTempFolder&, const std::string& archive) { return qv::LinkForBackup(archive); },
+     false, nullptr},
+    {"ChangeThatHappened",
+     [](const TTempFolder&, const std::string& archive) {
+         const std::string link = qv::LinkForBackup(archive);
+         ReplaceByRename(archive, New);
+         return link;
      },
-     false},
-    {"LinkNamedLikeOne", "x.agg.bak.qvnew-3",
-     [](const std::string& path, const std::string& archive) { fs::create_symlink(archive, path); },
-     true},
-    {"FolderNamedLikeOne", "x.agg.bak.qvnew-4",
-     [](const std::string& path, const std::string&) { fs::create_directory(path); }, true},
-    {"TheBackupItself", "x.agg.bak", Plain, true},
-    {"OfAnotherArchive", "y.agg.bak.qvnew-1", Plain, true},
+     false, &Old},
+    {"LinkAtAPendingName",
+     [](const TTempFolder&, const std::string& archive) {
+         return PendingInsteadBy(archive,
+                                 [&](const std::string& at) { fs::create_symlink(archive, at); });
+     },
+     true, nullptr},
+    {"FolderAtAPendingName",
+     [](const TTempFolder&, const std::string& archive) {
+         return PendingInsteadBy(archive, [](const std::string& at) { fs::create_directory(at); });
+     },
+     true, nullptr},
+    {"PendingNameOfAnotherArchive",
+     [](const TTempFolder& temp, const std::string&) {
+         WriteBytes(temp.File("y.agg"), Old);
+         return qv::LinkForBackup(temp.File("y.agg"));
+     },
+     true, nullptr},
 };
 
-class StaleBackupLinks : public ::testing::TestWithParam<TLeftCase> {};
+class SettledBackup : public ::testing::TestWithParam<TLeftCase> {};
 
-TEST_P(StaleBackupLinks, GoWhenNobodyHoldsThem) {
+TEST_P(SettledBackup, KeepsTheRule) {
     const TLeftCase& c = GetParam();
     TTempFolder temp;
     const std::string archive = temp.File("x.agg");
-    WriteBytes(archive, New);
-    c.Make(temp.File(c.Name), archive);
-    qv::RemoveStaleBackupLinks(archive);
-    EXPECT_EQ(fs::exists(fs::symlink_status(temp.File(c.Name))), c.Stays);
-    EXPECT_EQ(ReadBytes(archive), New);
+    WriteBytes(archive, Old);
+    const std::string left = c.Make(temp, archive);
+    ASSERT_FALSE(left.empty());
+    const TBytes now = ReadBytes(archive);
+    qv::TArchiveLock lock;
+    ASSERT_EQ(lock.Acquire(archive, qv::ELockMode::Exclusive), qv::ELockResult::Locked);
+    qv::SettleBackup(archive);
+    EXPECT_EQ(fs::exists(fs::symlink_status(left)), c.NameStays);
+    EXPECT_EQ(ReadBytes(archive), now);
+    if (c.Backup == nullptr) {
+        EXPECT_FALSE(fs::exists(archive + ".bak"));
+    } else {
+        EXPECT_EQ(ReadBytes(archive + ".bak"), *c.Backup);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Left, StaleBackupLinks, ::testing::ValuesIn(LeftCases),
+INSTANTIATE_TEST_SUITE_P(Left, SettledBackup, ::testing::ValuesIn(LeftCases),
                          [](const auto& test) { return std::string(test.param.Label); });
 
 // A command that replaced the archive keeps a second name of the old file, which it holds

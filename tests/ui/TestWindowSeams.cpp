@@ -89,7 +89,8 @@ void TestWindowSeams::FileDialogChoosesSeveralFiles() {
         filterShown = up.selectedNameFilter();
         folderShown = up.directory().absolutePath();
         QCOMPARE(up.fileMode(), QFileDialog::ExistingFiles);
-        QCOMPARE(up.nameFilters(), QStringList({"Aggregate file (*.agg)", "wav file (*.wav)"}));
+        QCOMPARE(up.nameFilters(), QStringList({"Aggregate file (*.agg)", "wav file (*.wav)",
+                                                "Sound files (*.flac *.ogg *.oga *.opus *.mp3)"}));
         up.selectFile("\"a.wav\" \"b.wav\"");
         // As the Open button does. The dialog lists the folder on a thread of its own and takes
         // only names it has listed: under load that may take a moment.

@@ -125,10 +125,10 @@ TEST_P(EngineCommands, UndoPutsTheBackupBackAndRedoes) {
     ASSERT_TRUE(Session.UndoLastChange());
     EXPECT_EQ(Kept(ArchivePath), (std::vector<TKept>{B, C}));
 
-    // A backup that is no archive is not put in place.
+    // A file at the backup's name that no change of this program left is not put in place.
     WriteBytes(ArchivePath + ".bak", PatternBytes(5));
     EXPECT_FALSE(Session.UndoLastChange());
-    EXPECT_EQ(Box.Texts, TStrings{"Damaged agg file " + ArchivePath + ".bak"});
+    EXPECT_EQ(Box.Texts, TStrings{"Not a backup " + ArchivePath + ".bak"});
     EXPECT_EQ(Kept(ArchivePath), (std::vector<TKept>{B, C}));
 }
 
