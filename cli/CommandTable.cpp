@@ -30,7 +30,7 @@ const std::array<TOption, 4> Common{{
     {"--version", nullptr, "", "show the version", &L::Version, nullptr},
 }};
 
-const std::array<TOption, 17> Table{{
+const std::array<TOption, 18> Table{{
     {"-0,--null", nullptr, "",
      "each name ended by a NUL byte instead of a line end: the names that list writes, and "
      "those that -T reads",
@@ -88,6 +88,9 @@ const std::array<TOption, 17> Table{{
     {"--work-folder", nullptr, "",
      "work through the folder QVtmp beside the archive, as the editor does", &L::WorkFolder,
      nullptr},
+    {"--index", "N", "an entry number",
+     "only the N-th entry in directory order (from 1), which must bear the one name given", nullptr,
+     &L::Index},
     {"--like", "OTHER", "an archive", "header words and directory chunk sizes taken from OTHER",
      nullptr, &L::Like},
     {"--force", nullptr, "", "replace a file that stands at ARCHIVE", &L::Force, nullptr},
@@ -160,16 +163,20 @@ const std::array<TCommand, 11> Rows{{
          return UpdateEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
      }},
     {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive",
-     "The named entries leave the archive.", EntryNames,
-     "--files-from --null --glob --ignore-case " QV_EDIT_OPTIONS,
+     "Every entry of the names leaves the archive; with --index N only the N-th entry, which "
+     "must bear the one NAME.",
+     EntryNames, "--index --files-from --null --glob --ignore-case " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return RemoveEntries(line.Archive, line.Rest, report, line.Edit(), line.Match());
+         return RemoveEntries(line.Archive, line.Rest, line.Index, report, line.Edit(),
+                              line.Match());
      }},
     {"rename", "rename ARCHIVE OLD NEW", "the entry OLD takes the name NEW",
-     "The entry OLD takes the name NEW, keeping its place, data and time stamp.", OldAndNew,
-     QV_EDIT_OPTIONS,
+     "The entry OLD takes the name NEW, keeping its place, data and time stamp; with --index N "
+     "the N-th entry, which must bear the name OLD.",
+     OldAndNew, "--index " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return RenameEntry(line.Archive, line.Rest[0], line.Rest[1], report, line.Edit());
+         return RenameEntry(line.Archive, line.Rest[0], line.Rest[1], line.Index, report,
+                            line.Edit());
      }},
     {"create", "create ARCHIVE [WAV...]", "a new archive holding the WAV files",
      "Writes a new archive holding the WAV files (or none), added in name order as by add, with "

@@ -16,6 +16,7 @@
 #include "workflows/WavLines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -260,7 +261,7 @@ bool RepackArchive(const std::string& archive, TReporting report, const TEditOpt
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
-    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.Road = options.Road;
     return session.RepackArchive();
 }
 
@@ -283,7 +284,7 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
-    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.Road = options.Road;
     session.AddWavFiles(wavFiles);
     if (formatQuestion != nullptr) {
         session.FormatQuestion = formatQuestion;
@@ -344,17 +345,54 @@ bool UpdateEntries(const std::string& archive, const std::vector<std::string>& w
         strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly, strict);
 }
 
+namespace {
+
+// The entry that --index names, from its number (from 1) and the one name it must bear; empty
+// (shown) when the number is none.
+std::optional<TEntryPlace> PlaceOf(const std::string& index, const std::vector<std::string>& names,
+                                   TReporting report) {
+    int number = 0;
+    const char* end = index.data() + index.size();
+    const auto [stop, error] = std::from_chars(index.data(), end, number);
+    if (error != std::errc() || stop != end || number < 1) {
+        report.Messages.Show("Not an entry number " + index);
+        return std::nullopt;
+    }
+    if (names.size() != 1) {
+        report.Messages.Show("One name goes with --index " + index);
+        return std::nullopt;
+    }
+    return TEntryPlace{number - 1, names.front()};
+}
+
+} // namespace
+
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
-                   TReporting report, const TEditOptions& options, TNameMatch match) {
-    return RunEdit(archive, {}, report, options, [&](TEditSession& session) {
-        return session.RemoveEntries(PickedNames(session.Archive().AggLines(), names, match));
-    });
+                   const std::optional<std::string>& index, TReporting report,
+                   const TEditOptions& options, TNameMatch match) {
+    if (!index) {
+        return RunEdit(archive, {}, report, options, [&](TEditSession& session) {
+            return session.RemoveEntries(PickedNames(session.Archive().AggLines(), names, match));
+        });
+    }
+    const std::optional<TEntryPlace> place = PlaceOf(*index, names, report);
+    return place && RunEdit(archive, {}, report, options, [&](TEditSession& session) {
+               return session.RemoveEntriesAt({*place});
+           });
 }
 
 bool RenameEntry(const std::string& archive, const std::string& oldName, const std::string& newName,
-                 TReporting report, const TEditOptions& options) {
-    return RunEdit(archive, {}, report, options,
-                   [&](TEditSession& session) { return session.RenameEntry(oldName, newName); });
+                 const std::optional<std::string>& index, TReporting report,
+                 const TEditOptions& options) {
+    if (!index) {
+        return RunEdit(archive, {}, report, options, [&](TEditSession& session) {
+            return session.RenameEntry(oldName, newName);
+        });
+    }
+    const std::optional<TEntryPlace> place = PlaceOf(*index, {oldName}, report);
+    return place && RunEdit(archive, {}, report, options, [&](TEditSession& session) {
+               return session.RenameEntryAt(*place, newName);
+           });
 }
 
 bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,
@@ -375,7 +413,7 @@ bool CreateArchive(const std::string& archive, const std::optional<std::string>&
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(archive);
-    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.Road = options.Road;
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
     const TAggLineList none;

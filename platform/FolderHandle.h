@@ -3,6 +3,7 @@
 // elsewhere. Names are single file names, never paths; a link in the folder is never followed.
 #pragma once
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
 
 #include <chrono>
@@ -34,7 +35,7 @@ public:
                          std::chrono::milliseconds wait = LockWait);
 
     void Close();
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return Fd.IsOpen(); }
     // Locks the folder itself (released with Close), waiting wait at the most: for a command
     // that makes a new file in it that no lock of a file guards yet. False when another
     // process still holds the lock then.
@@ -64,7 +65,7 @@ public:
     std::vector<TName> Names() const;
 
 private:
-    int Fd = -1;
+    TFileDescriptor Fd;
     std::string FolderPath;
 };
 

@@ -8,7 +8,6 @@ namespace qv {
 
 bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* like, bool force) {
     const TCommandScope scope(*this);
-    StartCommand();
     // Two creates of one new name would each take the other's temporary file for one that a
     // killed run left: the folder is locked while a new name is made in it, and the loser finds
     // the file that the winner made.
@@ -51,7 +50,7 @@ bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* lik
     }
     if (DryRun) {
         Agg.EventLog().AddLine("Would create " + path);
-    } else if (ThroughWorkFolder && !PrepareWorkFolder()) {
+    } else if (Road == ERoad::WorkFolder && !PrepareWorkFolder()) {
         Agg.Close();
         return false;
     }
