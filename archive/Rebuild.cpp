@@ -263,15 +263,23 @@ void TAggArchive::DeleteWorkFiles() {
         return;
     }
     if (WorkFolder.IsOpen()) {
+        std::vector<std::string> names;
+        names.reserve(EntArray.size());
         for (const TOCArray& slot : EntArray) {
-            WorkFolder.Remove(slot.Name);
+            names.push_back(slot.Name);
         }
-    } else {
-        for (const TOCArray& slot : EntArray) {
-            DeleteFile(TmpDir + slot.Name);
-        }
+        CloseWorkFolder(std::move(names));
+        return;
+    }
+    for (const TOCArray& slot : EntArray) {
+        DeleteFile(TmpDir + slot.Name);
     }
     RemoveWorkFolder();
+}
+
+void TAggArchive::CloseWorkFolder(std::vector<std::string> names) {
+    WorkFolderRemoval.Remove(std::move(WorkFolder), std::move(names), WorkFolderMark,
+                             TmpDir);
 }
 
 void TAggArchive::RemoveWorkFolder() {

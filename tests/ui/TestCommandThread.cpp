@@ -2,6 +2,7 @@
 // scroll and Cancel and Ctrl+Q are taken at any moment, while every other input starts nothing;
 // and a command on a damaged archive of many entries shows one message.
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ArchiveReader.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ListView.h"
 
@@ -114,13 +115,21 @@ void TestCommandThread::WindowLivesWhileAReplaceRunsAndCancelStopsIt() {
     QVERIFY(!(*Window)->Busy());
     QVERIFY((*Window)->REdit->toPlainText().contains("Cancelled"));
     QCOMPARE(ReadBytes(archive), before);
-    QVERIFY(!std::filesystem::exists(Folder->File("QVtmp")));
-    QVERIFY(!std::filesystem::exists(Folder->File("w/QVtmp")));
     QCOMPARE((*Window)->AggLines().Count(), 3000);
     QCOMPARE(Window->Messages->Texts, std::vector<std::string>{});
-    // The window takes input again.
+    // The window takes input again at once, while the work files that the cancelled command
+    // made go on a thread of their own; a replace started now waits for them, then goes through
+    // and leaves no work folder.
     (*Window)->DeselBtn1->click();
     QCOMPARE((*Window)->AggLines().SelectedCount(), 0);
+    (*Window)->ReplaceBtn->click();
+    QCOMPARE(Window->Messages->Texts, std::vector<std::string>{});
+    const qvtest::TStoredArchive stored = qvtest::ReadStoredArchive(archive);
+    QVERIFY(stored.Loaded);
+    QCOMPARE(stored.Entries.size(), std::size_t(3000));
+    QCOMPARE(stored.Entries[1].Content, PatternBytes(5000, 7));
+    QVERIFY(!std::filesystem::exists(Folder->File("QVtmp")));
+    QVERIFY(!std::filesystem::exists(Folder->File("w/QVtmp")));
 }
 
 void TestCommandThread::CtrlQDuringACommandCancelsAndQuits_data() {
