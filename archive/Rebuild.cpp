@@ -278,8 +278,7 @@ void TAggArchive::DeleteWorkFiles() {
 }
 
 void TAggArchive::CloseWorkFolder(std::vector<std::string> names) {
-    WorkFolderRemoval.Remove(std::move(WorkFolder), std::move(names), WorkFolderMark,
-                             TmpDir);
+    WorkFolderRemoval.Remove(std::move(WorkFolder), std::move(names), WorkFolderMark, TmpDir);
 }
 
 void TAggArchive::RemoveWorkFolder() {
