@@ -386,6 +386,7 @@ int main(int argc, char** argv) {
         largeOpen = OpenToNames(form, large, LargeEntries);
     }
     form.AggDetails().Stop();
+    form.Archive().WorkFolderRemoval.Wait(); // a cancelled replace's work files
     form.close();
     fs::current_path(started);
     fs::remove_all(work);

@@ -139,11 +139,23 @@ void TListView::FitColumns() {
         }
         return width;
     };
-    int details = fit(TLinesModel::SizeColumn,
-                      LargestSize >= 0 ? CellWidth(SizeText(LargestSize)) + WidthSlack : 0);
-    details += fit(TLinesModel::TimeColumn, AnyTime ? TimeWidth() + WidthSlack : 0);
-    details += fit(TLinesModel::FormatColumn, FormatWidth > 0 ? FormatWidth + WidthSlack : 0);
-    const int name = std::max(NameMinimum(), viewport()->width() - details);
+    const int widths[] = {
+        fit(TLinesModel::SizeColumn,
+            LargestSize >= 0 ? CellWidth(SizeText(LargestSize)) + WidthSlack : 0),
+        fit(TLinesModel::TimeColumn, AnyTime ? TimeWidth() + WidthSlack : 0),
+        fit(TLinesModel::FormatColumn, FormatWidth > 0 ? FormatWidth + WidthSlack : 0)};
+    // The name and the details columns that fit beside it fill the viewport; a column that
+    // does not fit starts at its right edge, wholly a scroll away, never cut in two.
+    const int room = viewport()->width();
+    const int least = NameMinimum();
+    int beside = 0;
+    for (const int width : widths) {
+        if (least + beside + width > room) {
+            break;
+        }
+        beside += width;
+    }
+    const int name = std::max(least, room - beside);
     if (heads.sectionSize(TLinesModel::NameColumn) != name) {
         heads.resizeSection(TLinesModel::NameColumn, name);
     }

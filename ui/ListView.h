@@ -4,7 +4,8 @@
 //
 // The details columns are as wide as their widest text, which they follow as the details come
 // in; the name takes what is left, down to a width that still shows a name, and is elided in
-// its middle when it is longer (the extension stays in sight).
+// its middle when it is longer (the extension stays in sight). In a list too narrow for every
+// column, those that do not fit start at the viewport's right edge, a scroll away.
 #pragma once
 
 #include "ui/LinesModel.h"

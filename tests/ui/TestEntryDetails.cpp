@@ -139,11 +139,18 @@ void TestEntryDetails::ColumnsFitTheirTexts() {
     for (qvui::TListView* list : {window->AggListBox, window->WavListBox}) {
         QHeaderView& header = *list->header();
         // At the designed size the pane is narrower than the columns: every text of the details
-        // is whole, the name keeps its least width, and the rest is a scroll away.
+        // is whole, and each column is either in the viewport or wholly a scroll away, never
+        // cut at its edge; the name keeps at least its least width.
         VerifyDetailsWhole(*list);
-        QCOMPARE(header.sectionSize(TLinesModel::NameColumn), list->NameMinimum());
-        QCOMPARE(RightEdges(*list).back(),
-                 list->viewport()->width() + list->horizontalScrollBar()->maximum());
+        QVERIFY(header.sectionSize(TLinesModel::NameColumn) >= list->NameMinimum());
+        const int room = list->viewport()->width();
+        for (int column = 0; column < TLinesModel::ColumnCount; ++column) {
+            const int left = header.sectionViewportPosition(column);
+            QVERIFY2(left + header.sectionSize(column) <= room || left >= room,
+                     qPrintable(QString::number(column)));
+        }
+        QVERIFY(header.sectionViewportPosition(TLinesModel::FormatColumn) >= room);
+        QCOMPARE(RightEdges(*list).back(), room + list->horizontalScrollBar()->maximum());
     }
 
     // Wide enough for every column, the name takes what the details leave.
