@@ -6,8 +6,10 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ListView.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -165,9 +167,13 @@ void TestCommandThread::DamagedArchiveGivesOneMessagePerCommand() {
     std::filesystem::resize_file(archive, std::filesystem::file_size(archive) / 2);
     Window->Folders->Choices = {Folder->File("out")};
     std::filesystem::create_directories(Folder->File("out"));
+    // The lines in the pane while the box is up: the names it points to are there.
+    int linesShown = 0;
+    Window->Messages->WhileShown = [&] { linesShown = (*Window)->REdit->document()->blockCount(); };
     const auto oneMessage = [&](const std::function<void()>& command) {
         Window->Messages->Texts.clear();
         (*Window)->REdit->clear();
+        linesShown = 0;
         command();
         return Window->Messages->Texts;
     };
@@ -184,8 +190,10 @@ void TestCommandThread::DamagedArchiveGivesOneMessagePerCommand() {
         QVERIFY2(
             QString::fromStdString(messages[0]).contains("Every one is named in the event log"),
             messages[0].c_str());
+        QVERIFY2(linesShown > 500, qPrintable(QString::number(linesShown)));
         QVERIFY((*Window)->EventLog().LineCount() > 500);
     }
+    Window->Messages->WhileShown = nullptr;
 }
 
 QTEST_MAIN(TestCommandThread)
