@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -17,8 +19,8 @@ enum class EEntryProblem {
     UnsafeName, // its name is no plain file name
 };
 
-// Where a rewrite straight from the archive (RewriteArchive) takes a slot's content from; the
-// work-folder road takes every entry's from its work file.
+// Where a rewrite straight from the archive (RebuildArchive on the direct road) takes a slot's
+// content from; the work-folder road takes every entry's from its work file.
 enum class EContentSource : std::uint8_t {
     Archive,     // its stream in the loaded archive
     Replacement, // ContentFile, given by a replace
@@ -33,6 +35,9 @@ struct TOCArray {
     EEntryProblem Problem = EEntryProblem::None;
     EContentSource Source = EContentSource::Archive;
     std::string ContentFile;
+    // The content itself, where a replace or an add converted ContentFile's sound: written in
+    // its place.
+    std::shared_ptr<const std::vector<std::uint8_t>> ContentBytes;
 };
 
 } // namespace qv

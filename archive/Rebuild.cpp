@@ -7,19 +7,24 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
-bool TAggArchive::RebuildArchive() {
-    return RewriteFrom(EContentRoad::WorkFolder);
+namespace {
+
+// A chunk that the plan filled beyond its loaded capacity is written as large as what it holds.
+TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
+    planned.ChunkSize = std::max(planned.ChunkSize, planned.UsedBytes);
+    return planned;
 }
 
-bool TAggArchive::RewriteArchive() {
-    return RewriteFrom(EContentRoad::Direct);
-}
+} // namespace
 
-bool TAggArchive::RewriteFrom(EContentRoad road) {
+bool TAggArchive::RebuildArchive(ERoad road) {
     InFile.Close();
+    // SameEntries speaks for this rewrite only.
+    const bool changes = !std::exchange(SameEntries, false);
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
     // check before the rename sees it).
     std::optional<TCommandLock> lock;
@@ -31,27 +36,28 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
     }
     // Without a loaded table there is nothing to write the archive from (writing anyway would
     // put an empty archive over a damaged one), and without a work folder nothing to pack.
-    if (!Loaded || (road == EContentRoad::WorkFolder && TmpDir.empty())) {
+    if (!Loaded || (road == ERoad::WorkFolder && !WorkFolder.IsOpen())) {
         return false;
     }
-    const bool written = WriteNewArchive(road);
+    const bool written = WriteNewArchive(road, changes);
     InFile.Close();
     if (!written) {
         return false;
     }
-    if (road == EContentRoad::WorkFolder) {
+    if (road == ERoad::WorkFolder) {
         // Each work file went once it was packed: only the folder is left to remove.
         RemoveWorkFolder();
     } else {
         for (TOCArray& slot : EntArray) {
             slot.Source = EContentSource::Archive;
             slot.ContentFile.clear();
+            slot.ContentBytes.reset();
         }
     }
     return true;
 }
 
-bool TAggArchive::WriteNewArchive(EContentRoad road) {
+bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
         Box.Show(blocker);
         return false;
@@ -76,7 +82,7 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
     const bool fromArchive =
         std::any_of(EntArray.begin(), EntArray.end(),
                     [](const TOCArray& slot) { return slot.Source == EContentSource::Archive; });
-    if (road == EContentRoad::Direct && fromArchive) {
+    if (road == ERoad::Direct && fromArchive) {
         for (const TOCArray& slot : EntArray) {
             stored.push_back(slot.Record.DataOffset);
         }
@@ -109,7 +115,7 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
         if (StopIfCancelled()) {
             return false;
         }
-        const bool packed = road == EContentRoad::WorkFolder
+        const bool packed = road == ERoad::WorkFolder
                                 ? PackWorkFile(i)
                                 : PackFromSource(i, stored[static_cast<std::size_t>(i)]);
         if (!packed) {
@@ -120,14 +126,22 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
     if (StopIfCancelled()) {
         return false;
     }
-    // The archive that is replaced keeps a second name, which becomes its backup once the new
-    // archive is in place; a commit that fails drops it, so an older backup stays.
+    // The backup rule (platform/Backup.h): the archive that is replaced keeps a pending name,
+    // which becomes its backup once the new archive is in place; without a backup, the old
+    // backup is set aside and goes then. A rewrite that changes no entry leaves the backup as
+    // it is: it still holds the archive before the last change. A commit that fails undoes
+    // either step, so the backup stays as it was.
     std::string backupLink;
-    if (KeepBackup && FileExists(AggFileName)) {
-        backupLink = LinkForBackup(AggFileName);
-        if (backupLink.empty()) {
-            Box.Show("Cannot create " + BackupPathOf(AggFileName));
-            return false;
+    std::string backupAside;
+    if (changes && FileExists(AggFileName)) {
+        if (KeepBackup) {
+            backupLink = LinkForBackup(AggFileName);
+            if (backupLink.empty()) {
+                Box.Show("Cannot create " + BackupPathOf(AggFileName));
+                return false;
+            }
+        } else {
+            backupAside = SetBackupAside(AggFileName);
         }
     }
     // Another program's write meanwhile is not overwritten from a stale table.
@@ -136,6 +150,9 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
         if (!backupLink.empty()) {
             DeleteFile(backupLink);
         }
+        if (!backupAside.empty()) {
+            PutBackBackupSetAside(backupAside, AggFileName);
+        }
         Box.Show((out.StoppedBeforeRename() ? "Archive changed on disk " : "Cannot write ") +
                  AggFileName);
         return false;
@@ -143,8 +160,10 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
     if (!backupLink.empty() && !PutBackupInPlace(backupLink, AggFileName)) {
         Box.Show("Cannot create " + BackupPathOf(AggFileName));
     }
+    if (!backupAside.empty()) {
+        DropBackupSetAside(backupAside);
+    }
     LoadStamp = StampOf(AggFileName);
-    DirChunkCount = PlannedChunks;
     return true;
 }
 
@@ -152,10 +171,7 @@ bool TAggArchive::PackWorkFile(int i) {
     const std::string path = TmpDir + EntArray[i].Name;
     // A work file is read only when it is a file of its own in the work folder: no link, no
     // other name.
-    const bool opened = WorkFolder.IsOpen()
-                            ? InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)
-                            : InFile.OpenRead(path);
-    if (!opened) {
+    if (!InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)) {
         Box.Show("Cannot open " + path);
         return false;
     }
@@ -164,11 +180,7 @@ bool TAggArchive::PackWorkFile(int i) {
     InFile.Close();
     // Packed, the work file is needed no more: gone now, its bytes need never reach the disk.
     if (packed == ECopyResult::Done) {
-        if (WorkFolder.IsOpen()) {
-            WorkFolder.Remove(EntArray[i].Name);
-        } else {
-            DeleteFile(path);
-        }
+        WorkFolder.Remove(EntArray[i].Name);
     }
     return EndPacking(packed, path);
 }
@@ -183,7 +195,7 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
     } else {
         source = slot.ContentFile;
         TBinaryFile file;
-        if (!file.OpenRead(source)) {
+        if (slot.ContentBytes ? !file.OpenMemoryRead(*slot.ContentBytes) : !file.OpenRead(source)) {
             Box.Show("Cannot open " + source);
             return false;
         }
@@ -259,22 +271,15 @@ ECopyResult TAggArchive::CopyStoredEntry(int i, TFileOffset storedOffset) {
 }
 
 void TAggArchive::DeleteWorkFiles() {
-    if (TmpDir.empty()) {
+    if (!WorkFolder.IsOpen()) {
         return;
     }
-    if (WorkFolder.IsOpen()) {
-        std::vector<std::string> names;
-        names.reserve(EntArray.size());
-        for (const TOCArray& slot : EntArray) {
-            names.push_back(slot.Name);
-        }
-        CloseWorkFolder(std::move(names));
-        return;
-    }
+    std::vector<std::string> names;
+    names.reserve(EntArray.size());
     for (const TOCArray& slot : EntArray) {
-        DeleteFile(TmpDir + slot.Name);
+        names.push_back(slot.Name);
     }
-    RemoveWorkFolder();
+    CloseWorkFolder(std::move(names));
 }
 
 void TAggArchive::CloseWorkFolder(std::vector<std::string> names) {
@@ -293,7 +298,9 @@ void TAggArchive::RemoveWorkFolder() {
 bool TAggArchive::WriteArchiveHeaders() {
     Log.AddLine("Writing agg headers");
     const TAggHeaderBytes header = Encode(AggHeader);
-    const TFirstDirHeaderBytes first = Encode(FirstDirHeader);
+    TFirstDirHeader written = FirstDirHeader;
+    written.Chunk = WrittenChunkHeader(FirstDirHeader.Chunk);
+    const TFirstDirHeaderBytes first = Encode(written);
     if (!OutFile.Write(header.data(), header.size()) ||
         !OutFile.Write(first.data(), first.size())) {
         return false;
@@ -301,7 +308,7 @@ bool TAggArchive::WriteArchiveHeaders() {
     int slot = 0;
     for (int chunk = 0; chunk < PlannedChunks; ++chunk) {
         if (chunk > 0) {
-            const TChunkHeaderBytes bytes = Encode(DirHeaders[chunk - 1]);
+            const TChunkHeaderBytes bytes = Encode(WrittenChunkHeader(DirHeaders[chunk - 1]));
             if (!OutFile.Write(bytes.data(), bytes.size())) {
                 return false;
             }
@@ -330,10 +337,13 @@ ECopyResult TAggArchive::WriteEntryData(int i, TBinaryFile& content) {
     if (!OutFile.Write(first.data(), first.size())) {
         return ECopyResult::WriteFailed;
     }
-    const ECopyResult copied = CopyBlocks(content, OutFile, size, [this, i](std::uint8_t* block) {
-        EmbedChunkHeader(block, i);
-        return true;
-    });
+    const ECopyResult copied = CopyBlocks(
+        content, OutFile, size,
+        [this, i](std::uint8_t* block) {
+            EmbedChunkHeader(block, i);
+            return true;
+        },
+        Cancel);
     if (copied != ECopyResult::Done) {
         return copied;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/Reporting.h"
+#include "archive/Road.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ namespace qvcli {
 
 // How the commands that rewrite an archive write it: straight from the old archive and the WAV
 // files, or through the work folder QVtmp beside it, as the editor does.
-enum class ERoad { Direct, WorkFolder };
+using qv::ERoad;
 
 struct TReporting {
     qv::IEventLog& Log;
@@ -38,18 +39,25 @@ bool RepackArchive(const std::string& archive, TReporting report, const TEditOpt
 // Checks the directory and every entry's data stream; reports each problem.
 bool VerifyArchive(const std::string& archive, TReporting report);
 // Each WAV file replaces the entry of the same name. A file of another sound format than its
-// entry's is warned about; strict refuses it.
+// entry's is warned about; strict refuses it, convert converts it to the entry's format.
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    bool strict, TReporting report, const TEditOptions& options = {});
-// Each WAV file not yet in the archive becomes a new entry, merged into name order.
+                    bool strict, TReporting report, const TEditOptions& options = {},
+                    bool convert = false);
+// Each WAV file not yet in the archive becomes a new entry, merged into name order; converted
+// to format ("RATE:BITS:CHANNELS[:TAG]") or to the format of the entry formatLike when given.
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                TReporting report, const TEditOptions& options = {});
-// The named entries leave the archive.
+                TReporting report, const TEditOptions& options = {},
+                const std::optional<std::string>& format = {},
+                const std::optional<std::string>& formatLike = {});
+// Every entry of the named ones leaves the archive; with index (the entry's number in directory
+// order, from 1, as list prints them), only that entry, which must bear the one name given.
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
-                   TReporting report, const TEditOptions& options = {});
-// The entry oldName takes newName.
+                   const std::optional<std::string>& index, TReporting report,
+                   const TEditOptions& options = {});
+// The entry oldName (with index: the entry of that number, which must bear it) takes newName.
 bool RenameEntry(const std::string& archive, const std::string& oldName, const std::string& newName,
-                 TReporting report, const TEditOptions& options = {});
+                 const std::optional<std::string>& index, TReporting report,
+                 const TEditOptions& options = {});
 // A new archive holding the WAV files (or none), laid out like the archive like when given;
 // an existing file is replaced only with force.
 bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,

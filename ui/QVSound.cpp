@@ -1,6 +1,9 @@
 #include "ui/QVSound.h"
 
+#include "Version.h"
+
 #include "ui/DesignedLayout.h"
+#include "ui/FormatQuestionBox.h"
 #include "ui/MenuAccelerators.h"
 #include "ui/MissingItemStyle.h"
 #include "ui/Pictures.h"
@@ -27,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -89,9 +93,9 @@ QFont WindowFont() {
 }
 
 // Turns the window away from input for the time of a command.
-class TCommandScope {
+class TBusyWindow {
 public:
-    TCommandScope(TForm1& form, qvui::TCommandInputGuard& guard, int& depth, int expectedLines)
+    TBusyWindow(TForm1& form, qvui::TCommandInputGuard& guard, int& depth, int expectedLines)
         : Form(form), Guard(guard), Depth(depth) {
         if (Depth++ == 0) {
             Focus = QApplication::focusWidget();
@@ -101,7 +105,7 @@ public:
             Form.AggDetails().Stop(); // the archive may change under it
         }
     }
-    ~TCommandScope() {
+    ~TBusyWindow() {
         if (--Depth == 0) {
             Form.AggLines().Selection().DropHidden();
             Form.WavLines().Selection().DropHidden();
@@ -115,8 +119,8 @@ public:
             }
         }
     }
-    TCommandScope(const TCommandScope&) = delete;
-    TCommandScope& operator=(const TCommandScope&) = delete;
+    TBusyWindow(const TBusyWindow&) = delete;
+    TBusyWindow& operator=(const TBusyWindow&) = delete;
 
 private:
     TForm1& Form;
@@ -129,7 +133,7 @@ private:
 
 TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quorvane Sound File Editor 1.02"));
+    setWindowTitle(QStringLiteral(QV_PROGRAM_TITLE));
     setFont(WindowFont());
     CreateControls();
     CreateMenu();
@@ -158,6 +162,9 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     // one go meanwhile.
     Agg->WorkFolderRemoval.InBackground = true;
     Edit = std::make_unique<qv::TEditSession>(*Agg, *EngineWavLines);
+    FormatQuestion = seams.FormatQuestion ? std::move(seams.FormatQuestion)
+                                          : std::make_unique<qvui::TFormatQuestionBox>(this);
+    Edit->FormatQuestion = FormatQuestion.get();
     AggReader = std::make_unique<qvui::TDetailReader>(AggList->Model());
     WavReader = std::make_unique<qvui::TDetailReader>(WavList->Model());
     AggList->Model().DragData = [this](const std::vector<int>& lines) {
@@ -166,6 +173,10 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     Commands = std::make_unique<qvui::TEditCommands>(
         *this, std::move(seams.Edit), *Questions,
         [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
+    Waveform->PlayPosition = [this] {
+        qvui::ISoundPlayer& player = Commands->Player();
+        return player.Playing() ? player.PositionSeconds() : -1.0;
+    };
     BindHandlers();
     CreateShortcuts();
     CreateCommandWorker();
@@ -184,6 +195,8 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
 }
 
 TForm1::~TForm1() {
+    // The strip's worker asks nothing of the window, but its cursor asks the player.
+    Waveform->PlayPosition = nullptr;
     // The readers post to the models: they stop before the lists go.
     AggReader.reset();
     WavReader.reset();
@@ -235,6 +248,7 @@ void TForm1::CreateControls() {
                           "Extract files from agg file into a folder you choose");
     StatusLine = Placed(new QLabel(client), "StatusLine", 520, 472, 185, 17);
     StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Waveform = Placed(new qvui::TWaveformStrip(client), "WaveformStrip", 24, 496, 681, 52);
 
     AggListBox->setDragEnabled(true);
     AggListBox->setDragDropMode(QAbstractItemView::DragOnly);
@@ -282,6 +296,7 @@ void TForm1::CreateLayout() {
     place(DeselBtn2, L::WavColumn, L::Centre, L::Bottom);
     place(ClearBtn, L::LogColumn, L::Centre, L::Bottom);
     place(StatusLine, L::LogColumn, L::Grow, L::Bottom);
+    place(Waveform, L::AggColumn, L::Span, L::Bottom);
 }
 
 void TForm1::CreateShortcuts() {
@@ -373,7 +388,7 @@ void TForm1::RunCommand(const std::function<void()>& handler, int expectedLines)
         return; // input that slipped past the guard starts nothing while work runs
     }
     {
-        TCommandScope scope(*this, *InputGuard, CommandDepth, expectedLines);
+        TBusyWindow scope(*this, *InputGuard, CommandDepth, expectedLines);
         try {
             handler();
         } catch (const std::exception& failure) {
@@ -401,7 +416,7 @@ void TForm1::CommandEnded() {
 }
 
 QString TForm1::Caption() const {
-    QString caption = QStringLiteral("Quorvane Sound File Editor 1.02");
+    QString caption = QStringLiteral(QV_PROGRAM_TITLE);
     if (Agg->IsLoaded()) {
         const int entries = Agg->EntCount();
         const QString name =
@@ -452,7 +467,7 @@ int TForm1::ExpectedLinesOfRebuild(int newEntries) const {
     const int entries = Agg->EntCount();
     // Extracting every entry (on the work folder's road), copying or measuring each chosen
     // file, the headers, packing every entry.
-    const int extracting = Edit->ThroughWorkFolder ? 2 * entries : 0;
+    const int extracting = Edit->Road == qv::ERoad::WorkFolder ? 2 * entries : 0;
     return extracting + 2 * WavList->SelectedCount() + 2 + 2 * (entries + newEntries);
 }
 
@@ -504,6 +519,8 @@ void TForm1::BindHandlers() {
     for (qvui::TListView* list : {AggListBox, WavListBox}) {
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this] { UpdateStatus(); });
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, list] { ShowWaveformOf(list); });
     }
 
     // Closing is no command of its own: the close handler decides.
@@ -567,6 +584,20 @@ void TForm1::Verify1Click() {
             EngineLog->AddLine("Done");
         }
     });
+}
+
+void TForm1::ShowWaveformOf(const qvui::TListView* list) {
+    // While a command's work runs, the table is the work's; the strip follows the next line.
+    if (Busy()) {
+        return;
+    }
+    const QModelIndex shown = list->currentIndex();
+    const int line = shown.isValid() ? list->Proxy().mapToSource(shown).row() : -1;
+    if (list == WavListBox && line >= 0 && line < WavList->Count()) {
+        Waveform->ShowFile(WavList->FilePath(line));
+    } else if (list == AggListBox && line >= 0 && line < Agg->EntCount() && Agg->IsLoaded()) {
+        Waveform->ShowEntry(Agg->AggFileName, Agg->EntArray[static_cast<std::size_t>(line)]);
+    }
 }
 
 void TForm1::ReplaceBtnClick() {

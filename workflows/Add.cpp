@@ -11,6 +11,11 @@ bool TEditSession::Add() {
     }
     // The lines stay as they are while the command runs: their names are looked up by hash.
     IndexAggLines();
+    if (!ResolveAddFormat()) {
+        return false;
+    }
+    // Converted, a sound file goes by its entry's WAV name.
+    SoundNamesAsWav = AddFormat.has_value();
     if (!CheckArchiveSize(/*adding=*/true) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
@@ -22,25 +27,10 @@ bool TEditSession::AddSelectedWavs() {
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));
-    for (int i = 0; i < Wavs.Count(); ++i) {
-        if (!Wavs.Selected(i)) {
-            continue;
-        }
-        if (StopIfCancelled()) {
-            return false;
-        }
-        AddEntry(i);
-        if (Broken) {
-            ForgetNames();
-            AbandonCommand();
-            return false;
-        }
-    }
-    ForgetNames();
-    if (DryRun) {
-        TakeBack();
+    if (!TakeSelectedWavs({}, [this](int line) { AddEntry(line); })) {
         return !Reported;
     }
+    Agg.SameEntries = !Creating && Agg.EntCount() == oldCount;
     MergeNewEntries(oldCount);
     if (RebuildOrReload()) {
         // Line i names slot i again, so that the next command sees the new names.
@@ -59,7 +49,7 @@ void TEditSession::RefillAggLines() {
 }
 
 bool TEditSession::AddEntry(int line) {
-    const std::string name = Wavs.Text(line);
+    const std::string name = EntryNameOf(line);
     if (FindAggLine(name) != -1) {
         Report(name + " is already in agg file");
         return false;
@@ -72,22 +62,38 @@ bool TEditSession::AddEntry(int line) {
         Report(name + " is already in agg file");
         return false;
     }
+    // Without a format to convert to, only WAV files are added: another sound in a WAV entry
+    // would be no sound to the game.
+    if (!AddFormat && IsOtherSoundFile(Wavs.FilePath(line))) {
+        Report("Not a WAV file " + Wavs.FilePath(line));
+        return false;
+    }
     std::uint32_t size = 0;
-    if (DryRun) {
-        if (MeasureContentFile(line, size) != ECopyResult::Done) {
+    std::shared_ptr<const std::vector<std::uint8_t>> converted;
+    if (AddFormat) {
+        if (TakeConvertedContent(line, "Adding ", *AddFormat, size, converted) !=
+            ETakeResult::Done) {
+            return false;
+        }
+        if (DryRun) {
+            Agg.EventLog().AddLine("Would add " + name);
+        }
+    } else if (DryRun) {
+        if (MeasureContentFile(line, size) != ETakeResult::Done) {
             return false;
         }
         Agg.EventLog().AddLine("Would add " + name);
-    } else if (TakeContent(line, "Adding ", size) != ECopyResult::Done) {
+    } else if (TakeContent(line, "Adding ", size) != ETakeResult::Done) {
         return false;
     }
     TOCArray slot;
     slot.Name = name;
     slot.Record.NameLen = static_cast<std::int32_t>(name.size() + 1);
     slot.Record.DataSize = size;
-    if (!ThroughWorkFolder) {
+    if (Road == ERoad::Direct) {
         slot.Source = EContentSource::Addition;
         slot.ContentFile = Wavs.FilePath(line);
+        slot.ContentBytes = std::move(converted);
     }
     slot.Record.TimeStamp = static_cast<std::int32_t>(Clock());
     // The new entry takes slot EntCount: refused names took no slot.

@@ -7,7 +7,6 @@ namespace qv {
 
 bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* like, bool force) {
     const TCommandScope scope(*this);
-    StartCommand();
     if (FolderExists(path) || (PathExists(path) && IsWriteProtected(path))) {
         Report("Cannot create " + path);
         return false;
@@ -24,13 +23,19 @@ bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* lik
     }
     Agg.StartNew(path, like);
     Creating = true;
+    // What keeps the file that stands there from being replaced is found before any work.
+    if (!DryRun && PathExists(path) && !Agg.CheckReplaceable()) {
+        Reported = true;
+        Agg.Close();
+        return false;
+    }
     if (!CheckWavFiles()) {
         Agg.Close();
         return false;
     }
     if (DryRun) {
         Agg.EventLog().AddLine("Would create " + path);
-    } else if (ThroughWorkFolder && !PrepareWorkFolder()) {
+    } else if (Road == ERoad::WorkFolder && !PrepareWorkFolder()) {
         Agg.Close();
         return false;
     }

@@ -37,6 +37,8 @@ void TEditSession::Report(const std::string& text) {
 
 void TEditSession::StartCommand() {
     Reported = false;
+    SoundNamesAsWav = false;
+    ConvertTo.clear();
     Creating = false;
     Broken = false;
     CaseTold.reset();
@@ -54,13 +56,12 @@ void TEditSession::EndCommand() {
 }
 
 void TEditSession::AbandonCommand() {
-    RemoveWorkFiles();
+    Agg.DeleteWorkFiles();
     Agg.Reload();
 }
 
 bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage,
                               bool entriesNeeded) {
-    StartCommand();
     // An open archive without entries takes new ones; only replace needs entries.
     if ((entriesNeeded && Agg.AggLines().Count() == 0) || !Agg.IsLoaded()) {
         Report(noArchiveMessage);
@@ -96,8 +97,8 @@ bool TEditSession::CheckWavFiles() {
 std::string TEditSession::DoubleWavName() const {
     std::unordered_set<std::string> seen;
     for (int i = 0; i < Wavs.Count(); ++i) {
-        if (Wavs.Selected(i) && !seen.insert(Wavs.Text(i)).second) {
-            return Wavs.Text(i);
+        if (Wavs.Selected(i) && !seen.insert(EntryNameOf(i)).second) {
+            return EntryNameOf(i);
         }
     }
     return {};
@@ -115,11 +116,11 @@ bool TEditSession::CheckArchiveSize(bool adding) {
         if (ec) {
             continue; // reported when its turn comes
         }
-        const int slot = FindAggLine(Wavs.Text(i));
+        const int slot = FindAggLine(EntryNameOf(i));
         const std::int64_t length = static_cast<std::int64_t>(
             std::min<std::uintmax_t>(size, static_cast<std::uintmax_t>(MaxArchiveSize) + 1));
         if (adding && slot < 0) {
-            total += static_cast<std::int64_t>(EntryRecordSize + Wavs.Text(i).size() + 1) +
+            total += static_cast<std::int64_t>(EntryRecordSize + EntryNameOf(i).size() + 1) +
                      StreamSpan(static_cast<std::uint32_t>(std::min(length, MaxArchiveSize)));
         } else if (!adding && slot >= 0 && slot < static_cast<int>(replaced.size())) {
             replaced[static_cast<std::size_t>(slot)] = length;
@@ -165,7 +166,11 @@ bool TEditSession::CheckRewritable() {
         Report(blocker);
         return false;
     }
-    if (const std::string shared = SharedWorkFileEntry(); !shared.empty()) {
+    // Only the work folder keeps one file per name; straight from the archive each entry is
+    // read from its own place.
+    if (const std::string shared =
+            Road == ERoad::WorkFolder ? SharedWorkFileEntry() : std::string();
+        !shared.empty()) {
         Report("Duplicate entry " + shared);
         return false;
     }
@@ -200,8 +205,8 @@ bool TEditSession::StopIfCancelled() {
 }
 
 void TEditSession::TakeBack() {
-    if (!DryRun && ThroughWorkFolder) {
-        RemoveWorkFiles();
+    if (!DryRun && Road == ERoad::WorkFolder) {
+        Agg.DeleteWorkFiles();
     }
     // A new archive that was never written has nothing on disk to read back.
     if (Creating) {
@@ -212,7 +217,7 @@ void TEditSession::TakeBack() {
 }
 
 bool TEditSession::PrepareRewrite() {
-    if (!ThroughWorkFolder) {
+    if (Road == ERoad::Direct) {
         // What a killed run of the other road left goes all the same.
         RemoveLeftWorkFolder();
         SelectAllAggLines();
@@ -221,9 +226,10 @@ bool TEditSession::PrepareRewrite() {
     return FillWorkFolder();
 }
 
-TEditSession::ECopyResult TEditSession::TakeContent(int line, const std::string& verb,
+TEditSession::ETakeResult TEditSession::TakeContent(int line, const std::string& verb,
                                                     std::uint32_t& size) {
-    return ThroughWorkFolder ? CopyIntoWorkFile(line, verb, size) : MeasureContentFile(line, size);
+    return Road == ERoad::WorkFolder ? CopyIntoWorkFile(line, verb, size)
+                                     : MeasureContentFile(line, size);
 }
 
 std::string TEditSession::OpenContentFile(TBinaryFile& in, const std::string& source,
@@ -243,20 +249,44 @@ std::string TEditSession::OpenContentFile(TBinaryFile& in, const std::string& so
     return {};
 }
 
-TEditSession::ECopyResult TEditSession::MeasureContentFile(int line, std::uint32_t& size) {
+TEditSession::ETakeResult TEditSession::MeasureContentFile(int line, std::uint32_t& size) {
     TBinaryFile in;
     std::int64_t length = 0;
     if (const std::string problem = OpenContentFile(in, Wavs.FilePath(line), length);
         !problem.empty()) {
         Report(problem);
-        return ECopyResult::Skipped;
+        return ETakeResult::Skipped;
     }
     size = static_cast<std::uint32_t>(length);
-    return ECopyResult::Done;
+    return ETakeResult::Done;
+}
+
+bool TEditSession::TakeSelectedWavs(const std::vector<bool>& refused,
+                                    const std::function<void(int)>& take) {
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (!Wavs.Selected(i) || (!refused.empty() && refused[static_cast<std::size_t>(i)])) {
+            continue;
+        }
+        if (StopIfCancelled()) {
+            return false;
+        }
+        take(i);
+        if (Broken) {
+            ForgetNames();
+            AbandonCommand();
+            return false;
+        }
+    }
+    ForgetNames();
+    if (DryRun) {
+        TakeBack();
+        return false;
+    }
+    return true;
 }
 
 bool TEditSession::RebuildOrReload() {
-    if (ThroughWorkFolder ? Agg.RebuildArchive() : Agg.RewriteArchive()) {
+    if (Agg.RebuildArchive(Road)) {
         return true;
     }
     // The archive on disk is as it was; bring the table back in line with it.

@@ -9,6 +9,8 @@ bool TEditSession::Replace() {
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.", true)) {
         return false;
     }
+    // Where files may be converted, a sound file goes by its entry's WAV name.
+    SoundNamesAsWav = FormatQuestion->OffersConversion();
     // The lines stay as they are while the command runs: their names are looked up by hash.
     IndexAggLines();
     // Which of two files of one name would be packed is nobody's guess.
@@ -24,50 +26,49 @@ bool TEditSession::Replace() {
     if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
-    for (int i = 0; i < Wavs.Count(); ++i) {
-        if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
-            continue;
-        }
-        if (StopIfCancelled()) {
-            return false;
-        }
-        ReplaceEntry(i);
-        if (Broken) {
-            ForgetNames();
-            AbandonCommand();
-            return false;
-        }
-    }
-    ForgetNames();
-    if (DryRun) {
-        TakeBack();
+    int replaced = 0;
+    if (!TakeSelectedWavs(
+            refused, [this, &replaced](int line) { replaced += ReplaceEntry(line) ? 1 : 0; })) {
         return !Reported;
     }
+    Agg.SameEntries = replaced == 0;
     RebuildOrReload();
     return !Reported;
 }
 
 bool TEditSession::ReplaceEntry(int line) {
-    const std::string name = Wavs.Text(line);
-    const int slot = FindAggLine(name);
-    if (slot < 0 || slot >= static_cast<int>(Agg.EntArray.size())) {
-        Report(name + " is not found in agg file");
+    const std::string name = EntryNameOf(line);
+    const int slot = SoleEntryOf(name);
+    if (slot < 0) {
         return false;
     }
     std::uint32_t size = 0;
-    if (DryRun) {
-        if (MeasureContentFile(line, size) != ECopyResult::Done) {
+    std::shared_ptr<const std::vector<std::uint8_t>> converted;
+    const auto index = static_cast<std::size_t>(line);
+    const std::optional<TTargetFormat> target =
+        index < ConvertTo.size() ? ConvertTo[index] : std::nullopt;
+    if (target) {
+        if (TakeConvertedContent(line, "Replacing ", *target, size, converted) !=
+            ETakeResult::Done) {
+            return false;
+        }
+        if (DryRun) {
+            Agg.EventLog().AddLine("Would replace " + name);
+        }
+    } else if (DryRun) {
+        if (MeasureContentFile(line, size) != ETakeResult::Done) {
             return false;
         }
         Agg.EventLog().AddLine("Would replace " + name);
-    } else if (TakeContent(line, "Replacing ", size) != ECopyResult::Done) {
+    } else if (TakeContent(line, "Replacing ", size) != ETakeResult::Done) {
         return false;
     }
     TOCArray& entry = Agg.EntArray[static_cast<std::size_t>(slot)];
     entry.Record.DataSize = size;
-    if (!ThroughWorkFolder) {
+    if (Road == ERoad::Direct) {
         entry.Source = EContentSource::Replacement;
         entry.ContentFile = Wavs.FilePath(line);
+        entry.ContentBytes = std::move(converted);
     }
     return true;
 }
