@@ -191,10 +191,13 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         written.push_back({temporary, name, replacing});
         Log.AddLine("Done");
     }
-    // A cancel keeps every file as it was: what was written goes again.
+    // A cancel keeps every file as it was: what was written goes again (in the work folder,
+    // with the rest of what the extraction made there, as the folder goes).
     if (StopIfCancelled()) {
-        for (const TWrittenFile& file : written) {
-            folder.Remove(file.Temporary);
+        if (!intoWorkFolder) {
+            for (const TWrittenFile& file : written) {
+                folder.Remove(file.Temporary);
+            }
         }
         return false;
     }
@@ -216,6 +219,10 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
     const bool allSynced = replacesAny && folder.SyncFileSystem();
     bool renamed = false;
     for (const TWrittenFile& file : written) {
+        // The work files are taken back with the folder (the user's files all get their place).
+        if (intoWorkFolder && StopIfCancelled()) {
+            return false;
+        }
         if (file.Replaces && !intoWorkFolder && !allSynced) {
             TBinaryFile sync;
             if (!sync.Adopt(folder.OpenSoleFile(file.Temporary), false) || !sync.Sync()) {

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qv {
@@ -52,6 +54,9 @@ bool ClearWhatARunLeft(const TFolderHandle& folder,
 } // namespace
 
 void TEditSession::RemoveLeftWorkFolder() {
+    if (!Agg.WorkFolderRemoval.Wait(Agg.CancelFlag())) {
+        return; // the command stops at its next step
+    }
     const std::string path = WorkFolderPath();
     if (!PathExists(path)) {
         return;
@@ -74,6 +79,12 @@ void TEditSession::RemoveLeftWorkFolder() {
 }
 
 bool TEditSession::PrepareWorkFolder() {
+    // The folder of a command that was cancelled may still be going.
+    if (!Agg.WorkFolderRemoval.Wait(Agg.CancelFlag())) {
+        Reported = true;
+        Agg.StopIfCancelled();
+        return false;
+    }
     const std::string path = WorkFolderPath();
     TFolderHandle& folder = Agg.WorkFolder;
     bool created = false;
@@ -167,25 +178,23 @@ bool TEditSession::FillWorkFolder() {
 
 bool TEditSession::ExtractAllToWorkFolder() {
     // Files already in the work folder are not the extraction's to remove again.
-    const std::vector<TOCArray>& slots = Agg.EntArray;
-    std::vector<bool> existed(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        existed[i] = Agg.WorkFolder.Exists(slots[i].Name);
+    std::unordered_set<std::string> existed;
+    for (const TFolderHandle::TName& entry : Agg.WorkFolder.Names()) {
+        existed.insert(entry.Name);
     }
     if (Agg.ExtractTo(Agg.TmpDir)) {
         return true;
     }
     // A rebuild from an incomplete work folder would lose entries: stop with the archive as it
-    // is, and take back what the extraction made.
+    // is, and take back what the extraction made (its files and what it left of its copies).
     Reported = true;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (!existed[i]) {
-            Agg.WorkFolder.Remove(slots[i].Name);
+    std::vector<std::string> made;
+    for (TFolderHandle::TName& entry : Agg.WorkFolder.Names()) {
+        if (!entry.IsFolder && existed.count(entry.Name) == 0) {
+            made.push_back(std::move(entry.Name));
         }
     }
-    Agg.WorkFolder.Remove(WorkFolderMark);
-    RemoveFolderIfEmpty(WorkFolderPath());
-    Agg.WorkFolder.Close();
+    Agg.CloseWorkFolder(std::move(made));
     return false;
 }
 
