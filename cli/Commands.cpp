@@ -94,22 +94,22 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
             open.Lines.SetSelected(i, true);
         }
     }
-    // Every line of a name, by hash: K names among N entries cost K + N.
-    std::unordered_map<std::string, std::vector<int>> linesOf;
-    if (!names.empty()) {
+    // The names asked for, by hash, and every line looked up among them once: K names among N
+    // entries cost K + N, and the table is as small as the names asked for.
+    std::unordered_map<std::string, bool> asked;
+    for (const std::string& name : names) {
+        asked.emplace(name, false);
+    }
+    if (!asked.empty()) {
         for (int i = 0; i < open.Lines.Count(); ++i) {
-            linesOf[open.Lines.Text(i)].push_back(i);
+            if (const auto wanted = asked.find(open.Lines.Text(i)); wanted != asked.end()) {
+                open.Lines.SetSelected(i, true);
+                wanted->second = true;
+            }
         }
     }
     for (const std::string& name : names) {
-        const auto lines = linesOf.find(name);
-        const bool found = lines != linesOf.end();
-        if (found) {
-            for (const int i : lines->second) {
-                open.Lines.SetSelected(i, true);
-            }
-        }
-        if (!found) {
+        if (!asked.at(name)) {
             report.Messages.Show("Entry not found " + name);
             allFound = false;
         }

@@ -18,7 +18,10 @@ bool TEditSession::Add() {
 }
 
 bool TEditSession::AddSelectedWavs() {
-    IndexAggLines();
+    // Add indexed the lines before its checks; the list has not changed since.
+    if (!LineNames.Built()) {
+        IndexAggLines();
+    }
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));

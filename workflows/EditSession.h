@@ -130,11 +130,16 @@ private:
     void StartCommand();
     // Drops what the command kept of the lists, which may change once it is over.
     void ForgetNames();
-    // Indexes the AGG-list lines for the command's FindAggLine calls.
+    // Indexes the AGG-list lines for the command's FindAggLine calls, which look up the names
+    // of the selected WAV files: only the lines of those names are kept.
     void IndexAggLines();
+    // The names of the selected WAV files, once per command.
+    void IndexWavNames();
     // The first entry whose work file another entry would share; empty when there is none.
     std::string SharedWorkFileEntry();
-    // True when the name would land on the work file of an entry in the table.
+
+    // True when the name, that of a selected WAV file, would land on the work file of an entry
+    // in the table.
     bool SharesWorkFile(const std::string& name);
     bool WorkFolderTellsCase();
     std::string WorkFolderPath() const;
@@ -179,9 +184,13 @@ private:
     bool Broken = false;
     std::optional<bool> CaseTold;            // the work folder's probe, once per command
     std::optional<TCommandLock> CommandLock; // held from the first check to the command's end
-    // While a command runs: the AGG-list lines and the table's names, by hash.
+    // While a command runs, by hash: the names of the selected WAV files, and the AGG-list lines
+    // and the table's entries that bear one of them (or, in the table, one that a file system
+    // that ignores case takes for one of them). A list of 100,000 entries is passed once, and
+    // only the few names a command looks up are kept.
+    TNameIndex WavNames{/*folded=*/true};
     TNameIndex LineNames;
-    TNameIndex TableNames;
+    TNameIndex TableNames{/*folded=*/true};
 };
 
 } // namespace qv

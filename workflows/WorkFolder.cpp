@@ -12,24 +12,12 @@
 
 #include <algorithm>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace qv {
 
 namespace {
-
-// The name of the first entry, in table order, whose key equals that of an earlier entry.
-std::string FirstDoubleKey(std::vector<std::pair<std::string, int>> keys,
-                           const std::vector<TOCArray>& slots) {
-    std::sort(keys.begin(), keys.end());
-    int first = -1;
-    for (std::size_t k = 1; k < keys.size(); ++k) {
-        if (keys[k].first == keys[k - 1].first && (first < 0 || keys[k].second < first)) {
-            first = keys[k].second;
-        }
-    }
-    return first < 0 ? std::string() : slots[static_cast<std::size_t>(first)].Name;
-}
 
 // True when the folder bears the program's mark; then every file in it but the mark, left by a
 // run that was killed before its end, is removed.
@@ -101,30 +89,42 @@ bool TEditSession::PrepareWorkFolder() {
 
 std::string TEditSession::SharedWorkFileEntry() {
     const std::vector<TOCArray>& slots = Agg.EntArray;
-    std::vector<std::pair<std::string, int>> keys;
-    keys.reserve(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        keys.emplace_back(slots[i].Name, static_cast<int>(i));
+    // Names in strictly rising order once folded share nothing, which one pass shows for an
+    // archive kept in name order; any other table is indexed whole.
+    bool rising = true;
+    std::string last;
+    for (std::size_t i = 0; i < slots.size() && rising; ++i) {
+        std::string folded = FoldCase(slots[i].Name);
+        rising = i == 0 || last < folded;
+        last = std::move(folded);
     }
-    if (std::string exact = FirstDoubleKey(keys, slots); !exact.empty()) {
-        return exact;
-    }
-    for (auto& key : keys) {
-        key.first = FoldCase(std::move(key.first));
-    }
-    std::string folded = FirstDoubleKey(std::move(keys), slots);
-    // Only probe the file system when the names would need it.
-    if (folded.empty() || WorkFolderTellsCase()) {
+    if (rising) {
         return {};
     }
-    return folded;
+    TNameIndex names(/*folded=*/true);
+    names.Reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        names.Add(slots[i].Name, static_cast<int>(i));
+    }
+    if (const int exact = names.FirstDouble(); exact >= 0) {
+        return slots[static_cast<std::size_t>(exact)].Name;
+    }
+    const int folded = names.FirstFoldedDouble();
+    // Only probe the file system when the names would need it.
+    if (folded < 0 || WorkFolderTellsCase()) {
+        return {};
+    }
+    return slots[static_cast<std::size_t>(folded)].Name;
 }
 
 bool TEditSession::SharesWorkFile(const std::string& name) {
     if (!TableNames.Built()) {
-        const int count = Agg.EntCount();
-        for (int i = 0; i < count; ++i) {
-            TableNames.Add(Agg.EntArray[static_cast<std::size_t>(i)].Name, i);
+        IndexWavNames();
+        const std::vector<TOCArray>& slots = Agg.EntArray;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (WavNames.HoldsFolded(slots[i].Name)) {
+                TableNames.Add(slots[i].Name, static_cast<int>(i));
+            }
         }
         TableNames.SetBuilt();
     }
@@ -155,10 +155,16 @@ bool TEditSession::FillWorkFolder() {
 
 bool TEditSession::ExtractAllToWorkFolder() {
     // Files already in the work folder are not the extraction's to remove again.
+    // One listing of the folder tells them: it holds no more than the mark when it was made or
+    // cleared for this run.
     const std::vector<TOCArray>& slots = Agg.EntArray;
+    std::unordered_set<std::string> before;
+    for (TFolderHandle::TName& name : Agg.WorkFolder.Names()) {
+        before.insert(std::move(name.Name));
+    }
     std::vector<bool> existed(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        existed[i] = Agg.WorkFolder.Exists(slots[i].Name);
+        existed[i] = before.count(slots[i].Name) != 0;
     }
     if (Agg.ExtractTo(Agg.TmpDir)) {
         return true;
