@@ -6,7 +6,9 @@
 // QV_PAUSE_AT_SYNC_OF, or right after the first rename whose new path ends with
 // QV_PAUSE_AFTER_RENAME_TO. With QV_PAUSE_AT_OCCURRENCE the line stops it the n-th time it is
 // printed; with QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal at the
-// line instead, as a user who presses Ctrl+C at that moment.
+// line instead, as a user who presses Ctrl+C at that moment. Before it stops, it writes out
+// what qvagg's standard error holds in its buffer, unless QV_PAUSE_UNFLUSHED is set: then the
+// stop finds the buffer as qvagg left it, as a kill at that moment would.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
@@ -18,6 +20,14 @@
 #include <cstring>
 
 namespace {
+
+// What qvagg gathered for standard error goes out before it stops, unless the test wants to see
+// what a kill at this moment would leave.
+void WriteOutBeforeStop() {
+    if (std::getenv("QV_PAUSE_UNFLUSHED") == nullptr) {
+        std::fflush(stderr);
+    }
+}
 
 char Pending[4096];
 std::size_t Length = 0;
@@ -46,7 +56,7 @@ void EndOfLine() {
     if (!Stopped && !TooLong && wanted != nullptr && std::strlen(wanted) == Length &&
         std::memcmp(wanted, Pending, Length) == 0 && ++Seen == WantedOccurrence()) {
         Stopped = true;
-        std::fflush(stderr);
+        WriteOutBeforeStop();
         std::raise(SignalAtLine());
     }
     Length = 0;
@@ -84,7 +94,7 @@ void BeforeSync(int fd) {
         path[length] = '\0';
         if (std::strstr(path, wanted) != nullptr) {
             SyncStopped = true;
-            std::fflush(stderr);
+            WriteOutBeforeStop();
             std::raise(SIGSTOP);
         }
     }
@@ -99,7 +109,7 @@ void AfterRename(const char* to) {
     const std::size_t tail = std::strlen(wanted);
     if (length >= tail && std::strcmp(to + length - tail, wanted) == 0) {
         RenameStopped = true;
-        std::fflush(stderr);
+        WriteOutBeforeStop();
         std::raise(SIGSTOP);
     }
 }
