@@ -13,6 +13,11 @@ qv_packages=(
     clang-format
     # the package and its checks (scripts/check-package.sh)
     dpkg-dev file desktop-file-utils shared-mime-info man-db librsvg2-bin
+    # the peers that bench/speed.sh times beside qvagg (it skips one that is missing)
+    zip
+    unzip
+    p7zip-full
+    libarchive-tools
 )
 
 qv_install_missing() {
