@@ -8,11 +8,17 @@ qv_packages=(
     qt6-base-dev libgl-dev
     qt6-multimedia-dev
     libsndfile1-dev
+    libsoxr-dev
     nlohmann-json3-dev
+    # the sound tests make their inputs and decode the results with sox
+    sox
+    libsox-fmt-all
     # the formatting check of scripts/test-all.sh
     clang-format
     # the package and its checks (scripts/check-package.sh)
     dpkg-dev file desktop-file-utils shared-mime-info man-db librsvg2-bin
+    # the screenshot of the window (scripts/screenshot.sh) and looks at the real window
+    xvfb xdotool imagemagick
     # the peers that bench/speed.sh times beside qvagg (it skips one that is missing)
     zip
     unzip

@@ -2,15 +2,20 @@
 #pragma once
 
 #include "archive/AggArchive.h"
+#include "ui/CommandInputGuard.h"
+#include "ui/CommandLines.h"
+#include "ui/CommandWorker.h"
 #include "ui/DetailReader.h"
 #include "ui/EditCommands.h"
 #include "ui/EventLogPane.h"
 #include "ui/FolderDialog.h"
 #include "ui/GatheredMessages.h"
+#include "ui/GuiThreadBoxes.h"
 #include "ui/ListBoxes.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OpenDialog.h"
 #include "ui/RecentFiles.h"
+#include "ui/WaveformStrip.h"
 #include "workflows/EditSession.h"
 
 #include <QMainWindow>
@@ -46,15 +51,18 @@ struct TWindowSeams {
     std::unique_ptr<qvui::TFolderDialog> FolderDialog;
     std::unique_ptr<qvui::IQuestionBox> Questions;
     qvui::TEditSeams Edit; // the questions, dialogs and the player of the edit commands
+    std::unique_ptr<qv::IFormatQuestion> FormatQuestion; // of a replace's sound formats
 };
 
 class TForm1 : public QMainWindow {
 public:
     // The outer size of the window; the client area is what the frame leaves of it.
     static constexpr int OuterWidth = 741;
-    static constexpr int OuterHeight = 545;
+    // The designed 741 x 545, and the waveform strip's row under the lists.
+    static constexpr int StripRowHeight = 64;
+    static constexpr int OuterHeight = 545 + StripRowHeight;
     static constexpr int ClientWidth = 733;
-    static constexpr int ClientHeight = 491;
+    static constexpr int ClientHeight = 491 + StripRowHeight;
 
     explicit TForm1(QWidget* owner = nullptr, TWindowSeams seams = {});
     ~TForm1() override;
@@ -83,7 +91,6 @@ public:
     QMenu* File1;
     QAction* Open1;
     QAction* Save1;
-    QAction* Verify1;
     QAction* Exit1;
     QAction* N1;
     QAction* fn0;
@@ -92,6 +99,9 @@ public:
     QAction* fn3;
     QAction* fn4;
     QAction* fn5;
+    // New, New like the open archive and Verify.
+    QMenu* Archive1;
+    QAction* Verify1;
     // Shows how far the command under way has come; hidden until its work starts.
     QProgressBar* Progress;
     // Filters of the two lists: only lines whose names contain the text are shown.
@@ -100,6 +110,8 @@ public:
     QPushButton* ExtractToBtn;
     // The selected entries and WAV files.
     QLabel* StatusLine;
+    // The waveform of the current entry or WAV file, under the lists.
+    qvui::TWaveformStrip* Waveform;
     // F5: the open archive anew from disk.
     QAction* Reload1;
     std::unique_ptr<qvui::TFolderDialog> FolderDialog1;
@@ -164,6 +176,9 @@ public:
     qvui::TDetailReader& WavDetails() { return *WavReader; }
     // True while a command runs; the window then takes no other.
     bool Busy() const { return CommandDepth > 0; }
+    // Runs the engine's work of the command under way on a thread of its own; the window goes
+    // on painting and takes Cancel meanwhile. Returns when the work has ended.
+    void OffGuiThread(const std::function<void()>& work);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -188,6 +203,8 @@ private:
     // After each command: caption, status line, and the details of lines that changed.
     void CommandEnded();
     void UpdateStatus();
+    // The waveform strip shows the current line of the list.
+    void ShowWaveformOf(const qvui::TListView* list);
     void RefreshDetails();
     // Extracts the selected entries as the Extract command does, into prefix.
     bool ExtractSelectedInto(const std::string& prefix);
@@ -201,7 +218,18 @@ private:
     std::unique_ptr<qv::IMessageBox> Messages;
     std::unique_ptr<qvui::IErrorBox> Errors;
     std::unique_ptr<qvui::IQuestionBox> Questions;
+    std::unique_ptr<qv::IFormatQuestion> FormatQuestion;
+    std::unique_ptr<qvui::TGuiThreadMessageBox> GuiMessages;
     std::unique_ptr<qvui::TGatheredMessages> Gathered;
+    std::unique_ptr<qvui::TWatchedLog> EngineLog;
+    std::unique_ptr<qvui::TCommandAggLines> EngineAggLines;
+    std::unique_ptr<qvui::TCommandWavLines> EngineWavLines;
+    qvui::TCommandWorker Worker;
+    std::unique_ptr<qvui::TGuiThreadFormatQuestion> FormatOnGui;
+    qv::IFormatQuestion* FormatAsked = nullptr;
+    qvui::TCommandInputGuard* InputGuard = nullptr;
+    bool QuitWhenDone = false; // the user chose to cancel the command and quit
+    void CreateCommandWorker();
     std::unique_ptr<QTemporaryDir> DragFolder;
     std::unique_ptr<qvui::TAggListBox> AggList;
     std::unique_ptr<qvui::TWavListBox> WavList;

@@ -8,7 +8,7 @@ void TEditSession::IndexWavNames() {
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (Wavs.Selected(i)) {
-            WavNames.Add(Wavs.Text(i), i);
+            WavNames.Add(EntryNameOf(i), i);
         }
     }
     WavNames.SetBuilt();

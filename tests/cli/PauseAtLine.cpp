@@ -8,9 +8,12 @@
 // printed; with QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal at the
 // line instead, as a user who presses Ctrl+C at that moment. Before it stops, it writes out
 // what qvagg's standard error holds in its buffer, unless QV_PAUSE_UNFLUSHED is set: then the
-// stop finds the buffer as qvagg left it, as a kill at that moment would.
+// stop finds the buffer as qvagg left it, as a kill at that moment would. QV_NO_RENAME_EXCHANGE
+// takes the exchange of two names away, QV_NO_HARD_LINKS second names (below).
+#include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string>
 #include <unistd.h>
 
@@ -170,4 +173,49 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         AfterRename(to);
     }
     return result;
+}
+
+// With QV_NO_RENAME_EXCHANGE set, the exchange of two names is refused as by a file system that
+// has none (EINVAL), so that the road without it runs.
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) {
+    using TRenameAt2 = int (*)(int, const char*, int, const char*, unsigned int);
+    static const TRenameAt2 next = Next<TRenameAt2>("renameat2");
+    const char* noExchange = std::getenv("QV_NO_RENAME_EXCHANGE");
+    if ((flags & RENAME_EXCHANGE) != 0 && noExchange != nullptr && *noExchange != '\0') {
+        errno = EINVAL;
+        return -1;
+    }
+    const int result = next(fromFolder, from, toFolder, to, flags);
+    if (result == 0) {
+        AfterRename(to);
+    }
+    return result;
+}
+
+// With QV_NO_HARD_LINKS set, a second name is refused as by a file system that has none (EPERM),
+// so that the copies made in their place are used.
+static bool NoHardLinks() {
+    const char* noLinks = std::getenv("QV_NO_HARD_LINKS");
+    return noLinks != nullptr && *noLinks != '\0';
+}
+
+extern "C" int link(const char* from, const char* to) {
+    using TLink = int (*)(const char*, const char*);
+    static const TLink next = Next<TLink>("link");
+    if (NoHardLinks()) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(from, to);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    using TLinkAt = int (*)(int, const char*, int, const char*, int);
+    static const TLinkAt next = Next<TLinkAt>("linkat");
+    if (NoHardLinks()) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(fromFolder, from, toFolder, to, flags);
 }
