@@ -73,7 +73,8 @@ bool TAggArchive::ExtractTo(const std::string& prefix) {
 
 namespace {
 
-// A file of the extraction, written whole under a temporary name beside its place.
+// A file of the extraction, written whole under a temporary name beside its place (a work file
+// made in place has its own name there).
 struct TWrittenFile {
     std::string Temporary;
     std::string Name;
@@ -129,41 +130,53 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             allWhole = false;
             continue;
         }
-        if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name) ||
-            IsSameFile(path, AggFileName)) {
+        if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name)) {
             Box.Show("Unable to create " + name);
             allWhole = false;
             continue;
         }
-        if (slot.Problem == EEntryProblem::Damaged) {
-            Box.Show("Cannot read " + name);
-            allWhole = false;
-            continue;
-        }
-        // A file that stands there is replaced (a link itself, never followed out of the
-        // folder), but not one that may not be written. Nor, in the user's folder, one with
-        // other names that would keep the old content; in the work folder such a file is a
-        // leftover that the new work file takes the place of, never writing through it.
-        const bool replacing = folder.Exists(name);
-        if (replacing && !IsLink(path) &&
-            (IsWriteProtected(path) || (!intoWorkFolder && LinkCount(path) > 1))) {
-            Box.Show("Unable to create " + name);
-            allWhole = false;
-            continue;
-        }
-        std::string temporary;
-        for (unsigned attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
-            const std::string candidate = TReplacingFile::TemporaryName(name, attempt);
-            if (OutFile.Adopt(folder.CreateFile(candidate), true)) {
-                temporary = candidate;
-            } else if (!folder.Exists(candidate)) {
-                break; // not a name clash: the folder refuses new files
+        // The work folder is private and was checked when it was opened: a work file is made
+        // in place, as a new file (never an existing one, never through a link), and nobody
+        // sees it before the rebuild. A name that stands there already takes the road below.
+        const bool inPlace = intoWorkFolder && slot.Problem != EEntryProblem::Damaged &&
+                             OutFile.Adopt(folder.CreateFile(name), true);
+        bool replacing = false;
+        std::string temporary = inPlace ? name : std::string();
+        if (!inPlace) {
+            if (IsSameFile(path, AggFileName)) {
+                Box.Show("Unable to create " + name);
+                allWhole = false;
+                continue;
             }
-        }
-        if (temporary.empty()) {
-            Box.Show("Unable to create " + name);
-            allWhole = false;
-            continue;
+            if (slot.Problem == EEntryProblem::Damaged) {
+                Box.Show("Cannot read " + name);
+                allWhole = false;
+                continue;
+            }
+            // A file that stands there is replaced (a link itself, never followed out of the
+            // folder), but not one that may not be written. Nor, in the user's folder, one with
+            // other names that would keep the old content; in the work folder such a file is a
+            // leftover that the new work file takes the place of, never writing through it.
+            replacing = folder.Exists(name);
+            if (replacing && !IsLink(path) &&
+                (IsWriteProtected(path) || (!intoWorkFolder && LinkCount(path) > 1))) {
+                Box.Show("Unable to create " + name);
+                allWhole = false;
+                continue;
+            }
+            for (unsigned attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
+                const std::string candidate = TReplacingFile::TemporaryName(name, attempt);
+                if (OutFile.Adopt(folder.CreateFile(candidate), true)) {
+                    temporary = candidate;
+                } else if (!folder.Exists(candidate)) {
+                    break; // not a name clash: the folder refuses new files
+                }
+            }
+            if (temporary.empty()) {
+                Box.Show("Unable to create " + name);
+                allWhole = false;
+                continue;
+            }
         }
         Log.AddLine("Creating " + name);
         ECopyResult copied = CopyEntryOut(i);
@@ -231,6 +244,9 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
                 allWhole = false;
                 continue;
             }
+        }
+        if (file.Temporary == file.Name) {
+            continue; // made in place
         }
         if (!folder.Rename(file.Temporary, file.Name)) {
             folder.Remove(file.Temporary);
