@@ -36,6 +36,8 @@ public:
     void Close();
     bool IsOpen() const { return Fd >= 0; }
     const std::string& Path() const { return FolderPath; }
+    // The folder's descriptor, for the calls relative to it that this class does not wrap.
+    int Descriptor() const { return Fd; }
 
     // Creates a new file (never an existing one, never through a link) for writing; -1 when it
     // cannot be made.
