@@ -276,7 +276,7 @@ void TAggArchive::DeleteWorkFiles() {
 
 void TAggArchive::RemoveWorkFolder() {
     if (WorkFolder.IsOpen()) {
-        WorkFolder.Remove(WorkFolderMark);
+        WorkFolder.RemoveMark(WorkFolderMark);
     }
     RemoveFolderIfEmpty(TmpDir);
     // Removed first: one who waits for the folder finds it gone and makes a new one.

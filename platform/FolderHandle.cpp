@@ -144,12 +144,18 @@ bool TFolderHandle::Sync() const {
     return ::fsync(Fd) == 0;
 }
 
-bool TFolderHandle::SyncFileSystem() const {
-#ifdef __linux__
-    return ::syncfs(Fd) == 0;
-#else
-    return false;
-#endif
+bool TFolderHandle::CreateMark(const std::string& name) const {
+    const int mark = CreateFile(name);
+    if (mark < 0) {
+        return false;
+    }
+    ::close(mark);
+    return Sync();
+}
+
+void TFolderHandle::RemoveMark(const std::string& name) const {
+    Sync();
+    Remove(name);
 }
 
 std::vector<TFolderHandle::TName> TFolderHandle::Names() const {

@@ -51,9 +51,11 @@ public:
     bool Rename(const std::string& from, const std::string& to) const;
     // Makes the renames in the folder durable.
     bool Sync() const;
-    // Puts what was written on the folder's file system on the disk in one call, where the
-    // system has one; false where it has none or the call failed (then sync file by file).
-    bool SyncFileSystem() const;
+    // A mark file tells what the folder holds: it is on the disk before any file that comes
+    // after it, and it goes only once the removals before it are on the disk, so that a power
+    // cut never leaves the files without their mark.
+    bool CreateMark(const std::string& name) const;
+    void RemoveMark(const std::string& name) const;
     // The names in the folder, but "." and "..", and whether each is a folder.
     struct TName {
         std::string Name;

@@ -9,6 +9,8 @@ qv_packages=(
     qt6-multimedia-dev
     libsndfile1-dev
     nlohmann-json3-dev
+    # the power-cut test records qvagg's calls
+    strace
     # the formatting check of scripts/test-all.sh
     clang-format
     # the package and its checks (scripts/check-package.sh)

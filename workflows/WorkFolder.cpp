@@ -11,7 +11,6 @@
 #include "workflows/NameIndex.h"
 
 #include <algorithm>
-#include <unistd.h>
 #include <vector>
 
 namespace qv {
@@ -64,7 +63,7 @@ void TEditSession::RemoveLeftWorkFolder() {
         return;
     }
     if (created || ClearWhatARunLeft(folder, folder.Names())) {
-        folder.Remove(WorkFolderMark);
+        folder.RemoveMark(WorkFolderMark);
         RemoveFolderIfEmpty(path);
     }
 }
@@ -91,10 +90,7 @@ bool TEditSession::PrepareWorkFolder() {
     if (!ClearWhatARunLeft(folder, names) && (created || names.empty())) {
         // A folder from before that holds files of the user's is used as it is, and what it
         // holds is left alone.
-        const int mark = folder.CreateFile(WorkFolderMark);
-        if (mark >= 0) {
-            ::close(mark);
-        }
+        folder.CreateMark(WorkFolderMark);
     }
     return true;
 }
@@ -171,7 +167,7 @@ bool TEditSession::ExtractAllToWorkFolder() {
             Agg.WorkFolder.Remove(slots[i].Name);
         }
     }
-    Agg.WorkFolder.Remove(WorkFolderMark);
+    Agg.WorkFolder.RemoveMark(WorkFolderMark);
     RemoveFolderIfEmpty(WorkFolderPath());
     Agg.WorkFolder.Close();
     return false;
