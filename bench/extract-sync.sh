@@ -62,10 +62,10 @@ ratio() {
         END {
             n = 0
             for (r in t) if (r in b && b[r] > 0) v[++n] = t[r] / b[r]
-            if (n == 0) { printf "%13s", "-"; exit }
+            if (n == 0) { printf " %13s", "-"; exit }
             for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
             med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-            printf "%6.2f %6.2f", v[1], med
+            printf " %6.2f %6.2f", v[1], med
         }' "$times"
 }
 
@@ -152,8 +152,18 @@ for op in "${ops[@]}"; do
     echo
 done
 echo
-echo "seconds of the durable copy (min)"
-for size_case in "${cases[@]}"; do
-    read -r count bytes <<<"$size_case"
-    awk -v c="c$count" '$1 == c && $3 == "copy" { if (m == "" || $4 < m) m = $4 } END { printf "%s %.3f\n", c, m }' "$times"
+echo "seconds (min, median)"
+for op in "${ops[@]}"; do
+    printf '%-30s' "$op"
+    for size_case in "${cases[@]}"; do
+        read -r count bytes <<<"$size_case"
+        awk -v c="c$count" -v op="$op" '
+            $1 == c && $3 == op { v[++n] = $4 }
+            END {
+                for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
+                med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+                printf " %6.3f %6.3f", v[1], med
+            }' "$times"
+    done
+    echo
 done

@@ -2,9 +2,12 @@
 
 #include "platform/OwnerAndMode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +69,35 @@ bool SyncFile(const TFolderHandle& folder, const std::string& name) {
     }
     const bool synced = ::fsync(fd) == 0;
     return ::close(fd) == 0 && synced;
+}
+
+// Syncs run this many at a time: a file system that keeps a journal commits the syncs that wait
+// together in one go, where one after the other each would wait for a commit of its own.
+constexpr std::size_t SyncsAtATime = 8;
+
+// Syncs each file of names; synced tells which ones were.
+std::vector<char> SyncEach(const TFolderHandle& folder, const std::vector<std::string>& names) {
+    std::vector<char> synced(names.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < names.size(); i = next++) {
+            synced[i] = SyncFile(folder, names[i]) ? 1 : 0;
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t count = std::min(SyncsAtATime, names.size()) - (names.empty() ? 0 : 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer at a time, then
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return synced;
 }
 
 } // namespace
@@ -181,12 +213,21 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
     ready.reserve(Finished.size());
     // A power cut after a rename keeps the new name: the content under it must be on the disk
     // before, for a new file as for one that replaces another.
-    for (const TFile& file : Finished) {
-        if (Kind == EFolder::Own || SyncFile(Folder, file.Temporary)) {
-            ready.push_back(file);
+    std::vector<char> synced(Finished.size(), 1);
+    if (Kind == EFolder::Users) {
+        std::vector<std::string> names;
+        names.reserve(Finished.size());
+        for (const TFile& file : Finished) {
+            names.push_back(file.Temporary);
+        }
+        synced = SyncEach(Folder, names);
+    }
+    for (std::size_t i = 0; i < Finished.size(); ++i) {
+        if (synced[i] != 0) {
+            ready.push_back(Finished[i]);
         } else {
-            Folder.Remove(file.Temporary);
-            result.Failed.push_back(file.Name);
+            Folder.Remove(Finished[i].Temporary);
+            result.Failed.push_back(Finished[i].Name);
         }
     }
     Finished.clear();

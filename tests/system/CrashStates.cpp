@@ -117,6 +117,11 @@ std::vector<TCall> ReadTrace(const std::string& log, std::string& problem) {
         if (rest.size() > cut.size() &&
             rest.compare(rest.size() - cut.size(), cut.size(), cut) == 0) {
             unfinished[pid] = rest.substr(0, rest.size() - cut.size());
+            // A descriptor is free for another thread's open once its close began.
+            if (rest.rfind("close(", 0) == 0) {
+                calls.push_back({"close", SplitArgs(unfinished[pid].substr(6)), 0});
+                unfinished[pid] = "close(-1";
+            }
             continue;
         }
         if (rest.rfind("<... ", 0) == 0) {
@@ -128,11 +133,18 @@ std::vector<TCall> ReadTrace(const std::string& log, std::string& problem) {
             rest = unfinished[pid] + rest.substr(resumed + 9);
             unfinished.erase(pid);
         }
+        // The result follows ") = ", with the blanks strace pads short lines with.
+        std::size_t end = rest.rfind(" = ");
+        while (end != std::string::npos && end > 0 && rest[end - 1] == ' ') {
+            --end;
+        }
+        end = end == std::string::npos || end == 0 || rest[end - 1] != ')' ? std::string::npos
+                                                                           : end - 1;
         const std::size_t open = rest.find('(');
-        const std::size_t end = rest.rfind(") = ");
         if (open == std::string::npos || end == std::string::npos || end < open) {
             continue; // signals, exits
         }
+        rest = rest.substr(0, end) + ") = " + rest.substr(rest.find("= ", end) + 2);
         TCall call;
         call.Name = rest.substr(0, open);
         call.Args = SplitArgs(rest.substr(open + 1, end - open - 1));
