@@ -52,7 +52,8 @@ std::vector<TCrashCase> Cases() {
 }
 
 bool IsTemporary(const std::string& path) {
-    return path.find(".qvnew-") != std::string::npos || path.rfind("agg/QVtmp", 0) == 0;
+    return path.find(".qvnew-") != std::string::npos || path.find(".qvold-") != std::string::npos ||
+           path.rfind("agg/QVtmp", 0) == 0;
 }
 
 std::string Describe(const TFolderState& state) {
