@@ -41,6 +41,7 @@ bool TEditSession::AddSelectedWavs() {
         TakeBack();
         return !Reported;
     }
+    Agg.SameEntries = !Creating && Agg.EntCount() == oldCount;
     MergeNewEntries(oldCount);
     if (RebuildOrReload()) {
         // Line i names slot i again, so that the next command sees the new names.

@@ -24,6 +24,7 @@ bool TEditSession::Replace() {
     if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
+    int replaced = 0;
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
             continue;
@@ -31,7 +32,7 @@ bool TEditSession::Replace() {
         if (StopIfCancelled()) {
             return false;
         }
-        ReplaceEntry(i);
+        replaced += ReplaceEntry(i) ? 1 : 0;
         if (Broken) {
             ForgetNames();
             AbandonCommand();
@@ -43,6 +44,7 @@ bool TEditSession::Replace() {
         TakeBack();
         return !Reported;
     }
+    Agg.SameEntries = replaced == 0;
     RebuildOrReload();
     return !Reported;
 }

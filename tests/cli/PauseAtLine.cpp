@@ -6,9 +6,12 @@
 // QV_PAUSE_AT_SYNC_OF, or right after the first rename whose new path ends with
 // QV_PAUSE_AFTER_RENAME_TO. With QV_PAUSE_AT_OCCURRENCE the line stops it the n-th time it is
 // printed; with QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal at the
-// line instead, as a user who presses Ctrl+C at that moment.
+// line instead, as a user who presses Ctrl+C at that moment. QV_NO_RENAME_EXCHANGE takes the
+// exchange of two names away (below).
+#include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string>
 #include <unistd.h>
 
@@ -166,6 +169,24 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
             return result;
         }
     }
+    if (result == 0) {
+        AfterRename(to);
+    }
+    return result;
+}
+
+// With QV_NO_RENAME_EXCHANGE set, the exchange of two names is refused as by a file system that
+// has none (EINVAL), so that the road without it runs.
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) {
+    using TRenameAt2 = int (*)(int, const char*, int, const char*, unsigned int);
+    static const TRenameAt2 next = Next<TRenameAt2>("renameat2");
+    const char* noExchange = std::getenv("QV_NO_RENAME_EXCHANGE");
+    if ((flags & RENAME_EXCHANGE) != 0 && noExchange != nullptr && *noExchange != '\0') {
+        errno = EINVAL;
+        return -1;
+    }
+    const int result = next(fromFolder, from, toFolder, to, flags);
     if (result == 0) {
         AfterRename(to);
     }

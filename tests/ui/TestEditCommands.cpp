@@ -7,6 +7,7 @@
 #include "ui/ListView.h"
 
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
@@ -106,14 +107,17 @@ void TestEditCommands::RemoveAsksOnceNamingTheCount() {
     // No: nothing changes.
     Window->Questions->Answers = {false};
     QTest::keyClick((*Window)->AggListBox, Qt::Key_Delete);
+    // Up to ten entries are named.
     QCOMPARE(Window->Questions->Questions,
-             std::vector<std::string>{"Remove 2 entries from the archive?"});
+             std::vector<std::string>{"Remove a.wav, c.wav from the archive?"});
     QCOMPARE(ReadBytes(Folder->File("s.agg")), Before);
 
     Window->Questions->Answers = {true};
     QTest::keyClick((*Window)->AggListBox, Qt::Key_Delete);
     QCOMPARE(NamesOnDisk(Folder->File("s.agg")), std::vector<std::string>{"b.wav"});
     QCOMPARE(Lines(*(*Window)->AggListBox), QStringList{"b.wav"});
+    // What is selected afterwards is the line after the first removed one, not every line.
+    QCOMPARE(SelectedLines(*(*Window)->AggListBox), QStringList{"b.wav"});
     QVERIFY(LogLines().contains("Removing a.wav"));
     QCOMPARE(Window->Messages->Texts, std::vector<std::string>{});
     QCOMPARE(ReadBytes(Folder->File("s.agg.bak")), Before);
@@ -204,23 +208,46 @@ void TestEditCommands::NewAsksBeforeReplacingAndLikeTakesTheLayout() {
 
 void TestEditCommands::UndoPutsTheBackupBackAndKeepBackupIsRemembered() {
     OpenFixture();
+    QAction* undo = (*Window)->EditCommands().Undo1;
+    QVERIFY(!undo->isEnabled()); // no backup yet
     SelectAgg({0});
     Window->Questions->Answers = {true};
     QTest::keyClick((*Window)->AggListBox, Qt::Key_Delete);
     const TBytes removed = ReadBytes(Folder->File("s.agg"));
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("&Undo"));
     QTest::keySequence(Window->Form.get(), QKeySequence::Undo);
     QCOMPARE(ReadBytes(Folder->File("s.agg")), Before);
     QCOMPARE(Lines(*(*Window)->AggListBox), (QStringList{"a.wav", "b.wav", "c.wav"}));
-    (*Window)->EditCommands().Undo1->trigger();
+    QCOMPARE(undo->text(), QStringLiteral("&Redo"));
+    undo->trigger();
     QCOMPARE(ReadBytes(Folder->File("s.agg")), removed);
+    QCOMPARE(undo->text(), QStringLiteral("&Undo"));
 
-    // Without the backup the next change keeps none; a new window remembers the choice.
+    // Without the backup the next change keeps none, and the old one goes: Ctrl+Z then does
+    // not go back two changes. A new window remembers the choice.
     (*Window)->EditCommands().KeepBackup1->setChecked(false);
-    std::filesystem::remove(Folder->File("s.agg.bak"));
     SelectAgg({0});
     Window->Questions->Answers = {true};
     QTest::keyClick((*Window)->AggListBox, Qt::Key_Delete);
     QVERIFY(!std::filesystem::exists(Folder->File("s.agg.bak")));
+    QVERIFY(!undo->isEnabled());
+    const TBytes twice = ReadBytes(Folder->File("s.agg"));
+    QTest::keySequence(Window->Form.get(), QKeySequence::Undo);
+    QCOMPARE(ReadBytes(Folder->File("s.agg")), twice);
+    // The menu looks again when it opens: a backup that another program put there counts, one
+    // that is no backup of the archive (a folder here) leaves the item greyed.
+    QMenu* edit = (*Window)->EditCommands().Edit1;
+    qvtest::WriteBytes(Folder->File("s.agg.bak"), Before);
+    edit->popup({});
+    QVERIFY(undo->isEnabled());
+    edit->hide();
+    std::filesystem::remove(Folder->File("s.agg.bak"));
+    std::filesystem::create_directory(Folder->File("s.agg.bak"));
+    edit->popup({});
+    QVERIFY(!undo->isEnabled());
+    edit->hide();
+    std::filesystem::remove(Folder->File("s.agg.bak"));
     TWindow second;
     QVERIFY(!second->EditCommands().KeepBackup1->isChecked());
     QVERIFY(!second->Archive().KeepBackup);
