@@ -73,7 +73,7 @@ bool SyncFile(const TFolderHandle& folder, const std::string& name) {
 
 // Syncs run this many at a time: a file system that keeps a journal commits the syncs that wait
 // together in one go, where one after the other each would wait for a commit of its own.
-constexpr std::size_t SyncsAtATime = 8;
+constexpr std::size_t SyncsAtATime = 32;
 
 // Syncs each file of names; synced tells which ones were.
 std::vector<char> SyncEach(const TFolderHandle& folder, const std::vector<std::string>& names) {
