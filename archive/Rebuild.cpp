@@ -49,6 +49,7 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
         for (TOCArray& slot : EntArray) {
             slot.Source = EContentSource::Archive;
             slot.ContentFile.clear();
+            slot.ContentBytes.reset();
         }
     }
     return true;
@@ -200,7 +201,7 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
     } else {
         source = slot.ContentFile;
         TBinaryFile file;
-        if (!file.OpenRead(source)) {
+        if (slot.ContentBytes ? !file.OpenMemoryRead(*slot.ContentBytes) : !file.OpenRead(source)) {
             Box.Show("Cannot open " + source);
             return false;
         }

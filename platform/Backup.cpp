@@ -33,6 +33,7 @@ constexpr std::string_view BackupSuffix = ".bak";
 // one of a backup set aside, that goes once the file was replaced.
 constexpr std::string_view PendingMark = ".qvnew-";
 constexpr std::string_view AsideMark = ".qvold-";
+static_assert(PendingMark.size() == AsideMark.size(), "the clean-up reads both alike");
 
 // backup + mark + the identity (node) of the file that the step replaces + two numbers that
 // keep names apart; the three runs of digits are what the clean-up of temporaries knows.

@@ -7,7 +7,7 @@
 // QV_PAUSE_AFTER_RENAME_TO. With QV_PAUSE_AT_OCCURRENCE the line stops it the n-th time it is
 // printed; with QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal at the
 // line instead, as a user who presses Ctrl+C at that moment. QV_NO_RENAME_EXCHANGE takes the
-// exchange of two names away (below).
+// exchange of two names away, QV_NO_HARD_LINKS second names (below).
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -191,4 +191,31 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
         AfterRename(to);
     }
     return result;
+}
+
+// With QV_NO_HARD_LINKS set, a second name is refused as by a file system that has none (EPERM),
+// so that the copies made in their place are used.
+static bool NoHardLinks() {
+    const char* noLinks = std::getenv("QV_NO_HARD_LINKS");
+    return noLinks != nullptr && *noLinks != '\0';
+}
+
+extern "C" int link(const char* from, const char* to) {
+    using TLink = int (*)(const char*, const char*);
+    static const TLink next = Next<TLink>("link");
+    if (NoHardLinks()) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(from, to);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    using TLinkAt = int (*)(int, const char*, int, const char*, int);
+    static const TLinkAt next = Next<TLinkAt>("linkat");
+    if (NoHardLinks()) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(fromFolder, from, toFolder, to, flags);
 }

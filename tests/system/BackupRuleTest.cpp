@@ -129,9 +129,17 @@ TEST_P(BackupRuleOnRoad, KillAroundTheRenameKeepsTheRule) {
         {"before the rename", {{}, "x.agg.qvnew-", {}}, false},
         {"between the renames", {{}, {}, "/x.agg"}, true},
     };
-    for (const bool keep : {true, false}) {
+    // Where the file system has no second names, the backup is a copy, whose pending name tells
+    // the file it was made for all the same.
+    TQvaggLimits noLinks;
+    noLinks.Environment = {"QV_NO_HARD_LINKS=1"};
+    for (const int kind : {0, 2, 1}) {
+        const bool keep = kind != 1;
+        const TQvaggLimits& limits = kind == 2 ? noLinks : TQvaggLimits{};
         for (const TMoment& moment : moments) {
-            SCOPED_TRACE(std::string(moment.Name) + (keep ? "" : " without a backup"));
+            SCOPED_TRACE(std::string(moment.Name) + (kind == 1   ? " without a backup"
+                                                     : kind == 2 ? " without hard links"
+                                                                 : ""));
             // Back to V1 with V0 as its backup.
             WriteBytes(Archive, V1);
             WriteBytes(Bak, V0);
@@ -142,7 +150,7 @@ TEST_P(BackupRuleOnRoad, KillAroundTheRenameKeepsTheRule) {
             }
             bool reached = false;
             const TQvaggResult killed = RunQvaggStopped(
-                args, moment.At, [](const std::string&) { return true; }, reached);
+                args, moment.At, [](const std::string&) { return true; }, reached, limits);
             ASSERT_TRUE(reached);
             ASSERT_EQ(killed.Signal, SIGKILL);
             const TBytes after = ReadBytes(Archive);

@@ -4,16 +4,17 @@
 // what it holds (names in order, contents, time stamps, reserved words), verify must pass, its
 // backup must hold the archive before the last change that took place (or be absent after a
 // change without one), nothing else may be left beside it, and undo must give exactly that
-// backup's archive, or say there is no backup, and a second undo the archive again. The seed is
-// printed; QV_SEED replays a run, QV_LONG_RUN_STEPS sets its length. The first archive of the run
-// and the small later ones are kept in a folder (QV_LONG_RUN_CORPUS overrides it) for the fuzz
-// target to replay.
+// backup's archive, or say there is no backup. The seed is printed; QV_SEED replays a run,
+// QV_LONG_RUN_STEPS sets its length. The first archive of the run and the small later ones are
+// kept in a folder (QV_LONG_RUN_CORPUS overrides it) for the fuzz target to replay.
 #include "tests/cli/QvaggRun.h"
 #include "tests/system/SystemKit.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -854,8 +855,8 @@ protected:
     }
 
     // The rule of the backup, asked of qvagg after every step: undo gives exactly the archive
-    // before the last change that took place, or says there is no backup; a second undo gives
-    // the archive back. Nothing pending of the backup is left once undo ran.
+    // before the last change that took place, or says there is no backup. Nothing pending of
+    // the backup is left once undo ran.
     void CheckUndo() {
         const TQvaggResult undo = RunQvagg({"undo", ArchivePath}, Limits);
         std::vector<std::string> pending;
@@ -875,9 +876,11 @@ protected:
         EXPECT_EQ(undo.Status, 0) << undo.Err;
         ExpectHolds(ArchivePath, *Backup, "the archive after undo");
         ExpectHolds(ArchivePath + ".bak", Model, "the backup after undo");
-        const TQvaggResult redo = RunQvagg({"undo", ArchivePath}, Limits);
-        EXPECT_EQ(redo.Status, 0) << redo.Err;
-        ExpectHolds(ArchivePath, Model, "the archive after a second undo");
+        // The run goes on from the archive before the check: the names change places again
+        // (a second undo, which the run's own undo steps make, without another run of qvagg).
+        ASSERT_EQ(::renameat2(AT_FDCWD, (ArchivePath + ".bak").c_str(), AT_FDCWD,
+                              ArchivePath.c_str(), RENAME_EXCHANGE),
+                  0);
     }
 
     // The first archive of a run is kept whatever its size, so that the replay after the run

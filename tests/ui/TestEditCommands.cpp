@@ -31,6 +31,7 @@ private slots:
     void PlayOfAWavFileAndASoundThatCannotPlay();
     void NewAsksBeforeReplacingAndLikeTakesTheLayout();
     void UndoPutsTheBackupBackAndKeepBackupIsRemembered();
+    void UndoRefusingABackupKeepsTheList();
     void CancelAtEveryLineKeepsTheArchive_data();
     void CancelAtEveryLineKeepsTheArchive();
 
@@ -255,6 +256,22 @@ void TestEditCommands::UndoPutsTheBackupBackAndKeepBackupIsRemembered() {
     QVERIFY(!std::filesystem::exists(Here.Folder.File("ViRedUviv.ini")) ||
             ReadFile(Here.Folder.File("ViRedUviv.ini")).find("Backup") == std::string::npos);
     QCOMPARE(Window->Messages->Texts, std::vector<std::string>{});
+}
+
+// A backup that is no archive: undo says so, and the AGG list still shows the archive, which
+// the backup's names had taken for the time of the check.
+void TestEditCommands::UndoRefusingABackupKeepsTheList() {
+    OpenFixture();
+    qvtest::WriteBytes(Folder->File("s.agg.bak"), TBytes(10, 0xEE));
+    // The menu looks at the file when it opens; only undo reads it as an archive.
+    QMenu* edit = (*Window)->EditCommands().Edit1;
+    edit->popup({});
+    edit->hide();
+    (*Window)->EditCommands().Undo1->trigger();
+    QCOMPARE(Window->Messages->Texts,
+             std::vector<std::string>{"Not a backup " + Folder->File("s.agg.bak")});
+    QCOMPARE(ReadBytes(Folder->File("s.agg")), Before);
+    QCOMPARE(Lines(*(*Window)->AggListBox), (QStringList{"a.wav", "b.wav", "c.wav"}));
 }
 
 void TestEditCommands::CancelAtEveryLineKeepsTheArchive_data() {
