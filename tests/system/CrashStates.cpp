@@ -663,7 +663,14 @@ int RunIn(const std::string& folder, std::vector<std::string> words) {
 
 int RunTraced(const std::string& root, const std::vector<std::string>& args,
               const std::string& log) {
+    // The leak check of a sanitizer build stops the process's threads by ptrace, which strace
+    // holds already: the traced run goes without it (the next command's run keeps it).
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string asan = std::string(options != nullptr ? options : "") +
+                             (options != nullptr ? ":" : "") + "detect_leaks=0";
     std::vector<std::string> words = {
+        "env",
+        "ASAN_OPTIONS=" + asan,
         "strace",
         "-f",
         "-qq",
