@@ -3,6 +3,7 @@
 // elsewhere. Names are single file names, never paths; a link in the folder is never followed.
 #pragma once
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
 
 #include <chrono>
@@ -34,10 +35,10 @@ public:
                          std::chrono::milliseconds wait = LockWait);
 
     void Close();
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return Fd.IsOpen(); }
     const std::string& Path() const { return FolderPath; }
     // The folder's descriptor, for the calls relative to it that this class does not wrap.
-    int Descriptor() const { return Fd; }
+    int Descriptor() const { return Fd.Get(); }
 
     // Creates a new file (never an existing one, never through a link) for writing; -1 when it
     // cannot be made.
@@ -64,7 +65,7 @@ public:
     std::vector<TName> Names() const;
 
 private:
-    int Fd = -1;
+    TFileDescriptor Fd;
     std::string FolderPath;
 };
 
