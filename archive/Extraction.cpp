@@ -104,15 +104,25 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         }
         allWhole = ExtractEntry(i, prefix, files) && allWhole;
     }
-    // A cancel keeps every file as it was: what was written goes again.
+    // A cancel keeps every file as it was: what was written goes again (in the work folder,
+    // with the rest of what the extraction made there, as the folder goes).
     if (StopIfCancelled()) {
-        files.Abandon();
+        if (intoWorkFolder) {
+            files.Forget();
+        } else {
+            files.Abandon();
+        }
         return false;
     }
     // What was read while another program wrote the archive may be its bytes, not the entries':
-    // nothing of it takes the place of a file.
+    // nothing of it takes the place of a file. The work files are taken back with the folder
+    // on a cancel between their renames (the user's files all get their place).
     const TReplacingFiles::TCommitted committed =
-        files.Commit([this] { return !Loaded || UnchangedOnDisk(); });
+        files.Commit([this] { return !Loaded || UnchangedOnDisk(); },
+                     [this, intoWorkFolder] { return intoWorkFolder && StopIfCancelled(); });
+    if (committed.Cancelled) {
+        return false;
+    }
     if (committed.Stopped) {
         Box.Show("Archive changed on disk " + AggFileName);
         return false;

@@ -37,6 +37,10 @@ void TFolderHandle::Close() {
     FolderPath.clear();
 }
 
+bool TFolderHandle::Lock(ELockMode mode, std::chrono::milliseconds wait) const {
+    return Fd.IsOpen() && LockDescriptor(Fd.Get(), mode, std::chrono::steady_clock::now() + wait);
+}
+
 bool TFolderHandle::Open(const std::string& path) {
     Close();
     Fd.Reset(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -131,13 +135,6 @@ bool TFolderHandle::Rename(const std::string& from, const std::string& to) const
 
 bool TFolderHandle::Sync() const {
     return ::fsync(Fd.Get()) == 0;
-}
-
-bool TFolderHandle::CreateMark(const std::string& name) const {
-    if (!TFileDescriptor(CreateFile(name)).IsOpen()) {
-        return false;
-    }
-    return Sync();
 }
 
 void TFolderHandle::RemoveMark(const std::string& name) const {

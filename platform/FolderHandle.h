@@ -36,6 +36,10 @@ public:
 
     void Close();
     bool IsOpen() const { return Fd.IsOpen(); }
+    // Locks the folder itself (released with Close), waiting wait at the most: for a command
+    // that makes a new file in it that no lock of a file guards yet. False when another
+    // process still holds the lock then.
+    bool Lock(ELockMode mode, std::chrono::milliseconds wait = LockWait) const;
     const std::string& Path() const { return FolderPath; }
     // The folder's descriptor, for the calls relative to it that this class does not wrap.
     int Descriptor() const { return Fd.Get(); }
@@ -52,10 +56,8 @@ public:
     bool Rename(const std::string& from, const std::string& to) const;
     // Makes the renames in the folder durable.
     bool Sync() const;
-    // A mark file tells what the folder holds: it is on the disk before any file that comes
-    // after it, and it goes only once the removals before it are on the disk, so that a power
-    // cut never leaves the files without their mark.
-    bool CreateMark(const std::string& name) const;
+    // Removes a mark file, which tells what the folder holds, only once the removals before it
+    // are on the disk, so that a power cut never leaves the files without their mark.
     void RemoveMark(const std::string& name) const;
     // The names in the folder, but "." and "..", and whether each is a folder.
     struct TName {

@@ -207,7 +207,14 @@ void TReplacingFiles::Abandon() {
     Finished.clear();
 }
 
-TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>& check) {
+void TReplacingFiles::Forget() {
+    Current.clear();
+    CurrentTemporary.clear();
+    Finished.clear();
+}
+
+TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>& check,
+                                                    const std::function<bool()>& stop) {
     TCommitted result;
     std::vector<TFile> ready;
     ready.reserve(Finished.size());
@@ -242,6 +249,10 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
     }
     bool renamed = false;
     for (const TFile& file : ready) {
+        if (stop && stop()) {
+            result.Cancelled = true;
+            break;
+        }
         if (Folder.Rename(file.Temporary, file.Name)) {
             renamed = true;
         } else {

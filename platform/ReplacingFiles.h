@@ -42,15 +42,20 @@ public:
     void Drop(TBinaryFile& out);
     // Drops every finished file.
     void Abandon();
+    // Lets go of every file without removing it: the folder's own removal takes them.
+    void Forget();
 
     struct TCommitted {
         bool Stopped = false;            // the check refused: every target as it was
+        bool Cancelled = false;          // stop asked to leave the rest
         std::vector<std::string> Failed; // names whose target stays as it was
     };
     // Puts every finished file in place. In a user's folder each is synced first, the waits
     // coming after every write was started; check, when given, is asked right before the first
-    // rename and false keeps every target as it is.
-    TCommitted Commit(const std::function<bool()>& check = {});
+    // rename and false keeps every target as it is. stop, when given, is asked before each
+    // rename: true leaves the rest where they are, to the folder's removal (Cancelled).
+    TCommitted Commit(const std::function<bool()>& check = {},
+                      const std::function<bool()>& stop = {});
     // The temporary file's name of the content started last and not finished, else empty.
     const std::string& StartedTemporary() const { return CurrentTemporary; }
 

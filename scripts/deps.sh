@@ -19,6 +19,8 @@ qv_packages=(
     clang-format
     # the package and its checks (scripts/check-package.sh)
     dpkg-dev file desktop-file-utils shared-mime-info man-db librsvg2-bin
+    lintian
+    bash-completion
     # the screenshot of the window (scripts/screenshot.sh) and looks at the real window
     xvfb xdotool imagemagick
 )

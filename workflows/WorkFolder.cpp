@@ -12,6 +12,9 @@
 #include "workflows/NameIndex.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qv {
@@ -51,6 +54,9 @@ bool ClearWhatARunLeft(const TFolderHandle& folder,
 } // namespace
 
 void TEditSession::RemoveLeftWorkFolder() {
+    if (!Agg.WorkFolderRemoval.Wait(Agg.CancelFlag())) {
+        return; // the command stops at its next step
+    }
     const std::string path = WorkFolderPath();
     if (!PathExists(path)) {
         return;
@@ -63,13 +69,22 @@ void TEditSession::RemoveLeftWorkFolder() {
         TFolderHandle::EPrivate::Ready) {
         return;
     }
-    if (created || ClearWhatARunLeft(folder, folder.Names())) {
+    // An empty folder without the mark is one that a run made and could not mark (it was
+    // killed, or the mark could not be made): nothing of the user's is lost with it.
+    const std::vector<TFolderHandle::TName> names = folder.Names();
+    if (created || names.empty() || ClearWhatARunLeft(folder, names)) {
         folder.RemoveMark(WorkFolderMark);
         RemoveFolderIfEmpty(path);
     }
 }
 
 bool TEditSession::PrepareWorkFolder() {
+    // The folder of a command that was cancelled may still be going.
+    if (!Agg.WorkFolderRemoval.Wait(Agg.CancelFlag())) {
+        Reported = true;
+        Agg.StopIfCancelled();
+        return false;
+    }
     const std::string path = WorkFolderPath();
     TFolderHandle& folder = Agg.WorkFolder;
     bool created = false;
@@ -91,7 +106,20 @@ bool TEditSession::PrepareWorkFolder() {
     if (!ClearWhatARunLeft(folder, names) && (created || names.empty())) {
         // A folder from before that holds files of the user's is used as it is, and what it
         // holds is left alone.
-        folder.CreateMark(WorkFolderMark);
+        const TFileDescriptor mark(folder.CreateFile(WorkFolderMark));
+        if (!mark.IsOpen() && created) {
+            // A folder of the program's own without its mark would look like the user's: it
+            // goes again, and the command with it (the message keeps the reason of the failure).
+            const int error = errno;
+            folder.Close();
+            RemoveFolderIfEmpty(path);
+            Agg.TmpDir.clear();
+            errno = error;
+            Report("Cannot create " + path + "/" + WorkFolderMark);
+            return false;
+        }
+        // On the disk before any work file, so that a power cut never leaves them unmarked.
+        folder.Sync();
     }
     return true;
 }
@@ -152,25 +180,23 @@ bool TEditSession::FillWorkFolder() {
 
 bool TEditSession::ExtractAllToWorkFolder() {
     // Files already in the work folder are not the extraction's to remove again.
-    const std::vector<TOCArray>& slots = Agg.EntArray;
-    std::vector<bool> existed(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        existed[i] = Agg.WorkFolder.Exists(slots[i].Name);
+    std::unordered_set<std::string> existed;
+    for (const TFolderHandle::TName& entry : Agg.WorkFolder.Names()) {
+        existed.insert(entry.Name);
     }
     if (Agg.ExtractTo(Agg.TmpDir)) {
         return true;
     }
     // A rebuild from an incomplete work folder would lose entries: stop with the archive as it
-    // is, and take back what the extraction made.
+    // is, and take back what the extraction made (its files and what it left of its copies).
     Reported = true;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (!existed[i]) {
-            Agg.WorkFolder.Remove(slots[i].Name);
+    std::vector<std::string> made;
+    for (TFolderHandle::TName& entry : Agg.WorkFolder.Names()) {
+        if (!entry.IsFolder && existed.count(entry.Name) == 0) {
+            made.push_back(std::move(entry.Name));
         }
     }
-    Agg.WorkFolder.RemoveMark(WorkFolderMark);
-    RemoveFolderIfEmpty(WorkFolderPath());
-    Agg.WorkFolder.Close();
+    Agg.CloseWorkFolder(std::move(made));
     return false;
 }
 
