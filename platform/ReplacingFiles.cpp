@@ -137,6 +137,13 @@ TReplacingFiles::~TReplacingFiles() {
 
 bool TReplacingFiles::Start(const std::string& name, TBinaryFile& out) {
     Drop(out);
+    // The private folder was checked when it was opened and nobody sees its files before the
+    // rebuild: a name that is not there yet is made in place, as a new file.
+    if (Kind == EFolder::Own && out.Adopt(Folder.CreateFile(name), true)) {
+        Current = name;
+        CurrentTemporary = name;
+        return true;
+    }
     const TStanding at = StandingAt(Folder, name);
     if (at.Exists && !at.IsLink &&
         (IsWriteProtected(Folder, name, at) || (Kind == EFolder::Users && at.Info.st_nlink > 1))) {
@@ -252,6 +259,9 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
         if (stop && stop()) {
             result.Cancelled = true;
             break;
+        }
+        if (file.Temporary == file.Name) {
+            continue; // made in place
         }
         if (Folder.Rename(file.Temporary, file.Name)) {
             renamed = true;

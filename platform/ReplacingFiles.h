@@ -20,9 +20,9 @@ public:
         // over the owner, group and mode of the one it replaces, and every file is durable
         // (new or not) before any rename, the renames once they are done.
         Users,
-        // This program's private folder (the work folder): a file there is a leftover that
-        // the new one takes the place of, whatever its names; files stay private and nothing
-        // is synced, as nobody relies on them after a crash.
+        // This program's private folder (the work folder): a new name is made in place; a file
+        // there is a leftover that the new one takes the place of, whatever its names; files
+        // stay private and nothing is synced, as nobody relies on them after a crash.
         Own,
     };
     TReplacingFiles(const TFolderHandle& folder, EFolder kind) : Folder(folder), Kind(kind) {}

@@ -21,19 +21,6 @@ namespace qv {
 
 namespace {
 
-// The name of the first entry, in table order, whose key equals that of an earlier entry.
-std::string FirstDoubleKey(std::vector<std::pair<std::string, int>> keys,
-                           const std::vector<TOCArray>& slots) {
-    std::sort(keys.begin(), keys.end());
-    int first = -1;
-    for (std::size_t k = 1; k < keys.size(); ++k) {
-        if (keys[k].first == keys[k - 1].first && (first < 0 || keys[k].second < first)) {
-            first = keys[k].second;
-        }
-    }
-    return first < 0 ? std::string() : slots[static_cast<std::size_t>(first)].Name;
-}
-
 // True when the folder bears the program's mark; then every file in it but the mark, left by a
 // run that was killed before its end, is removed.
 bool ClearWhatARunLeft(const TFolderHandle& folder,
@@ -126,32 +113,56 @@ bool TEditSession::PrepareWorkFolder() {
 
 std::string TEditSession::SharedWorkFileEntry() {
     const std::vector<TOCArray>& slots = Agg.EntArray;
-    std::vector<std::pair<std::string, int>> keys;
-    keys.reserve(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        keys.emplace_back(slots[i].Name, static_cast<int>(i));
+    // Names in strictly rising order once folded share nothing, which one pass shows for an
+    // archive kept in name order; any other table is indexed whole.
+    bool rising = true;
+    std::string last;
+    for (std::size_t i = 0; i < slots.size() && rising; ++i) {
+        std::string folded = FoldCase(slots[i].Name);
+        rising = i == 0 || last < folded;
+        last = std::move(folded);
     }
-    if (std::string exact = FirstDoubleKey(keys, slots); !exact.empty()) {
-        return exact;
-    }
-    for (auto& key : keys) {
-        key.first = FoldCase(std::move(key.first));
-    }
-    std::string folded = FirstDoubleKey(std::move(keys), slots);
-    // Only probe the file system when the names would need it.
-    if (folded.empty() || WorkFolderTellsCase()) {
+    if (rising) {
         return {};
     }
-    return folded;
+    TNameIndex names(/*folded=*/true);
+    names.Reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        names.Add(slots[i].Name, static_cast<int>(i));
+    }
+    if (const int exact = names.FirstDouble(); exact >= 0) {
+        return slots[static_cast<std::size_t>(exact)].Name;
+    }
+    const int folded = names.FirstFoldedDouble();
+    // Only probe the file system when the names would need it.
+    if (folded < 0 || WorkFolderTellsCase()) {
+        return {};
+    }
+    return slots[static_cast<std::size_t>(folded)].Name;
 }
 
 bool TEditSession::SharesWorkFile(const std::string& name) {
     if (!TableNames.Built()) {
-        const int count = Agg.EntCount();
-        for (int i = 0; i < count; ++i) {
-            TableNames.Add(Agg.EntArray[static_cast<std::size_t>(i)].Name, i);
+        IndexWavNames();
+        const std::vector<TOCArray>& slots = Agg.EntArray;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (WavNames.HoldsFolded(slots[i].Name)) {
+                TableNames.Add(slots[i].Name, static_cast<int>(i));
+            }
         }
         TableNames.SetBuilt();
+    }
+    if (!WavNames.HoldsFolded(name)) {
+        // Not a name the index was made for: the table is looked through.
+        const std::string folded = FoldCase(name);
+        bool sameFolded = false;
+        for (const TOCArray& slot : Agg.EntArray) {
+            if (slot.Name == name) {
+                return true;
+            }
+            sameFolded = sameFolded || FoldCase(slot.Name) == folded;
+        }
+        return sameFolded && !WorkFolderTellsCase();
     }
     if (TableNames.Find(name) >= 0) {
         return true;
