@@ -65,18 +65,21 @@ public:
     // Forgets the archive: nothing is loaded afterwards.
     void Close();
 
-    // Writes the entry of every selected AGG-list line as prefix + name. InFile must be open on
-    // the archive (ExtractTo opens it). True when every selected entry was written whole.
-    bool ExtractSelected(const std::string& prefix);
-    // Opens the archive and extracts the selected entries as prefix + name.
-    bool ExtractTo(const std::string& prefix);
-    // The Extract command: the selected entries into the archive's own folder.
+    // The four ways to extract the selected AGG-list lines, each entry as prefix + name. They
+    // differ in what they do before the writing:
+    // ExtractSelectedFromOpenFile: nothing; InFile must be open on the archive already. True
+    // when every selected entry was written whole.
+    bool ExtractSelectedFromOpenFile(const std::string& prefix);
+    // OpenAndExtractSelected: takes the shared lock and opens InFile itself.
+    bool OpenAndExtractSelected(const std::string& prefix);
+    // ExtractSelectedIfUnchanged: the Extract command into the folder prefix; first checks that
+    // the archive is still there and still the one the table was loaded from.
+    bool ExtractSelectedIfUnchanged(const std::string& prefix);
+    // ExtractToArchiveFolder: the Extract command into the archive's own folder.
     bool ExtractToArchiveFolder();
     // Reads slot i's content into memory (the extraction without a file); refused with a
     // message naming the entry when it is larger than limit bytes.
     bool ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint32_t limit);
-    // The selected entries into the folder prefix, after the checks of the Extract command.
-    bool ExtractToFolder(const std::string& prefix);
 
     // Writes the archive anew from the table. Through the work folder, from the work files in
     // TmpDir: each is deleted once packed and the work folder removed when it is then empty.
@@ -84,7 +87,7 @@ public:
     // from its stream in the archive, or from its ContentFile when a replace or an add gave it
     // one. Both roads write the same archive from the same contents, with the same checks. The
     // archive is replaced only when the new one is complete; on failure it is left as it was.
-    bool RebuildArchive(ERoad road = ERoad::WorkFolder);
+    bool RewriteArchive(ERoad road = ERoad::WorkFolder);
     // Deletes the work file of every entry and the work folder when it is then empty, and lets
     // go of the work folder.
     void DeleteWorkFiles();
@@ -170,7 +173,7 @@ private:
     // RestoreDisplacedBytes for a stream of size bytes whose content starts at content.
     bool RestoreDisplacedBytesAt(std::uint8_t* block, std::uint32_t size, TFileOffset content);
 
-    // Rebuild steps, in the order RebuildArchive calls them.
+    // Rewrite steps, in the order RewriteArchive calls them.
     bool PlanDirectory();
     void AssignDataOffsets();
     bool WriteArchiveHeaders();

@@ -27,10 +27,10 @@ bool IsSameFile(const std::string& path, const std::string& archive) {
 } // namespace
 
 bool TAggArchive::ExtractToArchiveFolder() {
-    return ExtractToFolder(FolderPrefix(FolderOf(AggFileName)));
+    return ExtractSelectedIfUnchanged(FolderPrefix(FolderOf(AggFileName)));
 }
 
-bool TAggArchive::ExtractToFolder(const std::string& prefix) {
+bool TAggArchive::ExtractSelectedIfUnchanged(const std::string& prefix) {
     // An archive that is gone cannot be opened: that, not a change, is what the user is told.
     if (!InFile.OpenRead(AggFileName)) {
         Box.Show("Cannot open " + AggFileName);
@@ -38,10 +38,10 @@ bool TAggArchive::ExtractToFolder(const std::string& prefix) {
     }
     InFile.Close();
     const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
-    return lock && CheckUnchangedOnDisk() && ExtractTo(prefix);
+    return lock && CheckUnchangedOnDisk() && OpenAndExtractSelected(prefix);
 }
 
-bool TAggArchive::ExtractTo(const std::string& prefix) {
+bool TAggArchive::OpenAndExtractSelected(const std::string& prefix) {
     const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
     if (!lock) {
         return false;
@@ -50,7 +50,7 @@ bool TAggArchive::ExtractTo(const std::string& prefix) {
         Box.Show("Cannot open " + AggFileName);
         return false;
     }
-    const bool whole = ExtractSelected(prefix);
+    const bool whole = ExtractSelectedFromOpenFile(prefix);
     InFile.Close();
     return whole;
 }
@@ -71,8 +71,9 @@ std::unordered_set<std::string> SelectedDoubles(const TAggLines& lines, int coun
 
 } // namespace
 
-bool TAggArchive::ExtractSelected(const std::string& prefix) {
-    assert(InFile.IsOpen() && "ExtractSelected reads from the archive its caller opened");
+bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
+    assert(InFile.IsOpen() &&
+           "ExtractSelectedFromOpenFile reads from the archive its caller opened");
     const int lines = std::min<int>(Lines.Count(), static_cast<int>(EntArray.size()));
     // The work folder is reached through the handle its preparation opened; any other folder
     // is opened here, once.

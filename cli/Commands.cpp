@@ -195,7 +195,7 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
         return false;
     }
     const bool allFound = SelectNamedLines(open.Lines, givenNames, match, report);
-    const bool whole = agg.ExtractTo(FolderPrefix(target));
+    const bool whole = agg.OpenAndExtractSelected(FolderPrefix(target));
     return whole && allFound;
 }
 

@@ -40,8 +40,6 @@ public:
     // Drops the new content: closes and removes the temporary file.
     void Abandon();
 
-    const std::string& TemporaryPath() const { return TempPath; }
-
     // Removes what earlier replacements of the same target left when they were killed before
     // their end (after Begin; the own temporary file stays).
     void RemoveStaleTemporaries() const;

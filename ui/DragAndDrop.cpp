@@ -179,7 +179,7 @@ QMimeData* TForm1::DragOutData(const std::vector<int>& lines) {
                 form->AggList->SetSelected(line, true);
             }
             form->Log->BeginProgress(2 * static_cast<int>(lines.size()));
-            form->Agg->ExtractToFolder(prefix);
+            form->Agg->ExtractSelectedIfUnchanged(prefix);
         });
         for (int line : lines) {
             const std::string path = prefix + form->AggList->Text(line);

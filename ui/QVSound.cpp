@@ -562,7 +562,7 @@ void TForm1::ExtractToBtnClick() {
         return;
     }
     Log->BeginProgress(2 * AggList->SelectedCount());
-    OffGuiThread([this, &folder] { Agg->ExtractToFolder(qv::FolderPrefix(folder)); });
+    OffGuiThread([this, &folder] { Agg->ExtractSelectedIfUnchanged(qv::FolderPrefix(folder)); });
 }
 
 void TForm1::Reload1Click() {

@@ -36,7 +36,7 @@ bool TEditSession::AddSelectedWavs() {
     }
     Agg.SameEntries = !Creating && Agg.EntCount() == oldCount;
     MergeNewEntries(oldCount);
-    if (RebuildOrReload()) {
+    if (RewriteOrTakeBack()) {
         // Line i names slot i again, so that the next command sees the new names.
         RefillAggLines();
     }

@@ -287,8 +287,8 @@ bool TEditSession::TakeSelectedWavs(const std::vector<bool>& refused,
     return true;
 }
 
-bool TEditSession::RebuildOrReload() {
-    if (Agg.RebuildArchive(Road)) {
+bool TEditSession::RewriteOrTakeBack() {
+    if (Agg.RewriteArchive(Road)) {
         return true;
     }
     // The archive on disk is as it was; bring the table back in line with it.

@@ -207,8 +207,8 @@ private:
     ETakeResult TakeConvertedContent(int line, const std::string& verb, const TTargetFormat& target,
                                      std::uint32_t& size,
                                      std::shared_ptr<const std::vector<std::uint8_t>>& converted);
-    // Creates the work file of name anew as Agg.OutFile, never through a link.
-    bool CreateWorkFile(const std::string& name);
+    // Creates the work file of name anew, opened for writing as out, never through a link.
+    bool CreateWorkFile(const std::string& name, TBinaryFile& out);
     ETakeResult WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
                               const std::string& verb);
     // The format an add converts to, from AddFormat or AddFormatLike; false (reported) when
@@ -222,7 +222,9 @@ private:
     // The first steps of each command that rewrites the archive: every AGG-list line selected
     // and, on the work-folder road, every entry extracted into the work folder.
     bool PrepareRewrite();
-    bool RebuildOrReload();
+    // The last step: rewrites the archive on the session's road; when that fails the archive
+    // on disk is as it was and the table is taken back to match it.
+    bool RewriteOrTakeBack();
     // Takes each selected WAV line that refused (when given) does not mark, in WAV-list order.
     // False when the command ends there: cancelled or a copy broken off (both reported, the
     // table read anew), or a dry run, which has then logged all it would do.

@@ -88,7 +88,7 @@ bool TEditSession::RemoveEntriesWhere(bool asked,
         TakeBack();
         return false;
     }
-    if (RebuildOrReload()) {
+    if (RewriteOrTakeBack()) {
         RefillAggLines();
     }
     return !Reported;

@@ -14,7 +14,7 @@ bool TEditSession::RepackArchive() {
     if (!PrepareRewrite()) {
         return false;
     }
-    RebuildOrReload();
+    RewriteOrTakeBack();
     return !Reported;
 }
 

@@ -32,7 +32,7 @@ bool TEditSession::Replace() {
         return !Reported;
     }
     Agg.SameEntries = replaced == 0;
-    RebuildOrReload();
+    RewriteOrTakeBack();
     return !Reported;
 }
 

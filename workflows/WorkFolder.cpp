@@ -195,7 +195,7 @@ bool TEditSession::ExtractAllToWorkFolder() {
     for (const TFolderHandle::TName& entry : Agg.WorkFolder.Names()) {
         existed.insert(entry.Name);
     }
-    if (Agg.ExtractTo(Agg.TmpDir)) {
+    if (Agg.OpenAndExtractSelected(Agg.TmpDir)) {
         return true;
     }
     // A rebuild from an incomplete work folder would lose entries: stop with the archive as it
@@ -216,14 +216,15 @@ TEditSession::ETakeResult TEditSession::CopyIntoWorkFile(int line, const std::st
     const std::string name = EntryNameOf(line);
     const std::string source = Wavs.FilePath(line);
     const std::string work = Agg.TmpDir + name;
-    TBinaryFile& in = Agg.InFile;
-    TBinaryFile& out = Agg.OutFile;
+    // The copy has streams of its own: the archive's stay free for the archive.
+    TBinaryFile in;
+    TBinaryFile out;
     std::int64_t length = 0;
     if (const std::string problem = OpenContentFile(in, source, length); !problem.empty()) {
         Report(problem);
         return ETakeResult::Skipped;
     }
-    if (!CreateWorkFile(name)) {
+    if (!CreateWorkFile(name, out)) {
         in.Close();
         Report("Unable to create " + name);
         return ETakeResult::Skipped;
@@ -264,9 +265,7 @@ TEditSession::ETakeResult TEditSession::CopyIntoWorkFile(int line, const std::st
     return ETakeResult::Done;
 }
 
-bool TEditSession::CreateWorkFile(const std::string& name) {
-    const std::string work = Agg.TmpDir + name;
-    TBinaryFile& out = Agg.OutFile;
+bool TEditSession::CreateWorkFile(const std::string& name, TBinaryFile& out) {
     // Whatever stands in the work folder under the name (the extracted entry, or a file or link
     // left there before) goes, and the copy gets a new file of its own: nothing is written
     // through a link or into a file with other names.
@@ -280,14 +279,15 @@ bool TEditSession::CreateWorkFile(const std::string& name) {
 TEditSession::ETakeResult TEditSession::WriteWorkFile(const std::string& name,
                                                       const std::vector<std::uint8_t>& bytes,
                                                       const std::string& verb) {
-    if (!CreateWorkFile(name)) {
+    TBinaryFile out;
+    if (!CreateWorkFile(name, out)) {
         Report("Unable to create " + name);
         return ETakeResult::Skipped;
     }
     Agg.EventLog().AddLine(verb + name);
     const std::string work = Agg.TmpDir + name;
-    if (!Agg.OutFile.Write(bytes.data(), bytes.size()) || !Agg.OutFile.Close()) {
-        Agg.OutFile.Close();
+    if (!out.Write(bytes.data(), bytes.size()) || !out.Close()) {
+        out.Close();
         Agg.WorkFolder.Remove(name);
         Broken = true;
         Report("Cannot write " + work);

@@ -204,7 +204,7 @@ bool TArchiveTest::ExtractAllTo(const std::string& prefix) {
         ADD_FAILURE() << "cannot open " << Archive.AggFileName;
         return false;
     }
-    const bool whole = Archive.ExtractSelected(prefix);
+    const bool whole = Archive.ExtractSelectedFromOpenFile(prefix);
     Archive.InFile.Close();
     return whole;
 }

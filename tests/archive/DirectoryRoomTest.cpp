@@ -109,7 +109,7 @@ TEST_P(DirectoryRoom, RebuiltArchiveFollowsTheFormatAndKeepsEveryEntry) {
         Lines.Add(slot.Name);
     }
 
-    ASSERT_TRUE(Archive.RebuildArchive()) << ::testing::PrintToString(Box.Texts);
+    ASSERT_TRUE(Archive.RewriteArchive()) << ::testing::PrintToString(Box.Texts);
     EXPECT_TRUE(Box.Texts.empty());
 
     const TBytes bytes = ReadBytes(ArchivePath());
@@ -140,7 +140,7 @@ TEST_P(DirectoryRoom, RebuiltArchiveFollowsTheFormatAndKeepsEveryEntry) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_TRUE(FileHolds(WorkFolder() + names[i], contents[i]));
     }
-    ASSERT_TRUE(Archive.RebuildArchive());
+    ASSERT_TRUE(Archive.RewriteArchive());
     EXPECT_TRUE(SameBytes(ReadBytes(ArchivePath()), bytes));
 }
 

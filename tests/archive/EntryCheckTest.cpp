@@ -125,7 +125,7 @@ TEST_P(BadEntry, IsReportedAtLoadAndSkippedByExtraction) {
     Box.Texts.clear();
     Log.Lines.clear();
     ASSERT_TRUE(UseWorkFolder(qv::FolderPrefix(out)));
-    EXPECT_FALSE(Archive.RebuildArchive());
+    EXPECT_FALSE(Archive.RewriteArchive());
     EXPECT_EQ(Box.Texts, std::vector<std::string>{reported});
     EXPECT_TRUE(Log.Lines.empty());
     EXPECT_TRUE(SameBytes(ReadBytes(ArchivePath()), bytes));

@@ -40,7 +40,7 @@ TEST_P(EntrySize, ComesBackThroughExtractionRebuildAndExtractionAgain) {
         EXPECT_TRUE(FileHolds(WorkFolder() + Names[i], Contents[i]));
     }
 
-    ASSERT_TRUE(Archive.RebuildArchive()) << ::testing::PrintToString(Box.Texts);
+    ASSERT_TRUE(Archive.RewriteArchive()) << ::testing::PrintToString(Box.Texts);
     const TBytes rebuilt = ReadBytes(ArchivePath());
     // Directory: 28 + 16 + (24 + 9) + (24 + 6) + (24 + 9).
     const std::int32_t dataStart = 140;
@@ -104,7 +104,7 @@ TEST_P(EntryLayout, HeadersSitWhereTheFormatPutsThem) {
     builder.WriteTo(ArchivePath());
     ASSERT_TRUE(Archive.OpenArchive(ArchivePath()));
     ASSERT_TRUE(PrepareWorkFiles());
-    ASSERT_TRUE(Archive.RebuildArchive());
+    ASSERT_TRUE(Archive.RewriteArchive());
 
     const TBytes bytes = ReadBytes(ArchivePath());
     ASSERT_EQ(bytes.size(), c.Length);

@@ -27,7 +27,7 @@ protected:
             Lines.SetSelected(line, true);
         }
         EXPECT_TRUE(Archive.InFile.OpenRead(ArchivePath()));
-        const bool whole = Archive.ExtractSelected(Out);
+        const bool whole = Archive.ExtractSelectedFromOpenFile(Out);
         Archive.InFile.Close();
         return whole;
     }

@@ -59,7 +59,7 @@ protected:
         if (child == 0) {
             close(pipeEnds[0]);
             limit();
-            std::string report = Archive.RebuildArchive() ? "rebuild returned true" : "";
+            std::string report = Archive.RewriteArchive() ? "rebuild returned true" : "";
             for (const std::string& text : Box.Texts) {
                 report += text + "\n";
             }
@@ -108,7 +108,7 @@ TEST_P(WorkFileFault, StopsAndLeavesTheArchive) {
     } else {
         fs::resize_file(path, static_cast<std::uintmax_t>(c.Size));
     }
-    EXPECT_FALSE(Archive.RebuildArchive());
+    EXPECT_FALSE(Archive.RewriteArchive());
     EXPECT_EQ(Box.Texts, std::vector<std::string>{c.Text + path});
     ExpectArchiveAsBefore();
 }
@@ -130,7 +130,7 @@ TEST_F(RebuildFault, ReadOnlyFolderRefusesTheNewArchive) {
         GTEST_SKIP() << "permissions do not bind root; FolderRefusingNewFiles covers this path";
     }
     fs::permissions(Temp.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(Archive.RebuildArchive());
+    EXPECT_FALSE(Archive.RewriteArchive());
     fs::permissions(Temp.Path(), fs::perms::owner_all);
     EXPECT_EQ(Box.Texts, std::vector<std::string>{"Cannot create " + ArchivePath()});
     ExpectArchiveAsBefore();
@@ -139,7 +139,7 @@ TEST_F(RebuildFault, ReadOnlyFolderRefusesTheNewArchive) {
 // An archive its owner made read-only is not replaced behind that mark.
 TEST_F(RebuildFault, ReadOnlyArchiveIsNotReplaced) {
     fs::permissions(ArchivePath(), fs::perms::owner_read);
-    EXPECT_FALSE(Archive.RebuildArchive());
+    EXPECT_FALSE(Archive.RewriteArchive());
     fs::permissions(ArchivePath(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Box.Texts, std::vector<std::string>{"Cannot create " + ArchivePath()});
     ExpectArchiveAsBefore();
@@ -196,14 +196,14 @@ TEST_F(RebuildFault, ArchivePastThe32BitLimitIsRefusedFirst) {
     // Streams of a.wav (12 + 100) and bb.wav (12 + 20000 + 12); ccc.wav takes 24 + its size.
     const std::int64_t rest = 0x7FFFFFFF - dataStart - 112 - 20024 - 24;
     Archive.EntArray[2].Record.DataSize = static_cast<std::uint32_t>(rest);
-    EXPECT_FALSE(Archive.RebuildArchive());
+    EXPECT_FALSE(Archive.RewriteArchive());
     EXPECT_EQ(Box.Texts, std::vector<std::string>{"Cannot open " + WorkFolder() + "a.wav"});
     ExpectArchiveAsBefore();
 
     Log.Lines.clear();
     Box.Texts.clear();
     Archive.EntArray[2].Record.DataSize = static_cast<std::uint32_t>(rest + 1);
-    EXPECT_FALSE(Archive.RebuildArchive());
+    EXPECT_FALSE(Archive.RewriteArchive());
     EXPECT_EQ(Box.Texts, std::vector<std::string>{"Archive too large " + ArchivePath()});
     EXPECT_TRUE(Log.Lines.empty()) << "nothing written";
     ExpectArchiveAsBefore();
@@ -214,7 +214,7 @@ TEST_F(RebuildFault, SuccessKeepsThePermissionBits) {
     const fs::perms bits = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                            fs::perms::others_read;
     fs::permissions(ArchivePath(), bits);
-    ASSERT_TRUE(Archive.RebuildArchive());
+    ASSERT_TRUE(Archive.RewriteArchive());
     EXPECT_EQ(fs::status(ArchivePath()).permissions() & fs::perms::mask, bits);
     EXPECT_TRUE(SameBytes(ReadBytes(ArchivePath()), Original));
 }
@@ -231,7 +231,7 @@ TEST_F(RebuildFault, NextRebuildRemovesWhatAKilledOneLeft) {
     }
     WriteBytes(stale, {'s'});
     fs::create_directory(ArchivePath() + ".qvnew-9-9-9");
-    ASSERT_TRUE(Archive.RebuildArchive());
+    ASSERT_TRUE(Archive.RewriteArchive());
     EXPECT_FALSE(fs::exists(stale));
     for (const std::string& path : kept) {
         EXPECT_TRUE(fs::exists(path)) << path;

@@ -201,7 +201,7 @@ TEST_P(WorkedExampleLayout, RebuildWritesExactlyTheLayout) {
         WriteBytes(WorkFolder() + ExampleEntries[i].Name, fresh[i]);
     }
 
-    ASSERT_TRUE(Archive.RebuildArchive()) << ::testing::PrintToString(Box.Texts);
+    ASSERT_TRUE(Archive.RewriteArchive()) << ::testing::PrintToString(Box.Texts);
 
     EXPECT_TRUE(SameBytes(ReadBytes(ArchivePath()), ExampleArchive(layout, fresh)));
     EXPECT_TRUE(Box.Texts.empty());
@@ -224,7 +224,7 @@ TEST_F(WorkedExampleRebuild, LogsEachStepInOrder) {
     ASSERT_TRUE(OpenBytes(ExampleArchive(Layouts[0], Contents(2, 1))));
     ASSERT_TRUE(PrepareWorkFiles());
     Log.Lines.clear();
-    ASSERT_TRUE(Archive.RebuildArchive());
+    ASSERT_TRUE(Archive.RewriteArchive());
     const std::vector<std::string> expected = {
         "Writing agg headers", "Done", "Packing a.wav", "Done", "Packing bb.wav", "Done"};
     EXPECT_EQ(Log.Lines, expected);
@@ -235,7 +235,7 @@ TEST_F(WorkedExampleRebuild, LeavesAWorkFolderThatHoldsOtherFiles) {
     ASSERT_TRUE(OpenBytes(ExampleArchive(Layouts[0], Contents(2, 1))));
     ASSERT_TRUE(PrepareWorkFiles());
     WriteBytes(WorkFolder() + "notes.txt", {1, 2, 3});
-    ASSERT_TRUE(Archive.RebuildArchive());
+    ASSERT_TRUE(Archive.RewriteArchive());
     EXPECT_EQ(FilesUnder(WorkFolder()), std::set<std::string>{"notes.txt"});
     EXPECT_TRUE(Box.Texts.empty());
 }

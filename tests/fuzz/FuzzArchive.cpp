@@ -75,7 +75,7 @@ bool ExtractAll(qv::TAggArchive& archive, const fs::path& folder) {
     if (!archive.InFile.OpenRead(archive.AggFileName)) {
         return false;
     }
-    const bool whole = archive.ExtractSelected(qv::FolderPrefix(folder.string()));
+    const bool whole = archive.ExtractSelectedFromOpenFile(qv::FolderPrefix(folder.string()));
     archive.InFile.Close();
     return whole;
 }

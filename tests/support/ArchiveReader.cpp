@@ -36,7 +36,7 @@ TStoredArchive ReadStoredArchive(const std::string& path) {
         lines.SetSelected(i, true);
     }
     if (archive.InFile.OpenRead(path)) {
-        archive.ExtractSelected(out.Prefix());
+        archive.ExtractSelectedFromOpenFile(out.Prefix());
         archive.InFile.Close();
     } else {
         stored.Messages += "Cannot open " + path + "\n";

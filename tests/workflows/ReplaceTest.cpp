@@ -70,7 +70,7 @@ TEST_F(Replace, ReplaceEntryWritesTheWorkFileWhole) {
     Session.SelectAllAggLines();
     ASSERT_TRUE(Session.PrepareWorkFolder());
     ASSERT_TRUE(Archive.InFile.OpenRead(ArchivePath));
-    ASSERT_TRUE(Archive.ExtractSelected(Archive.TmpDir));
+    ASSERT_TRUE(Archive.ExtractSelectedFromOpenFile(Archive.TmpDir));
     Archive.InFile.Close();
     Log.Lines.clear();
 

@@ -21,7 +21,7 @@ TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
 
 } // namespace
 
-bool TAggArchive::RebuildArchive(ERoad road) {
+bool TAggArchive::RewriteArchive(ERoad road) {
     InFile.Close();
     // SameEntries speaks for this rewrite only.
     const bool changes = !std::exchange(SameEntries, false);
