@@ -24,7 +24,7 @@ namespace {
 // True when writing path would replace the archive that is being read.
 bool IsSameFile(const std::string& path, const std::string& archive) {
     std::error_code ec;
-    return fs::equivalent(path, archive, ec) && !ec;
+    return fs::equivalent(PathOf(path), PathOf(archive), ec) && !ec;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // in Commands.cpp; adding an option is one registration in its row's AddOptions.
 #include "cli/CommandLine.h"
 #include "cli/ListDetails.h"
+#include "platform/CommandArguments.h"
 
 #include <array>
 
@@ -60,6 +61,9 @@ const std::array<TCommand, 10> Table{{
          options.Excludes("-0,--null", "--json");
      },
      [](const TCommandLine& line, TReporting report) {
+         if (line.Null || line.Json) {
+             qv::WriteOutputAsBytes(); // read by programs, byte for byte
+         }
          if (line.Long || line.Json) {
              return ListDetails(line.Archive, line.Json ? EDetailStyle::Json : EDetailStyle::Long,
                                 report);

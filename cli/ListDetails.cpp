@@ -96,8 +96,12 @@ std::string TimeStampText(std::int32_t timeStamp) {
     const std::time_t time = timeStamp;
     std::tm local{};
     char text[32];
-    if (localtime_r(&time, &local) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
+#ifdef _WIN32
+    const bool converted = localtime_s(&local, &time) == 0;
+#else
+    const bool converted = localtime_r(&time, &local) != nullptr;
+#endif
+    if (!converted || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
         return std::to_string(timeStamp);
     }
     return text;

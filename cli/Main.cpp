@@ -2,6 +2,7 @@
 // and messages.
 #include "cli/CommandLine.h"
 #include "cli/ConsoleReporting.h"
+#include "platform/CommandArguments.h"
 #include "platform/ProcessStart.h"
 
 #include <cstdio>
@@ -28,17 +29,18 @@ int ShowUsage() {
 
 int main(int argc, char** argv) {
     qv::PrepareProcess();
+    const std::vector<std::string> arguments = qv::CommandArguments(argc, argv);
     // Options of the whole run stand before the command.
-    int first = 1;
+    std::size_t first = 0;
     bool workFolder = false;
-    while (first < argc && argv[first] == std::string(qvcli::WorkFolderOption)) {
+    while (first < arguments.size() && arguments[first] == qvcli::WorkFolderOption) {
         workFolder = true;
         ++first;
     }
-    if (argc <= first) {
+    if (arguments.size() <= first) {
         return Usage("no command given");
     }
-    const std::string name = argv[first];
+    const std::string name = arguments[first];
     if (name == "--help" || name == "-h") {
         return ShowUsage();
     }
@@ -51,8 +53,9 @@ int main(int argc, char** argv) {
         return Usage("unknown command " + name);
     }
     qvcli::TCommandLine line;
-    if (const std::string problem =
-            qvcli::ParseCommandLine(*command, {argv + first + 1, argv + argc}, line);
+    if (const std::string problem = qvcli::ParseCommandLine(
+            *command, {arguments.begin() + static_cast<std::ptrdiff_t>(first) + 1, arguments.end()},
+            line);
         !problem.empty()) {
         return Usage(problem);
     }

@@ -1,7 +1,8 @@
 // The lock that every command holds on its archive for its whole run: shared for the commands
 // that only read it (list, extract, verify), exclusive for those that rewrite it. It is an
 // advisory lock (flock) on the archive file itself, so it binds every run of both programs and
-// nothing else; a command that finds it taken waits LockWait and then refuses.
+// nothing else; a command that finds it taken waits LockWait and then refuses. (On Windows, where
+// an open file cannot be renamed over, it is held on a file beside the archive instead.)
 //
 // A rewrite renames a new file over the archive's path. So a lock is only taken once it is held
 // on the file that the path names at that moment: one who waited on the old file tries again on
@@ -40,6 +41,9 @@ private:
     ELockMode Mode = ELockMode::Shared;
     std::string Path;
     TFileIdentity Locked;
+#ifdef _WIN32
+    bool Beside = false; // held on the lock file beside the archive, not on the archive
+#endif
 };
 
 } // namespace qv

@@ -111,7 +111,7 @@ bool TEditSession::CheckArchiveSize(bool adding) {
             continue;
         }
         std::error_code ec;
-        const auto size = std::filesystem::file_size(Wavs.FilePath(i), ec);
+        const auto size = std::filesystem::file_size(PathOf(Wavs.FilePath(i)), ec);
         if (ec) {
             continue; // reported when its turn comes
         }

@@ -2,6 +2,7 @@
 #include "workflows/NameIndex.h"
 
 #include "platform/Folders.h"
+#include "platform/Paths.h"
 
 #include <filesystem>
 #include <system_error>
@@ -47,7 +48,7 @@ bool TEditSession::RenameEntry(const std::string& oldName, const std::string& ne
     // On the work-folder road the entry's work file takes the new name too.
     std::error_code ec;
     if (ThroughWorkFolder) {
-        std::filesystem::rename(Agg.TmpDir + oldName, Agg.TmpDir + newName, ec);
+        std::filesystem::rename(PathOf(Agg.TmpDir + oldName), PathOf(Agg.TmpDir + newName), ec);
     }
     if (ec) {
         Report("Unable to create " + newName);
