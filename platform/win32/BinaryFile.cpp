@@ -272,7 +272,18 @@ bool TBinaryFile::Sync() {
     if (File == nullptr || std::fflush(File) != 0) {
         return false;
     }
-    return ::FlushFileBuffers(win::HandleOf(::_fileno(File))) != 0;
+    const HANDLE handle = win::HandleOf(::_fileno(File));
+    if (::FlushFileBuffers(handle)) {
+        return true;
+    }
+    // Only a handle that may write flushes: a stream opened for reading takes a second one.
+    const HANDLE writer = ::ReOpenFile(handle, GENERIC_WRITE, win::ShareAll, 0);
+    if (writer == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool synced = ::FlushFileBuffers(writer) != 0;
+    ::CloseHandle(writer);
+    return synced;
 }
 
 } // namespace qv

@@ -77,11 +77,14 @@ bool FolderTellsCase(const std::string& folder) {
     return !same;
 }
 
-// The read-only attribute is what Windows has for a file that is not to be written.
+// The read-only attribute is what Windows has for a file that is not to be written. A folder
+// that stands where a file is to go is never written over either (on POSIX systems its second
+// link, "..", keeps it from being replaced).
 bool IsWriteProtected(const std::string& path) {
     const DWORD attributes = AttributesOf(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0);
 }
 
 // Symbolic links and junctions alike: every reparse point leads elsewhere.
