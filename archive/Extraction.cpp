@@ -1,6 +1,7 @@
 #include "archive/AggArchive.h"
 #include "archive/BlockCopier.h"
 #include "archive/CommandLock.h"
+#include "archive/LandingNames.h"
 #include "platform/FolderHandle.h"
 #include "platform/Folders.h"
 #include "platform/OwnerAndMode.h"
@@ -80,18 +81,6 @@ struct TWrittenFile {
     bool Replaces = false; // a file stood at Name before
 };
 
-// The selected names that more than one selected line holds.
-std::unordered_set<std::string> SelectedDoubles(const TAggLines& lines, int count) {
-    std::unordered_set<std::string> seen;
-    std::unordered_set<std::string> doubles;
-    for (int i = 0; i < count; ++i) {
-        if (lines.Selected(i) && !seen.insert(lines.Text(i)).second) {
-            doubles.insert(lines.Text(i));
-        }
-    }
-    return doubles;
-}
-
 } // namespace
 
 bool TAggArchive::ExtractSelected(const std::string& prefix) {
@@ -108,7 +97,7 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
     }
     const TFolderHandle& folder = intoWorkFolder ? WorkFolder : opened;
     RemoveStaleTemporariesOf(prefix, lines);
-    const std::unordered_set<std::string> doubles = SelectedDoubles(Lines, lines);
+    const TLandingNames doubles(Lines, lines, prefix.empty() ? "." : FolderOf(prefix + "x"));
     std::unordered_set<std::string> reported;
     std::vector<TWrittenFile> written;
     for (int i = 0; i < lines; ++i) {
@@ -121,7 +110,7 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         const std::string name = Lines.Text(i);
         const TOCArray& slot = EntArray[i];
         const std::string path = prefix + name;
-        if (doubles.count(name) != 0) {
+        if (doubles.Shared(name)) {
             // Which of the two would be kept is nobody's guess: neither is written.
             if (reported.insert(name).second) {
                 Box.Show("Duplicate entry " + name);

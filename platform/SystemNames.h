@@ -10,4 +10,8 @@ namespace qv {
 // True when a file created under name in any folder is a file and gets exactly that name.
 bool IsNameTheSystemKeeps(const std::string& name);
 
+// The name as a file system that ignores case sees it: two names with one folded name land on
+// one file there (letters of ASCII; on Windows every letter that the system folds).
+std::string FoldedFileName(const std::string& name);
+
 } // namespace qv

@@ -57,6 +57,9 @@ ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
         ++Depth;
         return ELockResult::Locked;
     }
+    if (KindOf(path) == EFileKind::Other) {
+        return ELockResult::NotRegular;
+    }
     {
         const int archive =
             win::DescriptorOf(win::OpenHandle(path, GENERIC_READ, OPEN_EXISTING), false);

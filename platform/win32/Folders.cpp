@@ -82,9 +82,8 @@ bool FolderTellsCase(const std::string& folder) {
 // link, "..", keeps it from being replaced).
 bool IsWriteProtected(const std::string& path) {
     const DWORD attributes = AttributesOf(path);
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-            (attributes & FILE_ATTRIBUTE_READONLY) != 0);
+    return attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                                                     (attributes & FILE_ATTRIBUTE_READONLY) != 0);
 }
 
 // Symbolic links and junctions alike: every reparse point leads elsewhere.

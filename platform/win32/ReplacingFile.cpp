@@ -71,6 +71,18 @@ void RemoveStale(const std::string& folder, const std::function<bool(const std::
     }
 }
 
+// True when another program holds the file at path open without leave to delete it: then
+// nothing can be renamed over it (nor can a second name of it be removed again), so nothing is
+// begun. One who opens it later still makes the rename fail, and the target stays as it was.
+bool HeldAgainstReplacement(const std::string& path) {
+    const HANDLE handle = win::OpenHandle(path, DELETE, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    ::CloseHandle(handle);
+    return false;
+}
+
 } // namespace
 
 std::string TReplacingFile::TemporaryName(const std::string& target, unsigned attempt) {
@@ -93,7 +105,7 @@ bool TReplacingFile::Begin(const std::string& target, bool followLinks) {
     }
     // Replacing by rename would get past a file's read-only mark; writing it in place would not.
     if (!fs::is_symlink(PathOf(Target), ec) &&
-        (IsWriteProtected(Target) || LinkCount(Target) > 1)) {
+        (IsWriteProtected(Target) || LinkCount(Target) > 1 || HeldAgainstReplacement(Target))) {
         return false;
     }
     for (unsigned attempt = 0; attempt < 16; ++attempt) {
