@@ -1,11 +1,14 @@
-// qvsound-bench-window: the real window on the offscreen platform against qvagg, on an archive
-// of 20,000 entries. Prints
-//   - a replace of one entry in the window, as a ratio to qvagg's replace of the same through
-//     the work folder (the window's road), each the best of a few runs;
-//   - the window's resident memory after that replace, as a ratio to the window with nothing
-//     open, and the peak;
+// qvsound-bench-window: the real window on the offscreen platform against qvagg, on archives
+// of 20,000 and 100,000 entries. Prints
+//   - a replace of one entry in the window, as a ratio to qvagg's replace of the same, on each
+//     road: through the work folder (the window's default) against qvagg --work-folder, and
+//     with Edit > Fast rewrite against qvagg's direct road; the median of a few runs each;
+//   - the time from a click on Cancel to the end of the command, at 20 moments spread over a
+//     replace of 20,000 entries through the work folder (median and worst);
+//   - the window's resident memory after one replace and after ten, with the log cleared, and
+//     what the log's lines cost;
 //   - the time from Open to the names shown, for 20,000 and 100,000 entries.
-// Usage: qvsound-bench-window [WORK_DIR]   (default: $TMPDIR or /tmp; about 200 MiB needed)
+// Usage: qvsound-bench-window [WORK_DIR]   (default: $TMPDIR or /tmp; about 600 MiB needed)
 #include "bench/BenchArchive.h"
 #include "ui/QVSound.h"
 
@@ -13,6 +16,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
+
+#include "ui/EditCommands.h"
+#include <QAction>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +31,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -32,7 +45,9 @@ namespace {
 
 constexpr int Entries = 20000;
 constexpr std::int64_t ArchiveBytes = 40ll << 20;
-constexpr int Runs = 5; // the best of each, on a machine that may be busy
+constexpr int LargeEntries = 100000;
+constexpr std::int64_t LargeArchiveBytes = 100ll << 20;
+constexpr int Moments = 20; // of the cancel
 
 class TNoDialog final : public qvui::TOpenDialog {
 public:
@@ -79,7 +94,7 @@ double RunQvagg(const std::string& qvagg, const std::vector<std::string>& args) 
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stderr);
+        std::freopen("qvagg.err", "w", stderr); // in the bench's folder, for a failure
         std::freopen("/dev/null", "w", stdout);
         execv(qvagg.c_str(), argv.data());
         _exit(127);
@@ -113,6 +128,107 @@ double OpenToNames(TForm1& form, const std::string& archive, int entries) {
     return taken;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct TBench {
+    TForm1& Form;
+    std::string Qvagg;
+    fs::path Work;
+    std::string Wav;
+
+    // One replace of the WAV file's entry in a fresh copy of original, in the window on the
+    // road asked for; its seconds.
+    double WindowReplace(const std::string& original, int entries, bool fast) {
+        const std::string archive = (Work / "sounds.agg").string();
+        fs::copy_file(original, archive, fs::copy_options::overwrite_existing);
+        Form.EditCommands().FastRewrite1->setChecked(fast);
+        OpenToNames(Form, archive, entries);
+        if (Form.WavLines().Count() == 0) {
+            Form.Session().AddWavFiles({Wav});
+        }
+        Form.SelAllBtn2->click();
+        Form.ClearBtn->click();
+        Form.AggDetails().Stop(); // as the command does first, here outside its time
+        const auto start = std::chrono::steady_clock::now();
+        Form.ReplaceBtn->click();
+        return Seconds(start);
+    }
+
+    double QvaggReplace(const std::string& original, bool fast) {
+        const std::string archive = (Work / "sounds.agg").string();
+        fs::copy_file(original, archive, fs::copy_options::overwrite_existing);
+        std::vector<std::string> args;
+        if (!fast) {
+            args.push_back("--work-folder");
+        }
+        args.insert(args.end(), {"replace", archive, Wav});
+        const double taken = RunQvagg(Qvagg, args);
+        if (taken < 0) {
+            std::fprintf(stderr, "%s replace failed; its last lines:\n", Qvagg.c_str());
+            std::ifstream errors(Work / "qvagg.err");
+            std::string line;
+            std::vector<std::string> last;
+            while (std::getline(errors, line)) {
+                last.push_back(line);
+            }
+            for (std::size_t i = last.size() > 5 ? last.size() - 5 : 0; i < last.size(); ++i) {
+                std::fprintf(stderr, "  %s\n", last[i].c_str());
+            }
+            std::exit(1);
+        }
+        return taken;
+    }
+
+    // Turn about, so that neither meets the file system in a state the other left. The
+    // medians of the window and of qvagg.
+    std::pair<double, double> Ratio(const std::string& original, int entries, bool fast, int runs) {
+        std::vector<double> window;
+        std::vector<double> qvagg;
+        for (int run = 0; run < runs; ++run) {
+            qvagg.push_back(QvaggReplace(original, fast));
+            window.push_back(WindowReplace(original, entries, fast));
+        }
+        return {Median(window), Median(qvagg)};
+    }
+
+    // The seconds from a click on Cancel, at after seconds into a replace, to the end of the
+    // command; negative when the command had ended before.
+    double CancelLatency(const std::string& original, int entries, double after) {
+        const std::string archive = (Work / "sounds.agg").string();
+        fs::copy_file(original, archive, fs::copy_options::overwrite_existing);
+        Form.EditCommands().FastRewrite1->setChecked(false);
+        OpenToNames(Form, archive, entries);
+        Form.SelAllBtn2->click();
+        Form.ClearBtn->click();
+        Form.AggDetails().Stop();
+        std::chrono::steady_clock::time_point clicked;
+        bool pressed = false;
+        QTimer::singleShot(static_cast<int>(after * 1000), &Form, [&] {
+            if (Form.Busy()) {
+                clicked = std::chrono::steady_clock::now();
+                pressed = true;
+                Form.EditCommands().CancelBtn->click();
+            }
+        });
+        Form.ReplaceBtn->click();
+        const double latency = pressed ? Seconds(clicked) : -1;
+        QApplication::processEvents(); // the timer of a command that ended first
+        return latency;
+    }
+};
+
+long ClearedKib(TForm1& form) {
+    form.ClearBtn->click();
+    QApplication::processEvents();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    return StatusKib("VmRSS:");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,11 +241,12 @@ int main(int argc, char** argv) {
                               : fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     const fs::path work = base / ("qvsound-bench." + std::to_string(getpid()));
     fs::create_directories(work / "wav");
-    const std::string qvagg = (fs::path(argv[0]).parent_path() / "qvagg").string();
+    const std::string qvagg = fs::absolute(fs::path(argv[0]).parent_path() / "qvagg").string();
     const std::string original = (work / "original.agg").string();
-    const std::string archive = (work / "sounds.agg").string();
+    const std::string large = (work / "large.agg").string();
     const std::string replacement = qvbench::BenchName("snd", Entries / 2);
     if (!qvbench::WriteBenchArchive(original, Entries, ArchiveBytes) ||
+        !qvbench::WriteBenchArchive(large, LargeEntries, LargeArchiveBytes) ||
         !qvbench::WriteBenchWavs((work / "wav").string(), 1, 3000, "snd")) {
         std::fprintf(stderr, "cannot write the inputs into %s\n", work.c_str());
         return 1;
@@ -138,75 +255,80 @@ int main(int argc, char** argv) {
     const std::string wav = (work / "wav" / replacement).string();
 
     // The window keeps its settings file in the current folder: the work folder's, not the
-    // caller's.
+    // caller's; its own settings go to a configuration folder of the bench.
     const fs::path started = fs::current_path();
     fs::current_path(work);
+    qputenv("XDG_CONFIG_HOME", (work / "config").string().c_str());
     TForm1 form(nullptr, QuietSeams());
     form.show();
     QApplication::processEvents();
     const long emptyKib = StatusKib("VmRSS:");
+    TBench bench{form, qvagg, work, wav};
 
-    // Turn about, so that neither meets the file system in a state the other left: qvagg
-    // through the work folder, as the window works (a qvagg without --work-folder has no other
-    // road), and the window.
-    std::vector<std::string> road{"--work-folder"};
-    std::vector<double> qvaggTimes;
-    std::vector<double> windowTimes;
-    std::vector<double> openTimes;
-    for (int run = 0; run < Runs; ++run) {
-        fs::copy_file(original, archive, fs::copy_options::overwrite_existing);
-        std::vector<std::string> args = road;
-        args.insert(args.end(), {"replace", archive, wav});
-        double taken = RunQvagg(qvagg, args);
-        if (taken < 0 && !road.empty()) {
-            road.clear();
-            taken = RunQvagg(qvagg, {"replace", archive, wav});
-        }
-        if (taken < 0) {
-            std::fprintf(stderr, "%s replace failed\n", qvagg.c_str());
-            return 1;
-        }
-        qvaggTimes.push_back(taken);
-
-        fs::copy_file(original, archive, fs::copy_options::overwrite_existing);
-        openTimes.push_back(OpenToNames(form, archive, Entries));
-        if (form.WavLines().Count() == 0) {
-            form.Session().AddWavFiles({wav});
-        }
-        form.SelAllBtn2->click();
-        form.ClearBtn->click();
-        form.AggDetails().Stop(); // as the command does first, here outside its time
-        const auto start = std::chrono::steady_clock::now();
-        form.ReplaceBtn->click();
-        windowTimes.push_back(Seconds(start));
-    }
+    // Memory: one replace, then nine more, the log cleared after each count.
+    bench.WindowReplace(original, Entries, false);
     QApplication::processEvents();
-    const long afterKib = StatusKib("VmRSS:");
-    const long peakKib = StatusKib("VmHWM:");
-
-    // The names of a far larger archive.
-    const std::string large = (work / "large.agg").string();
-    if (!qvbench::WriteBenchArchive(large, 100000, 100ll << 20)) {
-        std::fprintf(stderr, "cannot write %s\n", large.c_str());
-        return 1;
+    const long withLogKib = StatusKib("VmRSS:");
+    const int logLines = form.EventLog().LineCount();
+    const long afterOneKib = ClearedKib(form);
+    for (int run = 1; run < 10; ++run) {
+        bench.WindowReplace(original, Entries, false);
     }
-    const double largeOpen = OpenToNames(form, large, 100000);
+    const long afterTenKib = ClearedKib(form);
+
+    const auto [slowWindow, slowQvagg] = bench.Ratio(original, Entries, false, 5);
+    const auto [fastWindow, fastQvagg] = bench.Ratio(original, Entries, true, 5);
+    std::vector<double> openTimes;
+    for (int run = 0; run < 3; ++run) {
+        openTimes.push_back(OpenToNames(form, original, Entries));
+    }
+
+    // Cancel at moments spread over the replace, from its start to just before its end.
+    std::vector<double> latencies;
+    int endedFirst = 0;
+    for (int moment = 0; moment < Moments; ++moment) {
+        const double latency =
+            bench.CancelLatency(original, Entries, slowWindow * moment / (Moments + 1));
+        if (latency < 0) {
+            ++endedFirst;
+        } else {
+            latencies.push_back(latency);
+        }
+    }
+
+    const auto [largeSlowWindow, largeSlowQvagg] = bench.Ratio(large, LargeEntries, false, 2);
+    const auto [largeFastWindow, largeFastQvagg] = bench.Ratio(large, LargeEntries, true, 2);
+    const double largeOpen = OpenToNames(form, large, LargeEntries);
     form.AggDetails().Stop();
     form.close();
     fs::current_path(started);
     fs::remove_all(work);
 
-    const double qvaggBest = *std::min_element(qvaggTimes.begin(), qvaggTimes.end());
-    const double windowBest = *std::min_element(windowTimes.begin(), windowTimes.end());
-    std::printf("replace of one entry in %d entries: window %.3f s, qvagg %sreplace %.3f s, "
-                "ratio %.2f (at most 1.2)\n",
-                Entries, windowBest, road.empty() ? "" : "--work-folder ", qvaggBest,
-                windowBest / qvaggBest);
-    std::printf("window memory: nothing open %ld KiB, after the replace %ld KiB, ratio %.2f "
-                "(under 2); peak %ld KiB\n",
-                emptyKib, afterKib, static_cast<double>(afterKib) / static_cast<double>(emptyKib),
-                peakKib);
-    std::printf("open to names shown: %d entries %.3f s, 100000 entries %.3f s (within 0.3 s)\n",
-                Entries, *std::min_element(openTimes.begin(), openTimes.end()), largeOpen);
+    for (const auto& [entries, road, window, qv] :
+         std::vector<std::tuple<int, const char*, double, double>>{
+             {Entries, "work folder", slowWindow, slowQvagg},
+             {Entries, "fast rewrite", fastWindow, fastQvagg},
+             {LargeEntries, "work folder", largeSlowWindow, largeSlowQvagg},
+             {LargeEntries, "fast rewrite", largeFastWindow, largeFastQvagg}}) {
+        std::printf("replace of one entry in %d entries, %s: window %.3f s, qvagg %s%.3f s, "
+                    "ratio %.2f\n",
+                    entries, road, window,
+                    std::string(road) == "work folder" ? "--work-folder " : "", qv, window / qv);
+    }
+    if (!latencies.empty()) {
+        std::printf("cancel of a replace of %d entries, %zu moments: median %.3f s, worst %.3f s "
+                    "(aim 0.2 s); %d moments came after the command had ended\n",
+                    Entries, latencies.size(), Median(latencies),
+                    *std::max_element(latencies.begin(), latencies.end()), endedFirst);
+    }
+    std::printf("window memory: nothing open %ld KiB; after one replace, log cleared %ld KiB; "
+                "after ten %ld KiB, ratio %.2f (at most 1.2); the log of %d lines %ld KiB, %.0f "
+                "bytes a line\n",
+                emptyKib, afterOneKib, afterTenKib,
+                static_cast<double>(afterTenKib) / static_cast<double>(afterOneKib), logLines,
+                withLogKib - afterOneKib,
+                1024.0 * static_cast<double>(withLogKib - afterOneKib) / std::max(logLines, 1));
+    std::printf("open to names shown: %d entries %.3f s, %d entries %.3f s\n", Entries,
+                *std::min_element(openTimes.begin(), openTimes.end()), LargeEntries, largeOpen);
     return 0;
 }

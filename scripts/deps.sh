@@ -17,6 +17,8 @@ qv_packages=(
     g++-mingw-w64-x86-64-posix
     wine
     wine64
+    # the screenshot of the window (scripts/screenshot.sh) and looks at the real window
+    xvfb xdotool imagemagick
 )
 
 qv_install_missing() {

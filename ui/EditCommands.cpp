@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 
+#include <algorithm>
 #include <memory>
 
 namespace qvui {
@@ -28,6 +30,7 @@ std::unique_ptr<QSettings> UserSettings() {
 }
 
 const QString KeepBackupKey = QStringLiteral("KeepBackup");
+const QString FastRewriteKey = QStringLiteral("FastRewrite");
 
 // The model line of the list's current line; -1 when there is none.
 int CurrentLine(const TListView* list) {
@@ -48,6 +51,29 @@ std::string Count(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Names up to this many are named in the Remove question; more are counted.
+constexpr std::size_t NamedRemovals = 10;
+
+std::string RemovedNames(const std::vector<std::string>& names) {
+    if (names.size() > NamedRemovals) {
+        return Count(static_cast<int>(names.size()), "entry", "entries");
+    }
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+int FirstSelected(const qv::TAggLines& lines) {
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (lines.Selected(i)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& questions, TRun run)
@@ -59,6 +85,7 @@ TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& quest
     Sound->Failed = [this](const std::string& message) { Form.Archive().Messages().Show(message); };
     Form.Archive().SetCancelFlag(&Cancel);
     Form.Archive().KeepBackup = UserSettings()->value(KeepBackupKey, true).toBool();
+    Form.Session().ThroughWorkFolder = !UserSettings()->value(FastRewriteKey, false).toBool();
     CreateMenus();
     BindKeys();
 
@@ -75,16 +102,18 @@ TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& quest
 TEditCommands::~TEditCommands() = default;
 
 void TEditCommands::CreateMenus() {
-    // File > New and New like the open archive, ahead of Open.
-    New1 = new QAction(QStringLiteral("&New"), Form.File1);
+    // Archive > New and New like the open archive, ahead of Verify.
+    New1 = new QAction(QStringLiteral("&New"), Form.Archive1);
     New1->setObjectName(QStringLiteral("New1"));
     New1->setShortcut(QKeySequence::New);
-    NewLike1 = new QAction(QStringLiteral("New &like the open archive"), Form.File1);
+    NewLike1 = new QAction(QStringLiteral("New &like the open archive"), Form.Archive1);
     NewLike1->setObjectName(QStringLiteral("NewLike1"));
-    Form.File1->insertAction(Form.Open1, New1);
-    Form.File1->insertAction(Form.Open1, NewLike1);
+    Form.Archive1->insertAction(Form.Verify1, New1);
+    Form.Archive1->insertAction(Form.Verify1, NewLike1);
+    Form.Archive1->insertSeparator(Form.Verify1);
 
-    Edit1 = new QMenu(QStringLiteral("&Edit"), Form.MainMenu1);
+    // Alt+E is the Extract button's: the menu takes a letter that no button uses.
+    Edit1 = new QMenu(QStringLiteral("Ed&it"), Form.MainMenu1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Form.MainMenu1->addMenu(Edit1);
     Undo1 = Edit1->addAction(QStringLiteral("&Undo"));
@@ -104,12 +133,19 @@ void TEditCommands::CreateMenus() {
     KeepBackup1->setObjectName(QStringLiteral("KeepBackup1"));
     KeepBackup1->setCheckable(true);
     KeepBackup1->setChecked(Form.Archive().KeepBackup);
+    FastRewrite1 = Edit1->addAction(QStringLiteral("&Fast rewrite (no work folder)"));
+    FastRewrite1->setObjectName(QStringLiteral("FastRewrite1"));
+    FastRewrite1->setCheckable(true);
+    FastRewrite1->setChecked(!Form.Session().ThroughWorkFolder);
+    FastRewrite1->setToolTip(QStringLiteral(
+        "Write the new archive straight from the old one and the WAV files, as qvagg does"));
 
     // Progress for the lines of extracting and packing every entry: the repaint points that
     // come with it also take a click on Cancel.
     const auto command = [this](QAction* action, void (TEditCommands::*handler)(), bool long_) {
         connect(action, &QAction::triggered, this, [this, handler, long_] {
-            const int lines = long_ ? 4 * Form.Archive().EntCount() + 4 : 0;
+            const int perEntry = Form.Session().ThroughWorkFolder ? 4 : 2;
+            const int lines = long_ ? perEntry * Form.Archive().EntCount() + 4 : 0;
             Run([this, handler] { (this->*handler)(); }, lines);
         });
     };
@@ -121,6 +157,7 @@ void TEditCommands::CreateMenus() {
     connect(Play1, &QAction::triggered, this, &TEditCommands::PlayClick);
     connect(Stop1, &QAction::triggered, this, &TEditCommands::StopClick);
     connect(KeepBackup1, &QAction::toggled, this, &TEditCommands::KeepBackupClick);
+    connect(FastRewrite1, &QAction::toggled, this, &TEditCommands::FastRewriteClick);
 }
 
 void TEditCommands::BindKeys() {
@@ -161,12 +198,16 @@ void TEditCommands::RemoveClick() {
             names.push_back(lines.Text(i));
         }
     }
-    if (!names.empty() &&
-        !Questions.Ask("Remove " + Count(static_cast<int>(names.size()), "entry", "entries") +
-                       " from the archive?")) {
+    if (!names.empty() && !Questions.Ask("Remove " + RemovedNames(names) + " from the archive?")) {
         return;
     }
-    Form.Session().RemoveEntries(names);
+    const int first = FirstSelected(lines);
+    const int before = lines.Count();
+    Form.OffGuiThread([this, &names] { Form.Session().RemoveEntries(names); });
+    if (lines.Count() < before) {
+        // The line after the removed ones, so that Delete again never takes what was not asked.
+        SelectOnly(std::min(first, lines.Count() - 1));
+    }
 }
 
 void TEditCommands::RenameClick() {
@@ -180,7 +221,24 @@ void TEditCommands::RenameClick() {
     if (!name || *name == old) {
         return;
     }
-    Form.Session().RenameEntry(old, *name);
+    Form.OffGuiThread([this, &old, &name] { Form.Session().RenameEntry(old, *name); });
+    SelectOnly(line < Form.AggLines().Count() ? line : -1);
+}
+
+void TEditCommands::SelectOnly(int line) {
+    TAggListBox& lines = Form.AggLines();
+    lines.Model().Publish();
+    lines.Selection().DeselectAll();
+    if (line < 0 || line >= lines.Count()) {
+        return;
+    }
+    lines.SetSelected(line, true);
+    lines.Selection().Apply();
+    const QModelIndex shown = Form.AggListBox->Proxy().mapFromSource(lines.Model().index(line, 0));
+    if (shown.isValid()) {
+        Form.AggListBox->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
+        Form.AggListBox->scrollTo(shown);
+    }
 }
 
 void TEditCommands::PlayClick() {
@@ -240,9 +298,16 @@ void TEditCommands::CreateArchive(bool like) {
         archive.Messages().Show("No .agg file has been selected.");
         return;
     }
-    const std::optional<std::string> path = Saves->ChooseNewArchive();
+    // The dialog starts in the open archive's folder (else the folder opened last); a name
+    // without an extension gets ".agg", which the Open dialog's filter shows.
+    const std::string start =
+        archive.AggFileName.empty() ? Form.Session().DirPart : qv::FolderOf(archive.AggFileName);
+    std::optional<std::string> path = Saves->ChooseNewArchive(start);
     if (!path) {
         return;
+    }
+    if (qv::FileNameOf(*path).find('.') == std::string::npos) {
+        *path += ".agg";
     }
     const bool exists = qv::PathExists(*path);
     if (exists && !qv::FolderExists(*path) &&
@@ -250,21 +315,31 @@ void TEditCommands::CreateArchive(bool like) {
         return;
     }
     const std::string before = archive.AggFileName;
-    if (Form.Session().CreateArchive(*path, like ? &archive : nullptr, exists)) {
+    bool created = false;
+    Form.OffGuiThread([&] {
+        created = Form.Session().CreateArchive(*path, like ? &archive : nullptr, exists);
+        if (!created && !archive.IsLoaded() && !before.empty()) {
+            // The archive that was open stays open.
+            archive.OpenArchive(before);
+        }
+    });
+    if (created) {
         Form.AddRecentFile(*path);
-    } else if (!archive.IsLoaded() && !before.empty()) {
-        // The archive that was open stays open.
-        archive.OpenArchive(before);
     }
 }
 
 void TEditCommands::UndoClick() {
-    Form.Session().UndoLastChange();
+    Form.OffGuiThread([this] { Form.Session().UndoLastChange(); });
 }
 
 void TEditCommands::KeepBackupClick(bool keep) {
     Form.Archive().KeepBackup = keep;
     UserSettings()->setValue(KeepBackupKey, keep);
+}
+
+void TEditCommands::FastRewriteClick(bool fast) {
+    Form.Session().ThroughWorkFolder = !fast;
+    UserSettings()->setValue(FastRewriteKey, fast);
 }
 
 } // namespace qvui

@@ -1,7 +1,7 @@
 // The window's commands beyond the three of the lists: Remove (Delete in the AGG list), Rename
 // (F2), Play and Stop (Space in a list), File > New and New like the open archive (Ctrl+N),
-// Edit > Undo (Ctrl+Z), the "Keep backup" setting, and the Cancel button (and Escape) beside
-// the progress bar while a command runs. The work itself is the engine's.
+// Edit > Undo (Ctrl+Z), the "Keep backup" and "Fast rewrite" settings, and the Cancel button (and
+// Escape) beside the progress bar while a command runs. The work itself is the engine's.
 #pragma once
 
 #include "archive/CancelFlag.h"
@@ -48,6 +48,9 @@ public:
     void NewLikeClick();
     void UndoClick();
     void KeepBackupClick(bool keep);
+    // Checked: replace, add, remove, rename and New write the new archive straight from the old
+    // one and the WAV files, without the work folder. Remembered beside Keep backup.
+    void FastRewriteClick(bool fast);
 
     // A command starts or ends: the Cancel button shows and takes clicks meanwhile.
     void CommandStarts();
@@ -62,6 +65,7 @@ public:
     QAction* Play1 = nullptr;
     QAction* Stop1 = nullptr;
     QAction* KeepBackup1 = nullptr;
+    QAction* FastRewrite1 = nullptr;
     QPushButton* CancelBtn = nullptr;
     qv::TCancelFlag Cancel;
 
@@ -73,6 +77,8 @@ private:
     void CreateArchive(bool like);
     // Plays the current line of the list that has the focus (the AGG list by default).
     void PlayCurrent();
+    // Only that line of the AGG list is selected, and current; none when line is -1.
+    void SelectOnly(int line);
 
     TForm1& Form;
     IQuestionBox& Questions;

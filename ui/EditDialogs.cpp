@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace qvui {
 
@@ -14,17 +16,25 @@ QString Shown(const std::string& bytes) {
 } // namespace
 
 std::optional<std::string> TNameInputBox::AskName(const std::string& current) {
-    bool given = false;
-    const QString name = QInputDialog::getText(Parent, Title, QStringLiteral("New name:"),
-                                               QLineEdit::Normal, Shown(current), &given);
-    if (!given) {
+    QInputDialog dialog(Parent);
+    dialog.setWindowTitle(Title);
+    dialog.setLabelText(QStringLiteral("New name:"));
+    dialog.setTextValue(Shown(current));
+    // The name without its extension is selected, so that typing keeps ".wav".
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        const QString text = edit->text();
+        const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+        const int base = static_cast<int>(dot > 0 ? dot : text.size());
+        QTimer::singleShot(0, edit, [edit, base] { edit->setSelection(0, base); });
+    }
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return name.toLocal8Bit().toStdString();
+    return dialog.textValue().toLocal8Bit().toStdString();
 }
 
-std::optional<std::string> TNewArchiveDialog::ChooseNewArchive() {
-    const QString path = QFileDialog::getSaveFileName(Parent, QString(), QString(),
+std::optional<std::string> TNewArchiveDialog::ChooseNewArchive(const std::string& folder) {
+    const QString path = QFileDialog::getSaveFileName(Parent, QString(), Shown(folder),
                                                       QStringLiteral("Aggregate file (*.agg)"),
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) {

@@ -20,9 +20,9 @@ public:
 class ISaveDialog {
 public:
     virtual ~ISaveDialog() = default;
-    // The path of a new archive; none when the user cancels. It does not ask about a file that
-    // exists: the command does.
-    virtual std::optional<std::string> ChooseNewArchive() = 0;
+    // The path of a new archive, the dialog started in folder; none when the user cancels. It
+    // does not ask about a file that exists: the command does.
+    virtual std::optional<std::string> ChooseNewArchive(const std::string& folder) = 0;
 };
 
 class TNameInputBox final : public INameInput {
@@ -37,7 +37,7 @@ private:
 class TNewArchiveDialog final : public ISaveDialog {
 public:
     explicit TNewArchiveDialog(QWidget* parent) : Parent(parent) {}
-    std::optional<std::string> ChooseNewArchive() override;
+    std::optional<std::string> ChooseNewArchive(const std::string& folder) override;
 
 private:
     QWidget* Parent;

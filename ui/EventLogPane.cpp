@@ -1,5 +1,6 @@
 #include "ui/EventLogPane.h"
 
+#include "ui/GuiThread.h"
 #include "ui/TextFile.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,14 @@ TEventLogPane::TEventLogPane(QPlainTextEdit& pane, QProgressBar& progress)
 }
 
 void TEventLogPane::AddLine(const std::string& line) {
+    if (!OnGuiThread()) {
+        if (LineAdded) {
+            RunOnGuiThread([&] { LineAdded(line); });
+        }
+        const std::lock_guard<std::mutex> hold(IncomingLock);
+        Incoming.push_back(line);
+        return;
+    }
     if (LineAdded) {
         LineAdded(line);
     }
@@ -96,7 +105,31 @@ void TEventLogPane::Flush() {
     Pending.clear();
 }
 
+void TEventLogPane::TakeIncoming() {
+    std::vector<std::string> lines;
+    {
+        const std::lock_guard<std::mutex> hold(IncomingLock);
+        lines.swap(Incoming);
+    }
+    if (lines.empty()) {
+        return;
+    }
+    if (Running) {
+        Steps += static_cast<int>(lines.size());
+        Progress.show();
+        ShowSteps();
+    }
+    if (Pending.empty()) {
+        Pending.swap(lines);
+    } else {
+        Pending.insert(Pending.end(), std::make_move_iterator(lines.begin()),
+                       std::make_move_iterator(lines.end()));
+    }
+    Flush();
+}
+
 int TEventLogPane::LineCount() {
+    TakeIncoming();
     Flush();
     if (Pane.document()->isEmpty()) {
         return 0;
@@ -105,6 +138,7 @@ int TEventLogPane::LineCount() {
 }
 
 void TEventLogPane::Clear() {
+    TakeIncoming();
     Pending.clear();
     Pane.clear();
 }
@@ -138,6 +172,7 @@ void TEventLogPane::BeginProgress(int expectedLines) {
 }
 
 void TEventLogPane::EndProgress() {
+    TakeIncoming();
     if (Running) {
         ShowSteps();
     }

@@ -1,6 +1,8 @@
 // The event log on a plain-text pane. While a command runs, its lines gather and reach the pane
 // in batches, a few times a second, together with the progress bar's count and a repaint, so
 // that a long command shows that it is working without laying the pane out once per line.
+// Lines added on a command's own thread wait in a queue of their own until the GUI thread takes
+// them (TakeIncoming, a few times a second and before every box).
 #pragma once
 
 #include "archive/Reporting.h"
@@ -9,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,9 @@ public:
     void SaveToFile(const std::string& path);
     // Puts the lines gathered so far into the pane.
     void Flush();
+    // On the GUI thread: takes the lines that a command's thread added, counts them for the
+    // progress bar and puts them into the pane.
+    void TakeIncoming();
 
     // A command that expects about expectedLines log lines starts; 0 shows no progress. The
     // bar shows with the command's first line, so a command that ends in its first checks
@@ -38,7 +44,7 @@ public:
     void EndProgress();
 
     // Told every line as the engine adds it, before it may wait in a batch (tests that act at
-    // an exact line use it).
+    // an exact line use it). It runs on the GUI thread, while the command's thread waits.
     std::function<void(const std::string&)> LineAdded;
 
 private:
@@ -52,6 +58,8 @@ private:
     int Steps = 0; // lines of the command so far
     bool Gathering = false;
     std::vector<std::string> Pending;
+    std::mutex IncomingLock;
+    std::vector<std::string> Incoming; // from a command's thread
 };
 
 } // namespace qvui

@@ -1,51 +1,113 @@
 #include "ui/GatheredMessages.h"
 
+#include <algorithm>
+
 namespace qvui {
 
 namespace {
-const char* const EntryReports[] = {"Damaged entry ", "Unsafe entry name "};
+// Reports of one entry, named after the prefix, that a command makes one per entry it meets.
+const char* const DamageReports[] = {"Damaged entry ", "Unsafe entry name "};
+const char* const OtherEntryReports[] = {"Cannot read ",
+                                         "Cannot write ",
+                                         "Unable to create ",
+                                         "Duplicate entry ",
+                                         "Entry too large ",
+                                         "Name too long ",
+                                         "Format differs, not replaced "};
+const char* const WarningLines[] = {"Format differs "};
 
-// The entry name of a report of an entry; empty for any other message.
-std::string EntryOf(const std::string& text) {
-    for (const char* report : EntryReports) {
-        const std::string prefix(report);
-        if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
-            return text.substr(prefix.size());
+bool StartsWith(const std::string& text, const char* prefix) {
+    const std::string start(prefix);
+    return text.size() > start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+// The name a report of one entry is about; empty for any other message.
+template <std::size_t N>
+std::string NameIn(const std::string& text, const char* const (&reports)[N]) {
+    for (const char* report : reports) {
+        if (StartsWith(text, report)) {
+            return text.substr(std::char_traits<char>::length(report));
         }
     }
     return {};
 }
+
+bool IsDamageReport(const std::string& text) {
+    return !NameIn(text, DamageReports).empty();
+}
+
+bool IsEntryReport(const std::string& text) {
+    return IsDamageReport(text) || !NameIn(text, OtherEntryReports).empty();
+}
+
+// The first few of the items, and how many more there are.
+std::string FirstFew(const std::vector<std::string>& items, const char* separator) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size() && i < TGatheredMessages::NamesShown; ++i) {
+        text += (i == 0 ? "" : separator) + items[i];
+    }
+    if (items.size() > TGatheredMessages::NamesShown) {
+        text += " and " + std::to_string(items.size() - TGatheredMessages::NamesShown) + " more";
+    }
+    return text;
+}
 } // namespace
 
 void TGatheredMessages::Show(const std::string& text) {
-    if (EntryOf(text).empty()) {
+    if (!IsEntryReport(text)) {
         Shown.Show(text);
         return;
     }
     Gathered.push_back(text);
 }
 
+void TGatheredMessages::Logged(const std::string& line) {
+    for (const char* warning : WarningLines) {
+        if (StartsWith(line, warning) && !StartsWith(line, "Format differs, not replaced ")) {
+            Warnings.push_back(line);
+            return;
+        }
+    }
+}
+
 void TGatheredMessages::ShowGathered() {
     std::vector<std::string> reports;
+    std::vector<std::string> warnings;
     reports.swap(Gathered);
-    if (reports.empty()) {
+    warnings.swap(Warnings);
+    if (reports.size() + warnings.size() == 0) {
         return;
     }
+    if (reports.size() + warnings.size() == 1) {
+        Shown.Show(reports.empty() ? warnings.front() : reports.front());
+        return;
+    }
+    std::string text;
     if (reports.size() == 1) {
-        Shown.Show(reports.front());
-        return;
+        text = reports.front() + ".";
+    } else if (!reports.empty()) {
+        for (const std::string& report : reports) {
+            Log.AddLine(report);
+        }
+        if (std::all_of(reports.begin(), reports.end(), IsDamageReport)) {
+            std::vector<std::string> names;
+            for (const std::string& report : reports) {
+                names.push_back(NameIn(report, DamageReports));
+            }
+            text = std::to_string(reports.size()) +
+                   " entries are damaged or unsafe: " + FirstFew(names, ", ") + ".";
+        } else {
+            text = std::to_string(reports.size()) +
+                   " entries or files had problems: " + FirstFew(reports, "; ") + ".";
+        }
     }
-    for (const std::string& report : reports) {
-        Log.AddLine(report);
+    if (warnings.size() == 1) {
+        text += (text.empty() ? "" : " ") + warnings.front() + ".";
+    } else if (!warnings.empty()) {
+        text += (text.empty() ? "" : " ") + std::to_string(warnings.size()) +
+                " warnings: " + FirstFew(warnings, "; ") + ".";
     }
-    std::string text = std::to_string(reports.size()) + " entries are damaged or unsafe: ";
-    for (std::size_t i = 0; i < reports.size() && i < NamesShown; ++i) {
-        text += (i == 0 ? "" : ", ") + EntryOf(reports[i]);
-    }
-    if (reports.size() > NamesShown) {
-        text += " and " + std::to_string(reports.size() - NamesShown) + " more";
-    }
-    text += ". Every one is named in the event log.";
+    text += " Every one is named in the event log.";
     Shown.Show(text);
 }
 

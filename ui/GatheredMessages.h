@@ -1,7 +1,8 @@
-// The message box of the window's commands. The reports of damaged entries that one command
-// makes (a load of a truncated archive makes one per entry) gather into one message, shown when
-// the command ends: the count and the first few names, with every report in the event log.
-// Every other message is shown at once.
+// The message box of the window's commands. The reports that one command makes of single
+// entries or files (a load or a verify of a truncated archive makes one per entry, an extract
+// one per file it cannot write) gather into one message, shown when the command ends: the count
+// and the first few names, with every report in the event log. The warnings that the command
+// logs (a sound format that changes) join that message. Every other message is shown at once.
 #pragma once
 
 #include "archive/Reporting.h"
@@ -16,8 +17,11 @@ public:
     TGatheredMessages(qv::IMessageBox& shown, qv::IEventLog& log) : Shown(shown), Log(log) {}
 
     void Show(const std::string& text) override;
-    // Shows what gathered since the last call: a single report as it is, several as one.
+    // Shows what gathered since the last call: a single report or warning as it is, several
+    // as one message.
     void ShowGathered();
+    // A log line of the command; a warning is kept for the message at the end.
+    void Logged(const std::string& line);
 
     // Names shown in the message of several reports.
     static constexpr std::size_t NamesShown = 5;
@@ -26,6 +30,22 @@ private:
     qv::IMessageBox& Shown;
     qv::IEventLog& Log;
     std::vector<std::string> Gathered;
+    std::vector<std::string> Warnings;
+};
+
+// The event log as the engine writes it: every line goes to the log, and the command's
+// messages hear of it.
+class TWatchedLog final : public qv::IEventLog {
+public:
+    TWatchedLog(qv::IEventLog& log, TGatheredMessages& messages) : Log(log), Messages(messages) {}
+    void AddLine(const std::string& line) override {
+        Messages.Logged(line);
+        Log.AddLine(line);
+    }
+
+private:
+    qv::IEventLog& Log;
+    TGatheredMessages& Messages;
 };
 
 } // namespace qvui

@@ -19,8 +19,10 @@ void TPlainMessageBox::Show(const std::string& text) {
 }
 
 bool TYesNoBox::Ask(const std::string& question) {
+    // No is the default: Enter after a Delete never takes entries by accident.
     return QMessageBox::question(Parent, QApplication::applicationName(), Local(question),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TCriticalErrorBox::Show(const std::string& message) {

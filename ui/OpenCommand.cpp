@@ -62,7 +62,7 @@ void TForm1::OpenChosen(int filterIndex, const std::string& path,
     if (filterIndex == qvui::AggFilter) {
         // Of several chosen archives only the first is opened. One that fails to open leaves
         // the archive before it loaded, and is still recorded.
-        Agg->OpenArchive(path);
+        OffGuiThread([this, &path] { Agg->OpenArchive(path); });
         recorded = path;
     } else {
         for (const std::string& file : files) {

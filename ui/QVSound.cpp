@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -90,11 +91,11 @@ QFont WindowFont() {
 // Turns the window away from input for the time of a command.
 class TCommandScope {
 public:
-    TCommandScope(TForm1& form, int& depth, int expectedLines) : Form(form), Depth(depth) {
+    TCommandScope(TForm1& form, qvui::TCommandInputGuard& guard, int& depth, int expectedLines)
+        : Form(form), Guard(guard), Depth(depth) {
         if (Depth++ == 0) {
             Focus = QApplication::focusWidget();
-            Form.centralWidget()->setEnabled(false);
-            Form.MainMenu1->setEnabled(false);
+            Guard.Start();
             Form.EditCommands().CommandStarts();
             Form.EventLog().BeginProgress(expectedLines);
             Form.AggDetails().Stop(); // the archive may change under it
@@ -107,9 +108,8 @@ public:
             Form.AggLines().Selection().Apply();
             Form.WavLines().Selection().Apply();
             Form.EventLog().EndProgress();
+            Guard.Stop();
             Form.EditCommands().CommandEnds();
-            Form.MainMenu1->setEnabled(true);
-            Form.centralWidget()->setEnabled(true);
             if (Focus) {
                 Focus->setFocus(); // disabling took it away
             }
@@ -120,6 +120,7 @@ public:
 
 private:
     TForm1& Form;
+    qvui::TCommandInputGuard& Guard;
     int& Depth;
     QPointer<QWidget> Focus;
 };
@@ -146,9 +147,14 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     AggList = std::make_unique<qvui::TAggListBox>(*AggListBox);
     WavList = std::make_unique<qvui::TWavListBox>(*WavListBox);
     Log = std::make_unique<qvui::TEventLogPane>(*REdit, *Progress);
-    Gathered = std::make_unique<qvui::TGatheredMessages>(*Messages, *Log);
-    Agg = std::make_unique<qv::TAggArchive>(*AggList, *Log, *Gathered);
-    Edit = std::make_unique<qv::TEditSession>(*Agg, *WavList);
+    GuiMessages =
+        std::make_unique<qvui::TGuiThreadMessageBox>(*Messages, [this] { Log->TakeIncoming(); });
+    Gathered = std::make_unique<qvui::TGatheredMessages>(*GuiMessages, *Log);
+    EngineLog = std::make_unique<qvui::TWatchedLog>(*Log, *Gathered);
+    EngineAggLines = std::make_unique<qvui::TCommandAggLines>(*AggList);
+    EngineWavLines = std::make_unique<qvui::TCommandWavLines>(*WavList);
+    Agg = std::make_unique<qv::TAggArchive>(*EngineAggLines, *EngineLog, *Gathered);
+    Edit = std::make_unique<qv::TEditSession>(*Agg, *EngineWavLines);
     AggReader = std::make_unique<qvui::TDetailReader>(AggList->Model());
     WavReader = std::make_unique<qvui::TDetailReader>(WavList->Model());
     AggList->Model().DragData = [this](const std::vector<int>& lines) {
@@ -159,6 +165,7 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
         [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
     BindHandlers();
     CreateShortcuts();
+    CreateCommandWorker();
     setAcceptDrops(true);
 
     LoadRecentFiles();
@@ -303,8 +310,6 @@ void TForm1::CreateMenu() {
     Open1->setObjectName(QStringLiteral("Open1"));
     Save1 = File1->addAction(QStringLiteral("&Save"));
     Save1->setObjectName(QStringLiteral("Save1"));
-    Verify1 = File1->addAction(QStringLiteral("&Verify"));
-    Verify1->setObjectName(QStringLiteral("Verify1"));
     Exit1 = File1->addAction(QStringLiteral("E&xit"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     N1 = File1->addSeparator();
@@ -318,17 +323,66 @@ void TForm1::CreateMenu() {
         *items[i] = item;
         RecentItems[i] = item;
     }
+
+    // The commands on whole archives, where users of archive tools look for them (New and New
+    // like the open archive join Verify); its letter is one that no button of the window uses.
+    Archive1 = MainMenu1->addMenu(QStringLiteral("Arc&hive"));
+    Archive1->setObjectName(QStringLiteral("Archive1"));
+    Archive1->menuAction()->setObjectName(QStringLiteral("Archive1"));
+    Verify1 = Archive1->addAction(QStringLiteral("&Verify"));
+    Verify1->setObjectName(QStringLiteral("Verify1"));
+}
+
+void TForm1::CreateCommandWorker() {
+    // The lists and the log take the wheel and their scroll bars; every control that starts
+    // something is greyed. Ctrl+Q (Exit) asks whether to cancel the command and quit.
+    InputGuard = new qvui::TCommandInputGuard(*this,
+                                              {SelAllBtn1, DeselBtn1, ExtractBtn, ExtractToBtn,
+                                               ReplaceBtn, NewBtn, SelAllBtn2, DeselBtn2, ClearBtn,
+                                               ControlBar1, AggFilter, WavFilter},
+                                              {Commands->CancelBtn}, {Exit1});
+
+    Worker.Starts = [this] {
+        AggReader->Stop(); // it reads the archive that the work may rewrite
+        EngineAggLines->TakeCopy();
+        EngineWavLines->TakeCopy();
+        FormatAsked = Edit->FormatQuestion;
+        FormatOnGui = std::make_unique<qvui::TGuiThreadFormatQuestion>(
+            *FormatAsked, [this] { Log->TakeIncoming(); });
+        Edit->FormatQuestion = FormatOnGui.get();
+    };
+    Worker.Tick = [this] { Log->TakeIncoming(); };
+    Worker.Ends = [this] {
+        Edit->FormatQuestion = FormatAsked;
+        FormatOnGui.reset();
+        Log->TakeIncoming();
+        EngineAggLines->PutBack();
+        EngineWavLines->PutBack();
+    };
+}
+
+void TForm1::OffGuiThread(const std::function<void()>& work) {
+    Worker.Run(work);
 }
 
 void TForm1::RunCommand(const std::function<void()>& handler, int expectedLines) {
-    TCommandScope scope(*this, CommandDepth, expectedLines);
-    try {
-        handler();
-    } catch (const std::exception& failure) {
-        Errors->Show(failure.what());
+    if (Worker.Running()) {
+        return; // input that slipped past the guard starts nothing while work runs
     }
-    if (CommandDepth == 1) {
-        CommandEnded();
+    {
+        TCommandScope scope(*this, *InputGuard, CommandDepth, expectedLines);
+        try {
+            handler();
+        } catch (const std::exception& failure) {
+            Errors->Show(failure.what());
+        }
+        if (CommandDepth == 1) {
+            CommandEnded();
+        }
+    }
+    if (CommandDepth == 0 && QuitWhenDone) {
+        QuitWhenDone = false;
+        QTimer::singleShot(0, this, [this] { close(); });
     }
 }
 
@@ -393,8 +447,10 @@ void TForm1::RefreshDetails() {
 
 int TForm1::ExpectedLinesOfRebuild(int newEntries) const {
     const int entries = Agg->EntCount();
-    // Extracting every entry, copying each chosen file, the headers, packing every entry.
-    return 2 * entries + 2 * WavList->SelectedCount() + 2 + 2 * (entries + newEntries);
+    // Extracting every entry (on the work folder's road), copying or measuring each chosen
+    // file, the headers, packing every entry.
+    const int extracting = Edit->ThroughWorkFolder ? 2 * entries : 0;
+    return extracting + 2 * WavList->SelectedCount() + 2 + 2 * (entries + newEntries);
 }
 
 void TForm1::RunOpenCommand(int filterIndex, const std::vector<std::string>& files) {
@@ -460,7 +516,12 @@ void TForm1::DropDownFileMenu() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (Busy()) {
-        event->ignore(); // the command under way ends first
+        // The command under way ends first: cancelled, when the user wants to quit now.
+        event->ignore();
+        if (!QuitWhenDone && Questions->Ask("A command is running. Cancel it and quit?")) {
+            QuitWhenDone = true;
+            Commands->Cancel.Request();
+        }
         return;
     }
     FormClose();
@@ -472,7 +533,7 @@ void TForm1::Exit1Click() {
 }
 
 void TForm1::ExtractBtnClick() {
-    Agg->ExtractToArchiveFolder();
+    OffGuiThread([this] { Agg->ExtractToArchiveFolder(); });
 }
 
 void TForm1::ExtractToBtnClick() {
@@ -481,14 +542,14 @@ void TForm1::ExtractToBtnClick() {
         return;
     }
     Log->BeginProgress(2 * AggList->SelectedCount());
-    Agg->ExtractToFolder(qv::FolderPrefix(folder));
+    OffGuiThread([this, &folder] { Agg->ExtractToFolder(qv::FolderPrefix(folder)); });
 }
 
 void TForm1::Reload1Click() {
     if (Agg->AggFileName.empty()) {
         return;
     }
-    Agg->OpenArchive(Agg->AggFileName);
+    OffGuiThread([this] { Agg->OpenArchive(Agg->AggFileName); });
 }
 
 void TForm1::WavListDelete() {
@@ -498,17 +559,19 @@ void TForm1::WavListDelete() {
 void TForm1::Verify1Click() {
     const std::string path = Agg->AggFileName;
     Log->AddLine("Verifying " + path);
-    if (qv::VerifyArchiveFile(path, *Log, *Messages)) {
-        Log->AddLine("Done");
-    }
+    OffGuiThread([this, &path] {
+        if (qv::VerifyArchiveFile(path, *EngineLog, *Gathered)) {
+            EngineLog->AddLine("Done");
+        }
+    });
 }
 
 void TForm1::ReplaceBtnClick() {
-    Edit->Replace();
+    OffGuiThread([this] { Edit->Replace(); });
 }
 
 void TForm1::NewBtnClick() {
-    Edit->Add();
+    OffGuiThread([this] { Edit->Add(); });
 }
 
 void TForm1::SelAllBtn1Click() {

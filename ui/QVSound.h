@@ -2,11 +2,15 @@
 #pragma once
 
 #include "archive/AggArchive.h"
+#include "ui/CommandInputGuard.h"
+#include "ui/CommandLines.h"
+#include "ui/CommandWorker.h"
 #include "ui/DetailReader.h"
 #include "ui/EditCommands.h"
 #include "ui/EventLogPane.h"
 #include "ui/FolderDialog.h"
 #include "ui/GatheredMessages.h"
+#include "ui/GuiThreadBoxes.h"
 #include "ui/ListBoxes.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OpenDialog.h"
@@ -83,7 +87,6 @@ public:
     QMenu* File1;
     QAction* Open1;
     QAction* Save1;
-    QAction* Verify1;
     QAction* Exit1;
     QAction* N1;
     QAction* fn0;
@@ -92,6 +95,9 @@ public:
     QAction* fn3;
     QAction* fn4;
     QAction* fn5;
+    // New, New like the open archive and Verify.
+    QMenu* Archive1;
+    QAction* Verify1;
     // Shows how far the command under way has come; hidden until its work starts.
     QProgressBar* Progress;
     // Filters of the two lists: only lines whose names contain the text are shown.
@@ -164,6 +170,9 @@ public:
     qvui::TDetailReader& WavDetails() { return *WavReader; }
     // True while a command runs; the window then takes no other.
     bool Busy() const { return CommandDepth > 0; }
+    // Runs the engine's work of the command under way on a thread of its own; the window goes
+    // on painting and takes Cancel meanwhile. Returns when the work has ended.
+    void OffGuiThread(const std::function<void()>& work);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -201,7 +210,17 @@ private:
     std::unique_ptr<qv::IMessageBox> Messages;
     std::unique_ptr<qvui::IErrorBox> Errors;
     std::unique_ptr<qvui::IQuestionBox> Questions;
+    std::unique_ptr<qvui::TGuiThreadMessageBox> GuiMessages;
     std::unique_ptr<qvui::TGatheredMessages> Gathered;
+    std::unique_ptr<qvui::TWatchedLog> EngineLog;
+    std::unique_ptr<qvui::TCommandAggLines> EngineAggLines;
+    std::unique_ptr<qvui::TCommandWavLines> EngineWavLines;
+    qvui::TCommandWorker Worker;
+    std::unique_ptr<qvui::TGuiThreadFormatQuestion> FormatOnGui;
+    qv::IFormatQuestion* FormatAsked = nullptr;
+    qvui::TCommandInputGuard* InputGuard = nullptr;
+    bool QuitWhenDone = false; // the user chose to cancel the command and quit
+    void CreateCommandWorker();
     std::unique_ptr<QTemporaryDir> DragFolder;
     std::unique_ptr<qvui::TAggListBox> AggList;
     std::unique_ptr<qvui::TWavListBox> WavList;

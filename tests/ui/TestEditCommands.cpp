@@ -106,14 +106,17 @@ void TestEditCommands::RemoveAsksOnceNamingTheCount() {
     // No: nothing changes.
     Window->Questions->Answers = {false};
     QTest::keyClick((*Window)->AggListBox, Qt::Key_Delete);
+    // Up to ten entries are named.
     QCOMPARE(Window->Questions->Questions,
-             std::vector<std::string>{"Remove 2 entries from the archive?"});
+             std::vector<std::string>{"Remove a.wav, c.wav from the archive?"});
     QCOMPARE(ReadBytes(Folder->File("s.agg")), Before);
 
     Window->Questions->Answers = {true};
     QTest::keyClick((*Window)->AggListBox, Qt::Key_Delete);
     QCOMPARE(NamesOnDisk(Folder->File("s.agg")), std::vector<std::string>{"b.wav"});
     QCOMPARE(Lines(*(*Window)->AggListBox), QStringList{"b.wav"});
+    // What is selected afterwards is the line after the first removed one, not every line.
+    QCOMPARE(SelectedLines(*(*Window)->AggListBox), QStringList{"b.wav"});
     QVERIFY(LogLines().contains("Removing a.wav"));
     QCOMPARE(Window->Messages->Texts, std::vector<std::string>{});
     QCOMPARE(ReadBytes(Folder->File("s.agg.bak")), Before);

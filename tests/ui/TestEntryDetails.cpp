@@ -228,7 +228,9 @@ void TestEntryDetails::DetailsFollowAReplace() {
 
     window->SelAllBtn2->click();
     window->ReplaceBtn->click();
-    QVERIFY(window.Messages->Texts.empty());
+    // The log's warning of the changed format comes back in the one message at the end.
+    QCOMPARE(window.Messages->Texts.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(window.Messages->Texts[0]).startsWith("Format differs "));
     QTRY_COMPARE(Cell(*window->AggListBox, 0, TLinesModel::FormatColumn),
                  QString::fromStdString(other.Describe));
     QCOMPARE(Cell(*window->AggListBox, 0, TLinesModel::SizeColumn),

@@ -3,6 +3,9 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace qvuitest;
@@ -16,6 +19,8 @@ private slots:
     void CtrlASelectsTheShownLinesOfAList();
     void F5ReloadsFromDisk();
     void TabLeavesTheEventLog();
+    void ButtonAcceleratorsActAtTheFirstPress_data();
+    void ButtonAcceleratorsActAtTheFirstPress();
 
 private:
     TCurrentFolder Here;
@@ -110,6 +115,40 @@ void TestKeyboard::TabLeavesTheEventLog() {
     QTest::keyClick(window->REdit, Qt::Key_Backtab, Qt::ShiftModifier);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->ExtractBtn));
     QCOMPARE(window->REdit->toPlainText(), QString("Done")); // no tab character went in
+}
+
+void TestKeyboard::ButtonAcceleratorsActAtTheFirstPress_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<char>("letter");
+    QTest::newRow("Alt+S Select All") << "SelAllBtn1" << 'S';
+    QTest::newRow("Alt+D Deselect All") << "DeselBtn1" << 'D';
+    QTest::newRow("Alt+E Extract Files") << "ExtractBtn" << 'E';
+    QTest::newRow("Alt+R Replace Files") << "ReplaceBtn" << 'R';
+    QTest::newRow("Alt+N Add New Files") << "NewBtn" << 'N';
+    QTest::newRow("Alt+A Select All") << "SelAllBtn2" << 'A';
+    QTest::newRow("Alt+T Deselect All") << "DeselBtn2" << 'T';
+    QTest::newRow("Alt+C Clear All") << "ClearBtn" << 'C';
+}
+
+// No menu of the menu bar shares a letter with a button: the first Alt+letter presses it.
+void TestKeyboard::ButtonAcceleratorsActAtTheFirstPress() {
+    QFETCH(QString, button);
+    QFETCH(char, letter);
+    TWindow window;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.Form.get()));
+    window->AggListBox->setFocus();
+    auto* pressed = window->findChild<QPushButton*>(button);
+    QSignalSpy clicks(pressed, &QPushButton::clicked);
+    QTest::keyClick(window.Form.get(), static_cast<Qt::Key>(Qt::Key_A + (letter - 'A')),
+                    Qt::AltModifier);
+    QTRY_COMPARE(clicks.size(), 1); // a button pressed by its key clicks when it comes up
+    QVERIFY(window->MainMenu1->activeAction() == nullptr);
+    for (const QAction* menu : window->MainMenu1->actions()) {
+        const QString title = menu->text();
+        const qsizetype at = title.indexOf('&');
+        QVERIFY(at >= 0 && title.at(at + 1).toUpper() != QChar(letter));
+    }
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -170,10 +170,11 @@ void TestMainWindow::TabOrder() {
 
 void TestMainWindow::FileMenuAtStart() {
     TWindow window;
-    // File, then the Edit menu of the edit commands.
-    QCOMPARE(window->MainMenu1->actions().size(), 2);
+    // File, the Archive menu of the commands on whole archives, then the Edit menu.
+    QCOMPARE(window->MainMenu1->actions().size(), 3);
     QCOMPARE(window->File1->title(), QString("&File"));
-    QCOMPARE(window->MainMenu1->actions()[1]->text(), QString("&Edit"));
+    QCOMPARE(window->MainMenu1->actions()[1]->text(), QString("Arc&hive"));
+    QCOMPARE(window->MainMenu1->actions()[2]->text(), QString("Ed&it"));
     QStringList names;
     QStringList shown;
     for (const QAction* item : window->File1->actions()) {
@@ -182,10 +183,18 @@ void TestMainWindow::FileMenuAtStart() {
             shown << (item->isSeparator() ? QString("-") : item->text());
         }
     }
-    QCOMPARE(names, QStringList({"New1", "NewLike1", "Open1", "Save1", "Verify1", "Exit1", "N1",
-                                 "fn0", "fn1", "fn2", "fn3", "fn4", "fn5"}));
-    QCOMPARE(shown, QStringList({"&New", "New &like the open archive", "&Open", "&Save", "&Verify",
-                                 "E&xit", "-"}));
+    // With no settings file: Open, Save, Exit and the separator, the recent items after them.
+    QCOMPARE(names, QStringList({"Open1", "Save1", "Exit1", "N1", "fn0", "fn1", "fn2", "fn3", "fn4",
+                                 "fn5"}));
+    QCOMPARE(shown, QStringList({"&Open", "&Save", "E&xit", "-"}));
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(window->File1->actions()[4 + i]->objectName(), QString("fn%1").arg(i));
+    }
+    QStringList archive;
+    for (const QAction* item : window->Archive1->actions()) {
+        archive << (item->isSeparator() ? QString("-") : item->text());
+    }
+    QCOMPARE(archive, QStringList({"&New", "New &like the open archive", "-", "&Verify"}));
     // Dropping the menu down with no recent paths shows no recent item.
     window.DropDownFileMenu();
     for (QAction* item :
@@ -299,9 +308,9 @@ void TestMainWindow::CommandHoldsTheWindow() {
 
     bool held = false;
     window.Messages->WhileShown = [&] {
-        held = !window->centralWidget()->isEnabled() && !window->MainMenu1->isEnabled() &&
-               window->Busy();
-        // A click meanwhile is no command.
+        held =
+            !window->SelAllBtn2->isEnabled() && !window->ControlBar1->isEnabled() && window->Busy();
+        // A click meanwhile is no command; closing asks whether to cancel and quit (No).
         QTest::mouseClick(window->SelAllBtn2, Qt::LeftButton);
         QCloseEvent close;
         QApplication::sendEvent(window.Form.get(), &close);
@@ -311,9 +320,11 @@ void TestMainWindow::CommandHoldsTheWindow() {
 
     QCOMPARE(window.Messages->Texts.size(), std::size_t(1));
     QVERIFY(held);
+    QCOMPARE(window.Questions->Questions,
+             std::vector<std::string>{"A command is running. Cancel it and quit?"});
     QCOMPARE(SelectedLines(*window->WavListBox), QStringList());
     QVERIFY(window->isVisible());
-    QVERIFY(window->centralWidget()->isEnabled() && window->MainMenu1->isEnabled());
+    QVERIFY(window->SelAllBtn2->isEnabled() && window->ControlBar1->isEnabled());
     QVERIFY(!window->Busy());
 }
 

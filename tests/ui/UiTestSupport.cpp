@@ -92,7 +92,8 @@ std::optional<std::string> TScriptedNames::AskName(const std::string& current) {
     return answer;
 }
 
-std::optional<std::string> TScriptedSaveDialog::ChooseNewArchive() {
+std::optional<std::string> TScriptedSaveDialog::ChooseNewArchive(const std::string& folder) {
+    Starts.push_back(folder);
     if (Answers.empty()) {
         return std::nullopt;
     }

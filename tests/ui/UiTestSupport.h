@@ -104,7 +104,8 @@ public:
 class TScriptedSaveDialog final : public qvui::ISaveDialog {
 public:
     std::deque<std::optional<std::string>> Answers;
-    std::optional<std::string> ChooseNewArchive() override;
+    std::vector<std::string> Starts; // the folder each run started in
+    std::optional<std::string> ChooseNewArchive(const std::string& folder) override;
 };
 
 // Plays nothing: records what it was given; Fail() reports as a player that cannot play.

@@ -1,0 +1,68 @@
+// The AGG list and the WAV list as the engine sees them. While a command's work runs on its own
+// thread (ui/CommandWorker.h) the engine works on copies of the lines and their selection flags,
+// taken when the work starts, and the copies go back into the window's lists when it ends, on
+// the GUI thread; the view meanwhile shows the lists as they were. At any other time every call
+// goes to the window's lists.
+#pragma once
+
+#include "archive/AggLines.h"
+#include "ui/ListBoxes.h"
+#include "workflows/WavLines.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvui {
+
+class TCommandAggLines final : public qv::TAggLines {
+public:
+    explicit TCommandAggLines(TAggListBox& shown) : Shown(shown) {}
+
+    int Count() const override;
+    std::string Text(int line) const override;
+    bool Selected(int line) const override;
+    void SetSelected(int line, bool selected) override;
+    void Clear() override;
+    void Add(const std::string& text) override;
+
+    // The work starts: the engine gets a copy. It ends: the copy goes into the window's list.
+    void TakeCopy();
+    void PutBack();
+
+private:
+    TAggListBox& Shown;
+    std::optional<qv::TAggLineList> Copy;
+    bool Refilled = false; // the copy's lines changed, not only their flags
+};
+
+class TCommandWavLines final : public qv::TWavLines {
+public:
+    explicit TCommandWavLines(TWavListBox& shown) : Shown(shown) {}
+
+    int Count() const override;
+    std::string Text(int line) const override;
+    std::string Folder(int line) const override;
+    bool Selected(int line) const override;
+    void SetSelected(int line, bool selected) override;
+
+    void TakeCopy();
+    void PutBack();
+
+protected:
+    void InsertLine(int position, const std::string& name, const std::string& folder) override;
+
+private:
+    struct TLine {
+        std::string Text;
+        std::string Folder;
+        bool Selected;
+    };
+    const TLine& At(int line) const { return Copy->at(static_cast<std::size_t>(line)); }
+
+    TWavListBox& Shown;
+    std::optional<std::vector<TLine>> Copy;
+    std::vector<TLine> Inserted; // in the order the engine inserted them
+};
+
+} // namespace qvui
