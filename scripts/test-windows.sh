@@ -156,7 +156,7 @@ list base.agg"
 create like.agg --like base.agg wavs/click.wav
 create base.agg wavs/new.wav
 create base.agg --force wavs/new.wav
-list new.agg --long"
+list new.agg"
     same "undo$tag" "${road}remove base.agg door.wav
 undo base.agg
 list base.agg
