@@ -45,7 +45,8 @@ int OpenLockFile(const std::string& path, bool& beside) {
 
 TArchiveLock::~TArchiveLock() {
     if (Fd >= 0) {
-        ::_close(Fd);
+        Depth = 1;
+        Release();
     }
 }
 
