@@ -193,6 +193,12 @@ Creating plain.wav
 Done" \
     "base.agg case.agg names.agg plain.wav wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
 
+# A device name is the device in every folder: never read as an archive, nor written into.
+windows_only device-names "list nul.agg
+extract base.agg --to CON" "Not a regular file nul.agg
+Cannot open CON" \
+    "base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
+
 # The name order of the user's locale: an accented letter sorts with its letter (the Linux
 # build's order is its own locale's, byte order in C).
 windows_only name-order "create order.agg wavs/new.wav wavs/été.wav wavs/Apple.wav
