@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <windows.h>
 
 namespace qvtest {
@@ -47,6 +50,27 @@ TEST(WindowsLock, ExclusiveLockKeepsOthersOutAndGoesWithItsFile) {
     qv::TArchiveLock readers[2];
     EXPECT_EQ(readers[0].Acquire(archive, qv::ELockMode::Shared), qv::ELockResult::Locked);
     EXPECT_EQ(readers[1].Acquire(archive, qv::ELockMode::Shared), qv::ELockResult::Locked);
+}
+
+// One who waits on a lock file that the holder removes as it lets go takes the lock on a new one.
+TEST(WindowsLock, WaiterOnARemovedLockFileLocksTheNewOne) {
+    TTempFolder temp;
+    const std::string archive = temp.File("a.agg");
+    WriteBytes(archive, PatternBytes(100));
+    qv::TArchiveLock first;
+    ASSERT_EQ(first.Acquire(archive, qv::ELockMode::Exclusive), qv::ELockResult::Locked);
+    qv::TArchiveLock second;
+    qv::ELockResult waited = qv::ELockResult::CannotOpen;
+    std::thread other([&] { waited = second.Acquire(archive, qv::ELockMode::Exclusive); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    first.Release();
+    other.join();
+    EXPECT_EQ(waited, qv::ELockResult::Locked);
+    EXPECT_TRUE(qv::FileExists(archive + ".qvlock"));
+    qv::TArchiveLock third;
+    EXPECT_EQ(third.Acquire(archive, qv::ELockMode::Shared), qv::ELockResult::InUse);
+    second.Release();
+    EXPECT_FALSE(qv::PathExists(archive + ".qvlock"));
 }
 
 // A work folder is this process's alone while it holds it; one that another run holds is waited
