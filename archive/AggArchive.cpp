@@ -7,8 +7,10 @@
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace qv {
 
@@ -47,6 +49,36 @@ bool TAggArchive::OpenArchive(const std::string& path) {
     const bool loaded = LoadDirectory();
     InFile.Close();
     return loaded;
+}
+
+bool TAggArchive::LoadOpenedFile(TBinaryFile&& file, const std::string& path) {
+    InFile = std::move(file);
+    AggFileName = path;
+    const bool loaded = LoadDirectory();
+    InFile.Close();
+    return loaded;
+}
+
+void TAggArchive::TakeTable(TAggArchive& other, const std::string& path) {
+    assert(&other.Lines == &Lines && "the table comes with the lines it was loaded into");
+    AggFileName = path;
+    AggHeader = other.AggHeader;
+    FirstDirHeader = other.FirstDirHeader;
+    DirHeaders = other.DirHeaders;
+    DirCounts = other.DirCounts;
+    DirChunkCount = other.DirChunkCount;
+    EntArray = std::move(other.EntArray);
+    Loaded = other.Loaded;
+    LoadStamp = other.LoadStamp;
+    other.EntArray.clear();
+    other.Loaded = false;
+}
+
+void TAggArchive::ShowTable() {
+    Lines.Clear();
+    for (const TOCArray& slot : EntArray) {
+        Lines.Add(slot.Name);
+    }
 }
 
 bool TAggArchive::Reload() {
@@ -146,15 +178,20 @@ bool TAggArchive::LockArchive(const std::string& path, ELockMode mode) {
 }
 
 bool TAggArchive::CheckReplaceable() {
-    // A backup that a killed run left half made is a second name of the archive, and this
-    // program's own: it goes, and is no reason to refuse.
-    RemoveStaleBackupLinks(AggFileName);
+    // What a killed change or undo left of the backup is finished first: a pending name that
+    // is a second name of the archive goes, and is no reason to refuse.
+    SettleBackup(AggFileName);
     if (IsWriteProtected(AggFileName)) {
         Box.Show("Cannot create " + AggFileName);
         return false;
     }
     if (LinkCount(AggFileName) > 1) {
         Box.Show("Archive has hard links " + AggFileName);
+        return false;
+    }
+    // Found before anything is written, not after the new archive took the old one's place.
+    if (KeepBackup && PathExists(AggFileName) && !BackupPlaceFree(AggFileName)) {
+        Box.Show("Cannot create " + BackupPathOf(AggFileName));
         return false;
     }
     return true;

@@ -43,6 +43,14 @@ public:
     // before stays loaded with its own path ("Cannot open " + path). False when nothing was
     // loaded from path.
     bool OpenArchive(const std::string& path);
+    // Loads the directory of a file that the caller opened (file is taken over), known as path,
+    // without a lock of its own. False when nothing was loaded.
+    bool LoadOpenedFile(TBinaryFile&& file, const std::string& path);
+    // Takes over the table that other loaded into this archive's own AGG list, as that of the
+    // archive at path: other's file now stands there. Other is left with nothing loaded.
+    void TakeTable(TAggArchive& other, const std::string& path);
+    // Fills the AGG list from the table again, after another archive loaded into it.
+    void ShowTable();
     // Loads the directory of AggFileName anew, as after a rebuild that failed. When that fails
     // nothing stays loaded: a table that no longer matches the file is never kept.
     bool Reload();
@@ -86,7 +94,9 @@ public:
     void UnlockArchive() { Lock.Release(); }
     // Shows why the archive file may not be rewritten ("Cannot create " + path when this user
     // may not write it, "Archive has hard links " + path when a rename would leave its other
-    // names with the old content); true when it may.
+    // names with the old content, "Cannot create " + the backup's path when a backup is to be
+    // kept and what stands at its place cannot be replaced); true when it may. First finishes
+    // what a killed change left of the backup.
     bool CheckReplaceable();
 
     // The first entry that keeps the archive from being rewritten, with its message; empty
@@ -107,6 +117,10 @@ public:
     const TCancelFlag* CancelFlag() const { return Cancel; }
     // Whether the rebuild keeps the archive it replaces as a backup beside it.
     bool KeepBackup = false;
+    // Set by a command whose next rewrite changes no entry (every file it was given was
+    // refused): the archive is written all the same, but its backup stays as it is. Each
+    // rewrite clears it.
+    bool SameEntries = false;
 
     // The number of entries: the size of the table. FirstDirHeader.EntCount is only what the
     // loader read and checked, and what the rebuild writes.
@@ -162,7 +176,8 @@ private:
     enum class EContentRoad { WorkFolder, Direct };
     // Either rewrite under the archive's lock, and what each leaves behind it.
     bool RewriteFrom(EContentRoad road);
-    bool WriteNewArchive(EContentRoad road);
+    // changes: the rewrite changes an entry, so the backup rotates (platform/Backup.h).
+    bool WriteNewArchive(EContentRoad road, bool changes);
     bool PackWorkFile(int i);
     // Removes the work folder's mark and the folder when it is then empty.
     void RemoveWorkFolder();

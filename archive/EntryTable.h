@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -33,6 +35,9 @@ struct TOCArray {
     EEntryProblem Problem = EEntryProblem::None;
     EContentSource Source = EContentSource::Archive;
     std::string ContentFile;
+    // The content itself, where a replace or an add converted ContentFile's sound: written in
+    // its place.
+    std::shared_ptr<const std::vector<std::uint8_t>> ContentBytes;
 };
 
 } // namespace qv

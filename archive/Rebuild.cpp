@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -20,6 +21,8 @@ bool TAggArchive::RewriteArchive() {
 
 bool TAggArchive::RewriteFrom(EContentRoad road) {
     InFile.Close();
+    // SameEntries speaks for this rewrite only.
+    const bool changes = !std::exchange(SameEntries, false);
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
     // check before the rename sees it).
     std::optional<TCommandLock> lock;
@@ -34,7 +37,7 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
     if (!Loaded || (road == EContentRoad::WorkFolder && TmpDir.empty())) {
         return false;
     }
-    const bool written = WriteNewArchive(road);
+    const bool written = WriteNewArchive(road, changes);
     InFile.Close();
     if (!written) {
         return false;
@@ -46,12 +49,13 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
         for (TOCArray& slot : EntArray) {
             slot.Source = EContentSource::Archive;
             slot.ContentFile.clear();
+            slot.ContentBytes.reset();
         }
     }
     return true;
 }
 
-bool TAggArchive::WriteNewArchive(EContentRoad road) {
+bool TAggArchive::WriteNewArchive(EContentRoad road, bool changes) {
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
         Box.Show(blocker);
         return false;
@@ -120,14 +124,22 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
     if (StopIfCancelled()) {
         return false;
     }
-    // The archive that is replaced keeps a second name, which becomes its backup once the new
-    // archive is in place; a commit that fails drops it, so an older backup stays.
+    // The backup rule (platform/Backup.h): the archive that is replaced keeps a pending name,
+    // which becomes its backup once the new archive is in place; without a backup, the old
+    // backup is set aside and goes then. A rewrite that changes no entry leaves the backup as
+    // it is: it still holds the archive before the last change. A commit that fails undoes
+    // either step, so the backup stays as it was.
     std::string backupLink;
-    if (KeepBackup && FileExists(AggFileName)) {
-        backupLink = LinkForBackup(AggFileName);
-        if (backupLink.empty()) {
-            Box.Show("Cannot create " + BackupPathOf(AggFileName));
-            return false;
+    std::string backupAside;
+    if (changes && FileExists(AggFileName)) {
+        if (KeepBackup) {
+            backupLink = LinkForBackup(AggFileName);
+            if (backupLink.empty()) {
+                Box.Show("Cannot create " + BackupPathOf(AggFileName));
+                return false;
+            }
+        } else {
+            backupAside = SetBackupAside(AggFileName);
         }
     }
     // Every entry is packed: the old archive is read no more, and is closed before it is
@@ -139,12 +151,18 @@ bool TAggArchive::WriteNewArchive(EContentRoad road) {
         if (!backupLink.empty()) {
             DeleteFile(backupLink);
         }
+        if (!backupAside.empty()) {
+            PutBackBackupSetAside(backupAside, AggFileName);
+        }
         Box.Show((out.StoppedBeforeRename() ? "Archive changed on disk " : "Cannot write ") +
                  AggFileName);
         return false;
     }
     if (!backupLink.empty() && !PutBackupInPlace(backupLink, AggFileName)) {
         Box.Show("Cannot create " + BackupPathOf(AggFileName));
+    }
+    if (!backupAside.empty()) {
+        DropBackupSetAside(backupAside);
     }
     LoadStamp = StampOf(AggFileName);
     DirChunkCount = PlannedChunks;
@@ -186,7 +204,7 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
     } else {
         source = slot.ContentFile;
         TBinaryFile file;
-        if (!file.OpenRead(source)) {
+        if (slot.ContentBytes ? !file.OpenMemoryRead(*slot.ContentBytes) : !file.OpenRead(source)) {
             Box.Show("Cannot open " + source);
             return false;
         }

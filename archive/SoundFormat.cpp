@@ -1,6 +1,7 @@
 #include "archive/SoundFormat.h"
 
 #include "archive/EntryContent.h"
+#include "archive/SoundStream.h"
 
 #include <sndfile.h>
 
@@ -82,84 +83,6 @@ std::optional<TFmtChunk> FindFmtChunk(ISoundBytes& bytes) {
     return std::nullopt;
 }
 
-// libsndfile's view of the content: a read-only stream of Size bytes that stops giving bytes
-// once the budget is spent.
-struct TVirtualStream {
-    ISoundBytes& Bytes;
-    sf_count_t Position = 0;
-    sf_count_t Budget = ReadBudget;
-};
-
-sf_count_t StreamLength(void* user) {
-    return static_cast<TVirtualStream*>(user)->Bytes.Size();
-}
-
-sf_count_t StreamSeek(sf_count_t offset, int whence, void* user) {
-    auto& s = *static_cast<TVirtualStream*>(user);
-    sf_count_t base = 0;
-    if (whence == SEEK_CUR) {
-        base = s.Position;
-    } else if (whence == SEEK_END) {
-        base = s.Bytes.Size();
-    }
-    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > SF_COUNT_MAX - offset)) {
-        return -1;
-    }
-    s.Position = base + offset;
-    return s.Position;
-}
-
-sf_count_t StreamRead(void* out, sf_count_t count, void* user) {
-    auto& s = *static_cast<TVirtualStream*>(user);
-    const sf_count_t size = s.Bytes.Size();
-    if (count <= 0 || s.Position >= size || s.Budget <= 0) {
-        return 0;
-    }
-    const sf_count_t n = std::min({count, size - s.Position, s.Budget});
-    if (!s.Bytes.Read(s.Position, static_cast<std::uint8_t*>(out), static_cast<std::size_t>(n))) {
-        return 0;
-    }
-    s.Position += n;
-    s.Budget -= n;
-    return n;
-}
-
-sf_count_t StreamWrite(const void*, sf_count_t, void*) {
-    return 0;
-}
-
-sf_count_t StreamTell(void* user) {
-    return static_cast<TVirtualStream*>(user)->Position;
-}
-
-class TEntryBytes final : public ISoundBytes {
-public:
-    explicit TEntryBytes(TEntryContent& content) : Content(content) {}
-    std::int64_t Size() const override { return Content.Size(); }
-    bool Read(std::int64_t offset, std::uint8_t* out, std::size_t count) override {
-        return offset >= 0 && offset <= Size() &&
-               Content.Read(static_cast<std::uint32_t>(offset), out, count);
-    }
-
-private:
-    TEntryContent& Content;
-};
-
-class TFileBytes final : public ISoundBytes {
-public:
-    TFileBytes(TBinaryFile& file, std::int64_t size) : File(file), FileSize(size) {}
-    std::int64_t Size() const override { return FileSize; }
-    bool Read(std::int64_t offset, std::uint8_t* out, std::size_t count) override {
-        return offset >= 0 && offset <= FileSize &&
-               count <= static_cast<std::uint64_t>(FileSize - offset) && File.Seek(offset) &&
-               File.Read(out, count);
-    }
-
-private:
-    TBinaryFile& File;
-    std::int64_t FileSize;
-};
-
 } // namespace
 
 std::string FormatTagName(int tag) {
@@ -217,10 +140,9 @@ TSoundFormat ReadSoundFormat(ISoundBytes& bytes) {
         static_cast<std::int64_t>(fmt->Channels) * fmt->BlockAlign > MaxChannelBlockBytes) {
         return format;
     }
-    TVirtualStream stream{bytes};
-    SF_VIRTUAL_IO io{StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell};
+    TSoundStream stream(bytes, ReadBudget);
     SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &stream);
+    SNDFILE* sound = stream.Open(info);
     if (sound == nullptr) {
         return format;
     }

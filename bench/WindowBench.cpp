@@ -110,7 +110,8 @@ TWindowSeams QuietSeams() {
                         std::make_unique<TPrintedError>(),
                         nullptr,
                         nullptr,
-                        {}};
+                        {},
+                        std::make_unique<qv::TReplaceDespiteFormat>()};
 }
 
 // Opens the archive in the window; the seconds until its names are in the list and painted.

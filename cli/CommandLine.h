@@ -21,16 +21,19 @@ struct TCommandLine {
     std::string Archive;
     std::vector<std::string> Rest; // the operands after the archive
     bool Help = false;
-    std::optional<std::string> To;   // extract --to DIR
-    std::optional<std::string> Like; // create --like OTHER
-    bool Force = false;              // create --force
-    bool DryRun = false;             // --dry-run
-    bool NoBackup = false;           // --no-backup
-    bool Null = false;               // list -0, --null
-    bool Long = false;               // list --long
-    bool Json = false;               // list --json
-    bool Strict = false;             // replace --strict
-    bool WorkFolder = false;         // --work-folder: rewrite through the work folder
+    std::optional<std::string> To;         // extract --to DIR
+    std::optional<std::string> Like;       // create --like OTHER
+    bool Force = false;                    // create --force
+    bool DryRun = false;                   // --dry-run
+    bool NoBackup = false;                 // --no-backup
+    bool Null = false;                     // list -0, --null
+    bool Long = false;                     // list --long
+    bool Json = false;                     // list --json
+    bool Strict = false;                   // replace --strict
+    bool Convert = false;                  // replace --convert
+    std::optional<std::string> Format;     // add --format RATE:BITS:CHANNELS[:TAG]
+    std::optional<std::string> FormatLike; // add --format-like NAME
+    bool WorkFolder = false;               // --work-folder: rewrite through the work folder
     ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }
 
     TEditOptions Edit() const { return {DryRun, NoBackup, Road()}; }

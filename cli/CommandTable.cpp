@@ -44,13 +44,15 @@ const std::array<TCommand, 10> Table{{
      "entry names, one per line, in directory order;\n"
      "-0, --null: each name ended by a NUL byte instead;\n"
      "--long: one line per entry: size, time stamp\n"
-     "(local time, - when none), sound format, name;\n"
+     "(local time, - when none), sound format, peak\n"
+     "level (dBFS), name;\n"
      "--json: an array of one object per entry: name,\n"
      "size, time_stamp, time, offset, wav, format_tag,\n"
      "extensible, channels, sample_rate,\n"
-     "bits_per_sample, seconds, format, problem; a name\n"
-     "that is not UTF-8 has U+FFFD for each bad byte\n"
-     "in name and its exact bytes in name_bytes",
+     "bits_per_sample, seconds, format, peak_dbfs,\n"
+     "problem; a name that is not UTF-8 has U+FFFD for\n"
+     "each bad byte in name and its exact bytes in\n"
+     "name_bytes",
      ArchiveOnly,
      [](TOptions& options) {
          options.Flag("-0,--null", &TCommandLine::Null);
@@ -87,27 +89,43 @@ const std::array<TCommand, 10> Table{{
      [](const TCommandLine& line, TReporting report) {
          return VerifyArchive(line.Archive, report);
      }},
-    {"replace", "replace ARCHIVE [--strict] WAV...",
+    {"replace", "replace ARCHIVE [--strict|--convert] WAV...",
      "each WAV file replaces the entry of the same name;\n"
      "a file whose sound format (tag, channels, rate,\n"
      "bits) differs from the entry's, or that is no\n"
      "WAV where the entry is one, gets the warning\n"
      "line \"Format differs NAME: OLD -> NEW\"; --strict\n"
-     "refuses such files (exit status 1)",
+     "refuses such files (exit status 1); --convert\n"
+     "converts them to the entry's format (FLAC, Ogg,\n"
+     "Opus and MP3 files too: door.flac replaces\n"
+     "door.wav)",
      WavFiles,
      [](TOptions& options) {
          EditOptions(options);
          options.Flag("--strict", &TCommandLine::Strict);
+         options.Flag("--convert", &TCommandLine::Convert);
+         options.Excludes("--convert", "--strict");
      },
      [](const TCommandLine& line, TReporting report) {
-         return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
+         return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(),
+                               line.Convert);
      }},
-    {"add", "add ARCHIVE WAV...",
+    {"add", "add ARCHIVE [--format RATE:BITS:CHANNELS[:TAG]|--format-like NAME] WAV...",
      "each WAV file not yet in the archive becomes a\n"
-     "new entry, merged into name order",
-     WavFiles, EditOptions,
+     "new entry, merged into name order; with --format\n"
+     "(TAG pcm, ima or ms) or --format-like (the format\n"
+     "of entry NAME) each file (WAV, FLAC, Ogg, Opus,\n"
+     "MP3) is converted to it; without, other sound\n"
+     "files than WAV are refused",
+     WavFiles,
+     [](TOptions& options) {
+         EditOptions(options);
+         options.Value("--format", "RATE:BITS:CHANNELS[:TAG]", &TCommandLine::Format);
+         options.Value("--format-like", "an entry name", &TCommandLine::FormatLike);
+     },
      [](const TCommandLine& line, TReporting report) {
-         return AddEntries(line.Archive, line.Rest, report, line.Edit());
+         return AddEntries(line.Archive, line.Rest, report, line.Edit(), line.Format,
+                           line.FormatLike);
      }},
     {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive", EntryNames,
      EditOptions,

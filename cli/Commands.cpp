@@ -161,18 +161,35 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
 } // namespace
 
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    bool strict, TReporting report, const TEditOptions& options) {
+                    bool strict, TReporting report, const TEditOptions& options, bool convert) {
     TReplaceDespiteFormat warnOnly;
     TRefuseOtherFormats refuse;
+    TConvertOtherFormats converting;
+    IFormatQuestion* question = convert  ? static_cast<IFormatQuestion*>(&converting)
+                                : strict ? static_cast<IFormatQuestion*>(&refuse)
+                                         : &warnOnly;
     return RunEdit(
         archive, wavFiles, report, options, [](TEditSession& session) { return session.Replace(); },
-        strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly);
+        question);
 }
 
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                TReporting report, const TEditOptions& options) {
-    return RunEdit(archive, wavFiles, report, options,
-                   [](TEditSession& session) { return session.Add(); });
+                TReporting report, const TEditOptions& options,
+                const std::optional<std::string>& format,
+                const std::optional<std::string>& formatLike) {
+    std::optional<TTargetFormat> target;
+    if (format) {
+        target = ParseTargetFormat(*format);
+        if (!target) {
+            report.Messages.Show("Unknown sound format " + *format);
+            return false;
+        }
+    }
+    return RunEdit(archive, wavFiles, report, options, [&](TEditSession& session) {
+        session.AddFormat = target;
+        session.AddFormatLike = formatLike.value_or("");
+        return session.Add();
+    });
 }
 
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,

@@ -38,12 +38,16 @@ bool RepackArchive(const std::string& archive, TReporting report, const TEditOpt
 // Checks the directory and every entry's data stream; reports each problem.
 bool VerifyArchive(const std::string& archive, TReporting report);
 // Each WAV file replaces the entry of the same name. A file of another sound format than its
-// entry's is warned about; strict refuses it.
+// entry's is warned about; strict refuses it, convert converts it to the entry's format.
 bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    bool strict, TReporting report, const TEditOptions& options = {});
-// Each WAV file not yet in the archive becomes a new entry, merged into name order.
+                    bool strict, TReporting report, const TEditOptions& options = {},
+                    bool convert = false);
+// Each WAV file not yet in the archive becomes a new entry, merged into name order; converted
+// to format ("RATE:BITS:CHANNELS[:TAG]") or to the format of the entry formatLike when given.
 bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                TReporting report, const TEditOptions& options = {});
+                TReporting report, const TEditOptions& options = {},
+                const std::optional<std::string>& format = {},
+                const std::optional<std::string>& formatLike = {});
 // The named entries leave the archive.
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
                    TReporting report, const TEditOptions& options = {});

@@ -4,12 +4,15 @@
 #include "archive/AggLines.h"
 #include "archive/CommandLock.h"
 #include "archive/SoundFormat.h"
+#include "archive/SoundPeaks.h"
 #include "cli/TerminalText.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace qvcli {
 
@@ -18,6 +21,21 @@ using namespace qv;
 using json = nlohmann::ordered_json;
 
 namespace {
+
+// The peak level of a WAV entry, read from all of its bytes; Read is false where there is none.
+struct TEntryPeak {
+    bool Read = false;
+    float Level = 0;
+};
+
+TEntryPeak ReadPeak(TBinaryFile& archive, const TOCArray& slot, const TSoundFormat& format) {
+    TSoundPeaks peaks;
+    if (!format.IsWav || slot.Problem != EEntryProblem::None || !archive.IsOpen() ||
+        !ComputeEntryPeaks(archive, slot, 0, peaks).empty()) {
+        return {};
+    }
+    return {true, peaks.Peak};
+}
 
 const char* ProblemText(EEntryProblem problem) {
     switch (problem) {
@@ -43,7 +61,7 @@ bool IsUtf8(const std::string& text) {
 // The entry as a JSON object. A name that is not UTF-8 is given twice: as "name" with each
 // byte that is not part of a UTF-8 sequence shown as U+FFFD (done when the whole is dumped),
 // and as "name_bytes", the array of its bytes, which is exact.
-json EntryObject(const TOCArray& slot, const TSoundFormat& format) {
+json EntryObject(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak) {
     json entry;
     entry["name"] = slot.Name;
     if (!IsUtf8(slot.Name)) {
@@ -66,23 +84,28 @@ json EntryObject(const TOCArray& slot, const TSoundFormat& format) {
     entry["bits_per_sample"] = format.BitsPerSample;
     entry["seconds"] = format.Seconds;
     entry["format"] = format.Describe();
+    const std::optional<double> dbfs = peak.Read ? PeakDbfs(peak.Level) : std::nullopt;
+    entry["peak_dbfs"] = dbfs ? json(std::round(*dbfs * 10) / 10) : json(nullptr);
     const char* problem = ProblemText(slot.Problem);
     entry["problem"] = problem == nullptr ? json(nullptr) : json(problem);
     return entry;
 }
 
-void WriteLong(const TOCArray& slot, const TSoundFormat& format) {
-    std::printf("%10u  %-19s  %-44s  ", static_cast<unsigned>(slot.Record.DataSize),
-                TimeStampText(slot.Record.TimeStamp).c_str(), format.Describe().c_str());
+void WriteLong(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak) {
+    std::printf("%10u  %-19s  %-44s  %-10s  ", static_cast<unsigned>(slot.Record.DataSize),
+                TimeStampText(slot.Record.TimeStamp).c_str(), format.Describe().c_str(),
+                peak.Read ? DescribePeakLevel(peak.Level).c_str() : "-");
     static const bool terminal = IsTerminal(stdout);
     const std::string name = terminal ? ShownOnTerminal(slot.Name) : slot.Name;
     std::fwrite(name.data(), 1, name.size(), stdout);
     std::fputc('\n', stdout);
 }
 
-void WriteJsonLine(const TOCArray& slot, const TSoundFormat& format, bool last) {
+void WriteJsonLine(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak,
+                   bool last) {
     const std::string text =
-        "  " + EntryObject(slot, format).dump(-1, ' ', false, json::error_handler_t::replace) +
+        "  " +
+        EntryObject(slot, format, peak).dump(-1, ' ', false, json::error_handler_t::replace) +
         (last ? "\n" : ",\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -116,6 +139,8 @@ bool ListDetails(const std::string& archive, EDetailStyle style, TReporting repo
         return false;
     }
     TEntryFormatReader formats(agg.AggFileName);
+    TBinaryFile sounds;
+    sounds.OpenRead(agg.AggFileName);
     const bool asJson = style == EDetailStyle::Json;
     // The JSON array holds one object per line.
     if (asJson) {
@@ -124,10 +149,11 @@ bool ListDetails(const std::string& archive, EDetailStyle style, TReporting repo
     for (std::size_t i = 0; i < agg.EntArray.size(); ++i) {
         const TOCArray& slot = agg.EntArray[i];
         const TSoundFormat format = formats.Read(slot);
+        const TEntryPeak peak = ReadPeak(sounds, slot, format);
         if (asJson) {
-            WriteJsonLine(slot, format, i + 1 == agg.EntArray.size());
+            WriteJsonLine(slot, format, peak, i + 1 == agg.EntArray.size());
         } else {
-            WriteLong(slot, format);
+            WriteLong(slot, format, peak);
         }
     }
     if (asJson) {

@@ -125,6 +125,18 @@ bool TBinaryFile::CreateNew(const std::string& path) {
 #endif
 }
 
+bool TBinaryFile::OpenMemoryRead(const std::vector<std::uint8_t>& bytes) {
+    Close();
+    // fmemopen takes no empty buffer; in "r" mode it never writes to the bytes.
+    File = bytes.empty() ? nullptr
+                         : fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+    if (File == nullptr) {
+        return false;
+    }
+    Position = 0;
+    return true;
+}
+
 bool TBinaryFile::OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit) {
     Close();
     // One byte more than the limit: room for the end mark some libraries add, and a write

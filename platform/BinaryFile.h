@@ -32,6 +32,8 @@ public:
     // Creates a private (0600) file that must not exist yet, never through a link; used for
     // temporary files.
     bool CreateNew(const std::string& path);
+    // Reads bytes (not empty), which must outlive the stream, instead of a file.
+    bool OpenMemoryRead(const std::vector<std::uint8_t>& bytes);
     // Writes into bytes instead of a file, at most limit bytes; Close() leaves bytes holding
     // what was written.
     bool OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit);

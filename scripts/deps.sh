@@ -8,7 +8,11 @@ qv_packages=(
     qt6-base-dev libgl-dev
     qt6-multimedia-dev
     libsndfile1-dev
+    libsoxr-dev
     nlohmann-json3-dev
+    # the sound tests make their inputs and decode the results with sox
+    sox
+    libsox-fmt-all
     # the formatting check of scripts/test-all.sh
     clang-format
     # the package and its checks (scripts/check-package.sh)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes docs/window.png anew: the editor window with a small archive of real sounds of several
-# formats open, a few WAV files listed and some lines selected, drawn on a virtual X server.
+# Makes docs/window.png and docs/waveform.png anew: the editor window with a small archive of
+# real sounds of several formats open, a few WAV files listed, some lines selected and the
+# waveform of one entry in the strip, drawn on a virtual X server.
 # Usage: scripts/screenshot.sh [BUILD_DIR]   (default: build; needs xvfb-run from Debian's xvfb)
 set -euo pipefail
 
@@ -22,5 +23,6 @@ rm -f "$work/wavs/"*.txt
 cd "$work"
 mkdir -p "$root/docs"
 xvfb-run -a -s "-screen 0 1280x800x24" \
-    "$build/bin/qvsound-screenshot" "$work/sounds.agg" "$work/wavs" "$root/docs/window.png"
-echo "wrote $root/docs/window.png"
+    "$build/bin/qvsound-screenshot" "$work/sounds.agg" "$work/wavs" "$root/docs/window.png" \
+    "$root/docs/waveform.png"
+echo "wrote $root/docs/window.png and $root/docs/waveform.png"

@@ -50,6 +50,10 @@ void TDesignedLayout::Apply() {
         case Left:
             place.translate(shift[column], 0);
             break;
+        case Span:
+            place.translate(shift[column], 0);
+            place.setWidth(place.width() + extraWidth - shift[column]);
+            break;
         }
         switch (placed.Down) {
         case Top:

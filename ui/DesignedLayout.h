@@ -18,8 +18,9 @@ public:
     // The columns of the window, left to right; a pane column grows with the window's width.
     enum EColumn { AggColumn, ButtonColumn, WavColumn, LogColumn };
     // Across: the control grows with its column, keeps its place in the column's middle, or
-    // keeps its distance from the column's left edge.
-    enum EAcross { Grow, Centre, Left };
+    // keeps its distance from the column's left edge; or it spans every column from its own
+    // and grows with the whole width.
+    enum EAcross { Grow, Centre, Left, Span };
     // Down: the control stays at its top, grows with the window's height, or keeps its
     // distance from the bottom.
     enum EDown { Top, Tall, Bottom };

@@ -1,6 +1,7 @@
 // Files dropped on the window, and entries dragged out of the AGG list.
 #include "platform/Paths.h"
 #include "ui/QVSound.h"
+#include "workflows/SoundFileNames.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -39,7 +40,15 @@ bool IsArchive(const QString& path) {
     return path.endsWith(QStringLiteral(".agg"), Qt::CaseInsensitive) && QFileInfo(path).isFile();
 }
 
-// The WAV files among the paths: each *.wav file, and the *.wav files of each folder.
+// A file the WAV list takes: a *.wav file, or a sound file to be converted (FLAC, Ogg, Opus,
+// MP3).
+bool IsListedSound(const QString& path) {
+    return path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive) ||
+           qv::IsSoundFileName(Encoded(QFileInfo(path).fileName()));
+}
+
+// The WAV files among the paths: each file the WAV list takes, and the *.wav files of each
+// folder.
 std::vector<std::string> WavFilesOf(const std::vector<QString>& paths) {
     std::vector<std::string> files;
     for (const QString& path : paths) {
@@ -50,7 +59,7 @@ std::vector<std::string> WavFilesOf(const std::vector<QString>& paths) {
                  folder.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
                 files.push_back(Encoded(folder.filePath(name)));
             }
-        } else if (info.isFile() && path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
+        } else if (info.isFile() && IsListedSound(path)) {
             files.push_back(Encoded(path));
         }
     }
@@ -132,8 +141,7 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
     bool taken = false;
     for (const QString& path : paths) {
         taken = taken || IsArchive(path) ||
-                (onWavList && (QFileInfo(path).isDir() ||
-                               path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)));
+                (onWavList && (QFileInfo(path).isDir() || IsListedSound(path)));
     }
     event->setAccepted(taken && !Busy());
 }

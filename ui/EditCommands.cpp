@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "ui/ListView.h"
 #include "ui/QVSound.h"
+#include "ui/UndoItem.h"
 
 #include <QAction>
 #include <QFile>
@@ -158,6 +159,10 @@ void TEditCommands::CreateMenus() {
     connect(Stop1, &QAction::triggered, this, &TEditCommands::StopClick);
     connect(KeepBackup1, &QAction::toggled, this, &TEditCommands::KeepBackupClick);
     connect(FastRewrite1, &QAction::toggled, this, &TEditCommands::FastRewriteClick);
+    // Another program may have changed the backup since the last command.
+    connect(Edit1, &QMenu::aboutToShow, this,
+            [this] { ShowUndoItem(*Undo1, Form.Archive().AggFileName); });
+    ShowUndoItem(*Undo1, Form.Archive().AggFileName);
 }
 
 void TEditCommands::BindKeys() {
@@ -188,6 +193,7 @@ void TEditCommands::CommandStarts() {
 void TEditCommands::CommandEnds() {
     CancelBtn->hide();
     Cancel.Reset();
+    ShowUndoItem(*Undo1, Form.Archive().AggFileName);
 }
 
 void TEditCommands::RemoveClick() {

@@ -41,6 +41,15 @@ public:
         });
         return answer;
     }
+    bool OffersConversion() const override { return Asked.OffersConversion(); }
+    qv::EFormatAnswer AnswerFormatChanges(const std::vector<qv::TFormatChange>& changes) override {
+        qv::EFormatAnswer answer = qv::EFormatAnswer::Refuse;
+        RunOnGuiThread([&] {
+            BeforeShown();
+            answer = Asked.AnswerFormatChanges(changes);
+        });
+        return answer;
+    }
 
 private:
     qv::IFormatQuestion& Asked;

@@ -1,6 +1,7 @@
 #include "ui/OpenDialog.h"
 
 #include "platform/Paths.h"
+#include "workflows/SoundFileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,18 @@ namespace qvui {
 
 namespace {
 
+// The sound files that are converted on their way in: "Sound files (*.flac *.ogg ...)".
+QString SoundFilesFilter() {
+    QStringList patterns;
+    for (const char* extension : qv::SoundFileExtensions()) {
+        patterns.push_back(QStringLiteral("*.") + QLatin1String(extension));
+    }
+    return QStringLiteral("Sound files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 const QStringList& NameFilters() {
     static const QStringList filters{QStringLiteral("Aggregate file (*.agg)"),
-                                     QStringLiteral("wav file (*.wav)")};
+                                     QStringLiteral("wav file (*.wav)"), SoundFilesFilter()};
     return filters;
 }
 

@@ -10,9 +10,10 @@ class QWidget;
 
 namespace qvui {
 
-// Filter 1: archives, 2: WAV files.
+// Filter 1: archives, 2: WAV files, 3: sound files to convert (FLAC, Ogg, Opus, MP3).
 constexpr int AggFilter = 1;
 constexpr int WavFilter = 2;
+constexpr int SoundFilter = 3;
 
 // What the open dialog keeps from one run to the next. Subclasses differ only in Run().
 class TOpenDialog {

@@ -1,5 +1,7 @@
 #include "ui/QVSound.h"
 
+#include "ui/FormatQuestionBox.h"
+
 #include "ui/DesignedLayout.h"
 #include "ui/MenuAccelerators.h"
 #include "ui/MissingItemStyle.h"
@@ -27,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -155,6 +158,9 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     EngineWavLines = std::make_unique<qvui::TCommandWavLines>(*WavList);
     Agg = std::make_unique<qv::TAggArchive>(*EngineAggLines, *EngineLog, *Gathered);
     Edit = std::make_unique<qv::TEditSession>(*Agg, *EngineWavLines);
+    FormatQuestion = seams.FormatQuestion ? std::move(seams.FormatQuestion)
+                                          : std::make_unique<qvui::TFormatQuestionBox>(this);
+    Edit->FormatQuestion = FormatQuestion.get();
     AggReader = std::make_unique<qvui::TDetailReader>(AggList->Model());
     WavReader = std::make_unique<qvui::TDetailReader>(WavList->Model());
     AggList->Model().DragData = [this](const std::vector<int>& lines) {
@@ -163,6 +169,10 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     Commands = std::make_unique<qvui::TEditCommands>(
         *this, std::move(seams.Edit), *Questions,
         [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
+    Waveform->PlayPosition = [this] {
+        qvui::ISoundPlayer& player = Commands->Player();
+        return player.Playing() ? player.PositionSeconds() : -1.0;
+    };
     BindHandlers();
     CreateShortcuts();
     CreateCommandWorker();
@@ -181,6 +191,8 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
 }
 
 TForm1::~TForm1() {
+    // The strip's worker asks nothing of the window, but its cursor asks the player.
+    Waveform->PlayPosition = nullptr;
     // The readers post to the models: they stop before the lists go.
     AggReader.reset();
     WavReader.reset();
@@ -232,6 +244,7 @@ void TForm1::CreateControls() {
                           "Extract files from agg file into a folder you choose");
     StatusLine = Placed(new QLabel(client), "StatusLine", 520, 472, 185, 17);
     StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Waveform = Placed(new qvui::TWaveformStrip(client), "WaveformStrip", 24, 496, 681, 52);
 
     AggListBox->setDragEnabled(true);
     AggListBox->setDragDropMode(QAbstractItemView::DragOnly);
@@ -279,6 +292,7 @@ void TForm1::CreateLayout() {
     place(DeselBtn2, L::WavColumn, L::Centre, L::Bottom);
     place(ClearBtn, L::LogColumn, L::Centre, L::Bottom);
     place(StatusLine, L::LogColumn, L::Grow, L::Bottom);
+    place(Waveform, L::AggColumn, L::Span, L::Bottom);
 }
 
 void TForm1::CreateShortcuts() {
@@ -501,6 +515,8 @@ void TForm1::BindHandlers() {
     for (qvui::TListView* list : {AggListBox, WavListBox}) {
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this] { UpdateStatus(); });
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, list] { ShowWaveformOf(list); });
     }
 
     // Closing is no command of its own: the close handler decides.
@@ -564,6 +580,20 @@ void TForm1::Verify1Click() {
             EngineLog->AddLine("Done");
         }
     });
+}
+
+void TForm1::ShowWaveformOf(const qvui::TListView* list) {
+    // While a command's work runs, the table is the work's; the strip follows the next line.
+    if (Busy()) {
+        return;
+    }
+    const QModelIndex shown = list->currentIndex();
+    const int line = shown.isValid() ? list->Proxy().mapToSource(shown).row() : -1;
+    if (list == WavListBox && line >= 0 && line < WavList->Count()) {
+        Waveform->ShowFile(WavList->FilePath(line));
+    } else if (list == AggListBox && line >= 0 && line < Agg->EntCount() && Agg->IsLoaded()) {
+        Waveform->ShowEntry(Agg->AggFileName, Agg->EntArray[static_cast<std::size_t>(line)]);
+    }
 }
 
 void TForm1::ReplaceBtnClick() {

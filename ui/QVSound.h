@@ -15,6 +15,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/OpenDialog.h"
 #include "ui/RecentFiles.h"
+#include "ui/WaveformStrip.h"
 #include "workflows/EditSession.h"
 
 #include <QMainWindow>
@@ -50,15 +51,18 @@ struct TWindowSeams {
     std::unique_ptr<qvui::TFolderDialog> FolderDialog;
     std::unique_ptr<qvui::IQuestionBox> Questions;
     qvui::TEditSeams Edit; // the questions, dialogs and the player of the edit commands
+    std::unique_ptr<qv::IFormatQuestion> FormatQuestion; // of a replace's sound formats
 };
 
 class TForm1 : public QMainWindow {
 public:
     // The outer size of the window; the client area is what the frame leaves of it.
     static constexpr int OuterWidth = 741;
-    static constexpr int OuterHeight = 545;
+    // The designed 741 x 545, and the waveform strip's row under the lists.
+    static constexpr int StripRowHeight = 64;
+    static constexpr int OuterHeight = 545 + StripRowHeight;
     static constexpr int ClientWidth = 733;
-    static constexpr int ClientHeight = 491;
+    static constexpr int ClientHeight = 491 + StripRowHeight;
 
     explicit TForm1(QWidget* owner = nullptr, TWindowSeams seams = {});
     ~TForm1() override;
@@ -106,6 +110,8 @@ public:
     QPushButton* ExtractToBtn;
     // The selected entries and WAV files.
     QLabel* StatusLine;
+    // The waveform of the current entry or WAV file, under the lists.
+    qvui::TWaveformStrip* Waveform;
     // F5: the open archive anew from disk.
     QAction* Reload1;
     std::unique_ptr<qvui::TFolderDialog> FolderDialog1;
@@ -197,6 +203,8 @@ private:
     // After each command: caption, status line, and the details of lines that changed.
     void CommandEnded();
     void UpdateStatus();
+    // The waveform strip shows the current line of the list.
+    void ShowWaveformOf(const qvui::TListView* list);
     void RefreshDetails();
     // Extracts the selected entries as the Extract command does, into prefix.
     bool ExtractSelectedInto(const std::string& prefix);
@@ -210,6 +218,7 @@ private:
     std::unique_ptr<qv::IMessageBox> Messages;
     std::unique_ptr<qvui::IErrorBox> Errors;
     std::unique_ptr<qvui::IQuestionBox> Questions;
+    std::unique_ptr<qv::IFormatQuestion> FormatQuestion;
     std::unique_ptr<qvui::TGuiThreadMessageBox> GuiMessages;
     std::unique_ptr<qvui::TGatheredMessages> Gathered;
     std::unique_ptr<qvui::TWatchedLog> EngineLog;

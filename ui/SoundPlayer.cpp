@@ -52,6 +52,9 @@ public:
     }
 
     bool Playing() const override { return Player.playbackState() == QMediaPlayer::PlayingState; }
+    double PositionSeconds() const override {
+        return static_cast<double>(Player.position()) / 1000;
+    }
 
 private:
     // "Cannot play " + name + ": " and why; one box at a time, the sound's first failure.

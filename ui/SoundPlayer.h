@@ -23,6 +23,8 @@ public:
     virtual void Play(const QByteArray& bytes, const std::string& name) = 0;
     virtual void Stop() = 0;
     virtual bool Playing() const = 0;
+    // Where playback stands, in seconds; negative when that is not known.
+    virtual double PositionSeconds() const { return -1; }
     // Told the message when a sound cannot be played ("Cannot play " + name).
     std::function<void(const std::string&)> Failed;
 };

@@ -11,6 +11,11 @@ bool TEditSession::Add() {
     }
     // The lines stay as they are while the command runs: their names are looked up by hash.
     IndexAggLines();
+    if (!ResolveAddFormat()) {
+        return false;
+    }
+    // Converted, a sound file goes by its entry's WAV name.
+    SoundNamesAsWav = AddFormat.has_value();
     if (!CheckArchiveSize(/*adding=*/true) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
@@ -41,6 +46,7 @@ bool TEditSession::AddSelectedWavs() {
         TakeBack();
         return !Reported;
     }
+    Agg.SameEntries = !Creating && Agg.EntCount() == oldCount;
     MergeNewEntries(oldCount);
     if (RebuildOrReload()) {
         // Line i names slot i again, so that the next command sees the new names.
@@ -59,7 +65,7 @@ void TEditSession::RefillAggLines() {
 }
 
 bool TEditSession::AddEntry(int line) {
-    const std::string name = Wavs.Text(line);
+    const std::string name = EntryNameOf(line);
     if (FindAggLine(name) != -1) {
         Report(name + " is already in agg file");
         return false;
@@ -72,8 +78,23 @@ bool TEditSession::AddEntry(int line) {
         Report(name + " is already in agg file");
         return false;
     }
+    // Without a format to convert to, only WAV files are added: another sound in a WAV entry
+    // would be no sound to the game.
+    if (!AddFormat && IsOtherSoundFile(Wavs.FilePath(line))) {
+        Report("Not a WAV file " + Wavs.FilePath(line));
+        return false;
+    }
     std::uint32_t size = 0;
-    if (DryRun) {
+    std::shared_ptr<const std::vector<std::uint8_t>> converted;
+    if (AddFormat) {
+        if (TakeConvertedContent(line, "Adding ", *AddFormat, size, converted) !=
+            ECopyResult::Done) {
+            return false;
+        }
+        if (DryRun) {
+            Agg.EventLog().AddLine("Would add " + name);
+        }
+    } else if (DryRun) {
         if (MeasureContentFile(line, size) != ECopyResult::Done) {
             return false;
         }
@@ -88,6 +109,7 @@ bool TEditSession::AddEntry(int line) {
     if (!ThroughWorkFolder) {
         slot.Source = EContentSource::Addition;
         slot.ContentFile = Wavs.FilePath(line);
+        slot.ContentBytes = std::move(converted);
     }
     slot.Record.TimeStamp = static_cast<std::int32_t>(Clock());
     // The new entry takes slot EntCount: refused names took no slot.

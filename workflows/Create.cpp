@@ -24,6 +24,12 @@ bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* lik
     }
     Agg.StartNew(path, like);
     Creating = true;
+    // What keeps the file that stands there from being replaced is found before any work.
+    if (!DryRun && PathExists(path) && !Agg.CheckReplaceable()) {
+        Reported = true;
+        Agg.Close();
+        return false;
+    }
     if (!CheckWavFiles()) {
         Agg.Close();
         return false;

@@ -37,6 +37,8 @@ void TEditSession::Report(const std::string& text) {
 
 void TEditSession::StartCommand() {
     Reported = false;
+    SoundNamesAsWav = false;
+    ConvertTo.clear();
     Creating = false;
     Broken = false;
     CaseTold.reset();
@@ -96,8 +98,8 @@ bool TEditSession::CheckWavFiles() {
 std::string TEditSession::DoubleWavName() const {
     std::unordered_set<std::string> seen;
     for (int i = 0; i < Wavs.Count(); ++i) {
-        if (Wavs.Selected(i) && !seen.insert(Wavs.Text(i)).second) {
-            return Wavs.Text(i);
+        if (Wavs.Selected(i) && !seen.insert(EntryNameOf(i)).second) {
+            return EntryNameOf(i);
         }
     }
     return {};
@@ -115,11 +117,11 @@ bool TEditSession::CheckArchiveSize(bool adding) {
         if (ec) {
             continue; // reported when its turn comes
         }
-        const int slot = FindAggLine(Wavs.Text(i));
+        const int slot = FindAggLine(EntryNameOf(i));
         const std::int64_t length = static_cast<std::int64_t>(
             std::min<std::uintmax_t>(size, static_cast<std::uintmax_t>(MaxArchiveSize) + 1));
         if (adding && slot < 0) {
-            total += static_cast<std::int64_t>(EntryRecordSize + Wavs.Text(i).size() + 1) +
+            total += static_cast<std::int64_t>(EntryRecordSize + EntryNameOf(i).size() + 1) +
                      StreamSpan(static_cast<std::uint32_t>(std::min(length, MaxArchiveSize)));
         } else if (!adding && slot >= 0 && slot < static_cast<int>(replaced.size())) {
             replaced[static_cast<std::size_t>(slot)] = length;

@@ -4,6 +4,7 @@
 
 #include "archive/AggArchive.h"
 #include "archive/CommandLock.h"
+#include "archive/SoundConversion.h"
 #include "workflows/FormatCheck.h"
 #include "workflows/NameIndex.h"
 #include "workflows/WavLines.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,8 +71,8 @@ public:
     // Every selected WAV file of the archive's names whose sound format differs from its
     // entry's, or that is no WAV, in WAV-list order.
     std::vector<TFormatChange> FormatChanges();
-    // Logs a warning line for each such file and asks FormatQuestion once whether they go on;
-    // when not, reports each. The flags of the refused WAV-list lines.
+    // Logs a warning line for each such file and asks FormatQuestion once whether they go on,
+    // are refused (reported each) or converted (ConvertTo). The flags of the refused lines.
     std::vector<bool> CheckFormats();
 
     TAggArchive& Archive() { return Agg; }
@@ -89,6 +91,16 @@ public:
     // Asked by replace when files of another format would replace their entries; the default
     // goes on with the warnings.
     IFormatQuestion* FormatQuestion = &DefaultFormatAnswer;
+    // The format that add converts every new file to (qvagg add --format); without it WAV files
+    // are added as they are, and other sound files refused.
+    std::optional<TTargetFormat> AddFormat;
+    // Or the format of this entry's content (qvagg add --format-like NAME), read when the
+    // command starts.
+    std::string AddFormatLike;
+
+    // The entry name of a WAV-list line: its text, or, where sound files are converted, the
+    // WAV name of a FLAC, Ogg, Opus or MP3 file.
+    std::string EntryNameOf(int line) const;
 
 private:
     enum class ECopyResult { Done, Skipped, Broken };
@@ -155,6 +167,18 @@ private:
     // The line's WAV file as new content for an entry: copied into the work folder, or on the
     // direct road only checked and measured, to be read when the archive is written.
     ECopyResult TakeContent(int line, const std::string& verb, std::uint32_t& size);
+    // The same for content converted to target: the converted bytes go into the work file, or
+    // on the direct road into converted, to be written when the archive is.
+    ECopyResult TakeConvertedContent(int line, const std::string& verb, const TTargetFormat& target,
+                                     std::uint32_t& size,
+                                     std::shared_ptr<const std::vector<std::uint8_t>>& converted);
+    // Creates the work file of name anew as Agg.OutFile, never through a link.
+    bool CreateWorkFile(const std::string& name);
+    ECopyResult WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
+                              const std::string& verb);
+    // The format an add converts to, from AddFormat or AddFormatLike; false (reported) when
+    // the entry named by AddFormatLike has none the converter writes.
+    bool ResolveAddFormat();
     ECopyResult MeasureContentFile(int line, std::uint32_t& size);
     // Opens a WAV file for reading and tells its size; empty, or the message when it cannot
     // serve as an entry's content.
@@ -182,6 +206,10 @@ private:
     // While a command runs: the AGG-list lines and the table's names, by hash.
     TNameIndex LineNames;
     TNameIndex TableNames;
+    // While a command runs: sound files go by the WAV names of their entries.
+    bool SoundNamesAsWav = false;
+    // While a replace runs: the format each WAV-list line's file is converted to, if any.
+    std::vector<std::optional<TTargetFormat>> ConvertTo;
 };
 
 } // namespace qv

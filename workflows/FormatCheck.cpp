@@ -21,7 +21,7 @@ std::vector<TFormatChange> TEditSession::FormatChanges() {
         if (!Wavs.Selected(line)) {
             continue;
         }
-        const std::string name = Wavs.Text(line);
+        const std::string name = EntryNameOf(line);
         const int slot = FindAggLine(name);
         // Names not in the archive and files that cannot be read get their own messages later.
         if (slot < 0 || slot >= static_cast<int>(Agg.EntArray.size()) ||
@@ -41,16 +41,39 @@ std::vector<TFormatChange> TEditSession::FormatChanges() {
 
 std::vector<bool> TEditSession::CheckFormats() {
     std::vector<bool> refused(static_cast<std::size_t>(Wavs.Count()), false);
+    ConvertTo.assign(static_cast<std::size_t>(Wavs.Count()), std::nullopt);
     const std::vector<TFormatChange> changes = FormatChanges();
     for (const TFormatChange& change : changes) {
         Agg.EventLog().AddLine(FormatChangeLine(change));
     }
-    if (changes.empty() || FormatQuestion->ReplaceDespiteFormat(changes)) {
+    if (changes.empty()) {
+        return refused;
+    }
+    const EFormatAnswer answer =
+        FormatQuestion->OffersConversion()
+            ? FormatQuestion->AnswerFormatChanges(changes)
+            : (FormatQuestion->ReplaceDespiteFormat(changes) ? EFormatAnswer::Replace
+                                                             : EFormatAnswer::Refuse);
+    if (answer == EFormatAnswer::Replace) {
         return refused;
     }
     for (const TFormatChange& change : changes) {
-        Report(FormatRefusedMessage(change.Name));
-        refused[static_cast<std::size_t>(change.WavLine)] = true;
+        const auto line = static_cast<std::size_t>(change.WavLine);
+        if (answer == EFormatAnswer::Convert) {
+            // An entry that is no WAV has no format to convert to: the file replaces it as it is.
+            if (!change.Entry.IsWav) {
+                continue;
+            }
+            const TTargetFormat target = TargetFormatOf(change.Entry);
+            if (CanConvertTo(target)) {
+                ConvertTo[line] = target;
+                continue;
+            }
+            Report(NotConvertibleMessage(change.Name));
+        } else {
+            Report(FormatRefusedMessage(change.Name));
+        }
+        refused[line] = true;
     }
     return refused;
 }

@@ -23,6 +23,14 @@ std::string FormatChangeLine(const TFormatChange& change);
 // The message for a file that was refused for its format.
 std::string FormatRefusedMessage(const std::string& name);
 
+// What becomes of the files of another format.
+enum class EFormatAnswer {
+    Replace, // they replace their entries as they are
+    Refuse,  // refused, one message each; their entries keep their data
+    Convert, // converted to their entries' formats (a file in place of an entry that is no WAV
+             // replaces it as it is)
+};
+
 // The front end's answer, asked once per command when some file has another format.
 class IFormatQuestion {
 public:
@@ -30,6 +38,13 @@ public:
     // changes: every such file, in WAV-list order. True: they replace their entries as the
     // others do; false: they are refused (one message each) and their entries keep their data.
     virtual bool ReplaceDespiteFormat(const std::vector<TFormatChange>& changes) = 0;
+    // Whether the answer may be Convert; a FLAC, Ogg, Opus or MP3 file then goes by the WAV
+    // name of its entry ("door.flac" replaces "door.wav").
+    virtual bool OffersConversion() const { return false; }
+    // The answer where conversion is offered; by default the answer of ReplaceDespiteFormat.
+    virtual EFormatAnswer AnswerFormatChanges(const std::vector<TFormatChange>& changes) {
+        return ReplaceDespiteFormat(changes) ? EFormatAnswer::Replace : EFormatAnswer::Refuse;
+    }
 };
 
 // Goes on with the warning only: the default, and qvagg replace.
@@ -42,6 +57,16 @@ public:
 class TRefuseOtherFormats final : public IFormatQuestion {
 public:
     bool ReplaceDespiteFormat(const std::vector<TFormatChange>&) override { return false; }
+};
+
+// Converts every such file: qvagg replace --convert.
+class TConvertOtherFormats final : public IFormatQuestion {
+public:
+    bool ReplaceDespiteFormat(const std::vector<TFormatChange>&) override { return true; }
+    bool OffersConversion() const override { return true; }
+    EFormatAnswer AnswerFormatChanges(const std::vector<TFormatChange>&) override {
+        return EFormatAnswer::Convert;
+    }
 };
 
 } // namespace qv

@@ -9,6 +9,8 @@ bool TEditSession::Replace() {
     if (!CheckReady("No .agg file has been selected.", "No .wav replacements selcted.", true)) {
         return false;
     }
+    // Where files may be converted, a sound file goes by its entry's WAV name.
+    SoundNamesAsWav = FormatQuestion->OffersConversion();
     // The lines stay as they are while the command runs: their names are looked up by hash.
     IndexAggLines();
     // Which of two files of one name would be packed is nobody's guess.
@@ -24,6 +26,7 @@ bool TEditSession::Replace() {
     if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
+    int replaced = 0;
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
             continue;
@@ -31,7 +34,7 @@ bool TEditSession::Replace() {
         if (StopIfCancelled()) {
             return false;
         }
-        ReplaceEntry(i);
+        replaced += ReplaceEntry(i) ? 1 : 0;
         if (Broken) {
             ForgetNames();
             AbandonCommand();
@@ -43,19 +46,32 @@ bool TEditSession::Replace() {
         TakeBack();
         return !Reported;
     }
+    Agg.SameEntries = replaced == 0;
     RebuildOrReload();
     return !Reported;
 }
 
 bool TEditSession::ReplaceEntry(int line) {
-    const std::string name = Wavs.Text(line);
+    const std::string name = EntryNameOf(line);
     const int slot = FindAggLine(name);
     if (slot < 0 || slot >= static_cast<int>(Agg.EntArray.size())) {
         Report(name + " is not found in agg file");
         return false;
     }
     std::uint32_t size = 0;
-    if (DryRun) {
+    std::shared_ptr<const std::vector<std::uint8_t>> converted;
+    const auto index = static_cast<std::size_t>(line);
+    const std::optional<TTargetFormat> target =
+        index < ConvertTo.size() ? ConvertTo[index] : std::nullopt;
+    if (target) {
+        if (TakeConvertedContent(line, "Replacing ", *target, size, converted) !=
+            ECopyResult::Done) {
+            return false;
+        }
+        if (DryRun) {
+            Agg.EventLog().AddLine("Would replace " + name);
+        }
+    } else if (DryRun) {
         if (MeasureContentFile(line, size) != ECopyResult::Done) {
             return false;
         }
@@ -68,6 +84,7 @@ bool TEditSession::ReplaceEntry(int line) {
     if (!ThroughWorkFolder) {
         entry.Source = EContentSource::Replacement;
         entry.ContentFile = Wavs.FilePath(line);
+        entry.ContentBytes = std::move(converted);
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
+#include <utility>
+
 namespace qv {
 
 bool TEditSession::UndoLastChange() {
@@ -15,37 +17,53 @@ bool TEditSession::UndoLastChange() {
         return false;
     }
     const std::string backup = BackupPathOf(path);
-    if (!HasBackup(path)) {
-        Report("No backup " + backup);
-        return false;
-    }
-    // Only an archive goes back in place of the archive.
-    {
-        TAggLineList lines;
-        TQuietLog quietLog;
-        TQuietBox quietBox;
-        TAggArchive probe(lines, quietLog, quietBox);
-        if (!probe.OpenArchive(backup) || !probe.RewriteBlocker().empty()) {
-            Report("Damaged agg file " + backup);
-            return false;
-        }
-    }
-    if (IsWriteProtected(ReplacedFileOf(path))) {
-        Report("Cannot create " + path);
-        return false;
-    }
-    // No other command reads or rewrites the archive while the two change places.
+    // Everything below looks at the files under the lock: a backup that another program swapped
+    // for another file while undo waited for the lock is seen as it is now.
     if (!LockForCommand(path)) {
         return false;
     }
-    Agg.EventLog().AddLine("Restoring " + FileNameOf(backup));
-    if (!SwapWithBackup(path)) {
-        Report("Cannot write " + path);
+    // A change or an undo that was killed between its renames is finished first.
+    SettleBackup(path);
+    // The backup rule (platform/Backup.h): only a backup of this archive goes back in its
+    // place, checked on the file that is opened, not by name.
+    TBinaryFile file;
+    TFileIdentity identity;
+    switch (OpenBackup(path, file, identity)) {
+    case EBackupKind::None:
+        Report("No backup " + backup);
         return false;
+    case EBackupKind::NotABackup:
+        Report("Not a backup " + backup);
+        return false;
+    case EBackupKind::Acceptable:
+        break;
+    }
+    // Only an archive goes back in place of the archive. Its table, loaded once into the AGG
+    // list, is the archive's once it stands there; a refusal shows the archive's own again.
+    TQuietLog quietLog;
+    TQuietBox quietBox;
+    TAggArchive restored(Agg.AggLines(), quietLog, quietBox);
+    const auto refuse = [&](const std::string& message) {
+        Agg.ShowTable();
+        Report(message);
+        return false;
+    };
+    if (!restored.LoadOpenedFile(std::move(file), backup) || !restored.RewriteBlocker().empty()) {
+        return refuse("Not a backup " + backup);
+    }
+    if (IsWriteProtected(ReplacedFileOf(path))) {
+        return refuse("Cannot create " + path);
+    }
+    Agg.EventLog().AddLine("Restoring " + FileNameOf(backup));
+    if (!SwapWithBackupFile(path, identity)) {
+        const bool same = IdentityOf(backup) == identity;
+        return refuse(same ? "Cannot write " + path : "Not a backup " + backup);
     }
     Agg.EventLog().AddLine("Done");
     CommandLock.reset();
-    if (!Agg.Reload()) {
+    Agg.TakeTable(restored, path);
+    // Written meanwhile (it was no locked file while it was the backup): read as it is now.
+    if (StampOf(path) != Agg.LoadedStamp() && !Agg.Reload()) {
         Reported = true;
     }
     return !Reported;

@@ -179,7 +179,7 @@ bool TEditSession::ExtractAllToWorkFolder() {
 
 TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
                                                          std::uint32_t& size) {
-    const std::string name = Wavs.Text(line);
+    const std::string name = EntryNameOf(line);
     const std::string source = Wavs.FilePath(line);
     const std::string work = Agg.TmpDir + name;
     TBinaryFile& in = Agg.InFile;
@@ -189,20 +189,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         Report(problem);
         return ECopyResult::Skipped;
     }
-    // Whatever stands in the work folder under the name (the extracted entry, or a file or link
-    // left there before) goes, and the copy gets a new file of its own: nothing is written
-    // through a link or into a file with other names.
-    const TFolderHandle& folder = Agg.WorkFolder;
-    bool opened = false;
-    if (folder.IsOpen()) {
-        if (folder.Exists(name)) {
-            folder.Remove(name);
-        }
-        opened = out.Adopt(folder.CreateFile(name), true);
-    } else {
-        opened = IsLink(work) ? DeleteFile(work) && out.CreateNew(work) : out.OpenWrite(work);
-    }
-    if (!opened) {
+    if (!CreateWorkFile(name)) {
         in.Close();
         Report("Unable to create " + name);
         return ECopyResult::Skipped;
@@ -238,6 +225,42 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     in.Close();
     if (!out.Close()) {
         return broken("Cannot write " + work);
+    }
+    Agg.EventLog().AddLine("Done");
+    return ECopyResult::Done;
+}
+
+bool TEditSession::CreateWorkFile(const std::string& name) {
+    const std::string work = Agg.TmpDir + name;
+    TBinaryFile& out = Agg.OutFile;
+    // Whatever stands in the work folder under the name (the extracted entry, or a file or link
+    // left there before) goes, and the copy gets a new file of its own: nothing is written
+    // through a link or into a file with other names.
+    const TFolderHandle& folder = Agg.WorkFolder;
+    if (folder.IsOpen()) {
+        if (folder.Exists(name)) {
+            folder.Remove(name);
+        }
+        return out.Adopt(folder.CreateFile(name), true);
+    }
+    return IsLink(work) ? DeleteFile(work) && out.CreateNew(work) : out.OpenWrite(work);
+}
+
+TEditSession::ECopyResult TEditSession::WriteWorkFile(const std::string& name,
+                                                      const std::vector<std::uint8_t>& bytes,
+                                                      const std::string& verb) {
+    if (!CreateWorkFile(name)) {
+        Report("Unable to create " + name);
+        return ECopyResult::Skipped;
+    }
+    Agg.EventLog().AddLine(verb + name);
+    const std::string work = Agg.TmpDir + name;
+    if (!Agg.OutFile.Write(bytes.data(), bytes.size()) || !Agg.OutFile.Close()) {
+        Agg.OutFile.Close();
+        DeleteFile(work);
+        Broken = true;
+        Report("Cannot write " + work);
+        return ECopyResult::Broken;
     }
     Agg.EventLog().AddLine("Done");
     return ECopyResult::Done;

@@ -283,7 +283,7 @@ TEST(QvaggUndo, WithoutBackupOrWithADamagedOneNothingChanges) {
     WriteBytes(archive + ".bak", TBytes(10, 0xEE));
     const TQvaggResult damaged = RunQvagg({"undo", archive});
     EXPECT_EQ(damaged.Status, 1);
-    EXPECT_EQ(damaged.Err, "Damaged agg file " + archive + ".bak\n");
+    EXPECT_EQ(damaged.Err, "Not a backup " + archive + ".bak\n");
     EXPECT_EQ(ReadBytes(archive), changed);
     (void)before;
 }

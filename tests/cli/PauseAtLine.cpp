@@ -6,9 +6,12 @@
 // QV_PAUSE_AT_SYNC_OF, or right after the first rename whose new path ends with
 // QV_PAUSE_AFTER_RENAME_TO. With QV_PAUSE_AT_OCCURRENCE the line stops it the n-th time it is
 // printed; with QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal at the
-// line instead, as a user who presses Ctrl+C at that moment.
+// line instead, as a user who presses Ctrl+C at that moment. QV_NO_RENAME_EXCHANGE takes the
+// exchange of two names away, QV_NO_HARD_LINKS second names (below).
+#include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string>
 #include <unistd.h>
 
@@ -160,4 +163,49 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         AfterRename(to);
     }
     return result;
+}
+
+// With QV_NO_RENAME_EXCHANGE set, the exchange of two names is refused as by a file system that
+// has none (EINVAL), so that the road without it runs.
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) {
+    using TRenameAt2 = int (*)(int, const char*, int, const char*, unsigned int);
+    static const TRenameAt2 next = Next<TRenameAt2>("renameat2");
+    const char* noExchange = std::getenv("QV_NO_RENAME_EXCHANGE");
+    if ((flags & RENAME_EXCHANGE) != 0 && noExchange != nullptr && *noExchange != '\0') {
+        errno = EINVAL;
+        return -1;
+    }
+    const int result = next(fromFolder, from, toFolder, to, flags);
+    if (result == 0) {
+        AfterRename(to);
+    }
+    return result;
+}
+
+// With QV_NO_HARD_LINKS set, a second name is refused as by a file system that has none (EPERM),
+// so that the copies made in their place are used.
+static bool NoHardLinks() {
+    const char* noLinks = std::getenv("QV_NO_HARD_LINKS");
+    return noLinks != nullptr && *noLinks != '\0';
+}
+
+extern "C" int link(const char* from, const char* to) {
+    using TLink = int (*)(const char*, const char*);
+    static const TLink next = Next<TLink>("link");
+    if (NoHardLinks()) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(from, to);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    using TLinkAt = int (*)(int, const char*, int, const char*, int);
+    static const TLinkAt next = Next<TLinkAt>("linkat");
+    if (NoHardLinks()) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(fromFolder, from, toFolder, to, flags);
 }

@@ -1,10 +1,14 @@
 // Fuzz target: an archive from arbitrary bytes is loaded, every entry extracted and its sound
-// format read, and repacked by the edit session, whose own checks decide whether it may be
-// rewritten. Nothing may crash, the format read from the archive must be that of the extracted
-// file, and a repack that succeeds must give back every entry as it was.
+// format read, its peaks read and the sound converted, and repacked by the edit session, whose own
+// checks decide whether it may be rewritten. Nothing may crash, the format read from the archive
+// must be that of the extracted file, and a repack that succeeds must give back every entry as it
+// was.
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
+#include "archive/SoundConversion.h"
 #include "archive/SoundFormat.h"
+#include "archive/SoundPeaks.h"
+#include "archive/SoundStream.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
@@ -127,6 +131,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string file = (folder.Root / "before" / slot.Name).string();
             if (formats.Read(slot).Describe() != qv::ReadFileFormat(file).Describe()) {
                 std::abort();
+            }
+        }
+    }
+    // The decoder on whatever an entry holds: its peaks and a conversion that resamples, mixes
+    // down and dithers. Peaks read from the archive are those of the extracted file.
+    {
+        qv::TBinaryFile in;
+        if (in.OpenRead(path.string())) {
+            for (const qv::TOCArray& slot : archive.EntArray) {
+                qv::TSoundPeaks peaks;
+                const bool read = qv::ComputeEntryPeaks(in, slot, 64, peaks).empty();
+                qv::TEntryContent content;
+                if (content.Open(in, slot)) {
+                    qv::TEntryBytes bytes(content);
+                    std::vector<std::uint8_t> converted;
+                    (void)qv::ConvertSound(bytes, slot.Name, {0x0001, 8, 1, 11025}, converted);
+                }
+                if (!whole || !NamesApart(archive, tellsCase)) {
+                    continue;
+                }
+                qv::TSoundPeaks filePeaks;
+                const std::string file = (folder.Root / "before" / slot.Name).string();
+                const bool fileRead = qv::ComputeFilePeaks(file, 64, filePeaks).empty();
+                if (read != fileRead ||
+                    (read && (peaks.Frames != filePeaks.Frames || peaks.Min != filePeaks.Min ||
+                              peaks.Max != filePeaks.Max))) {
+                    std::abort();
+                }
             }
         }
     }

@@ -5,6 +5,8 @@
 #include "tests/support/MalformedArchives.h"
 #include "tests/support/WavFixtures.h"
 
+#include <sndfile.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -95,6 +97,22 @@ int main(int argc, char** argv) {
         sounds.Add(kind.Label + ".wav", MakeSound(kind));
     }
     write("sounds", sounds);
+    // The compressed formats the converter decodes, whole and cut.
+    TArchiveBuilder encoded;
+    const std::pair<const char*, int> codecs[] = {
+        {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+        {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+    };
+    for (const auto& [label, format] : codecs) {
+        const TBytes tone =
+            MakeEncodedTone(format, 1, format == codecs[2].second ? 48000 : 22050, 4000);
+        encoded.Add(std::string(label) + ".wav", tone);
+        encoded.Add(std::string(label) + "-cut.wav",
+                    TBytes(tone.begin(), tone.begin() + static_cast<long>(tone.size() / 2)));
+    }
+    write("encoded-sounds", encoded);
     TArchiveBuilder near8192;
     for (std::size_t size : {8216, 8999, 9000, 12000}) {
         near8192.Add("f" + std::to_string(size) + ".wav", WavWithFmtNear8192(size));

@@ -125,6 +125,10 @@ const TWavKind& WavKind(const std::string& label) {
     throw std::invalid_argument("no sound fixture " + label);
 }
 
+TBytes MakeEncodedTone(int sndFileFormat, int channels, int sampleRate, std::int64_t frames) {
+    return WriteTone(sndFileFormat, channels, sampleRate, static_cast<sf_count_t>(frames));
+}
+
 TBytes MakeSound(const TWavKind& kind) {
     if (kind.Label == "riff-not-wave") {
         return RiffNotWave();

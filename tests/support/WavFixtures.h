@@ -6,6 +6,7 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ const TWavKind& WavKind(const std::string& label);
 
 // The file of the kind: a short tone, as libsndfile writes it.
 TBytes MakeSound(const TWavKind& kind);
+// A tone of frames frames in any format libsndfile writes (FLAC, Ogg Vorbis, Opus, MP3...).
+TBytes MakeEncodedTone(int sndFileFormat, int channels, int sampleRate, std::int64_t frames);
 // An 8-bit mono 11,025 Hz PCM WAV file of exactly size bytes (at least 64) whose fmt chunk lies
 // as close before content byte 8204 as size allows (a JUNK chunk before it), so that its
 // fields are among the bytes a second chunk header displaces in an archive.

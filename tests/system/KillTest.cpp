@@ -283,7 +283,10 @@ TEST_P(Kill, LeavesTheOldOrTheNewArchiveAndTheNextRunCleansUp) {
             EXPECT_TRUE(
                 IsNew(ReadBytes(ArchivePath()), allPresent ? from : again, std::time(nullptr)));
         }
-        EXPECT_TRUE(ReadBytes(BackupPath()) == after) << "the backup is not the archive before";
+        // An add that finds every name present changes nothing: the backup stays the archive
+        // before the killed run's change.
+        EXPECT_TRUE(ReadBytes(BackupPath()) == (allPresent ? Old : after))
+            << "the backup is not the archive before the last change";
         EXPECT_EQ(Beside(), std::vector<std::string>{});
     }
     std::cout << GetParam().Command << ": " << KillsPerCommand << " kills over "

@@ -1,14 +1,21 @@
 // A long random run of extract, replace, add, remove, rename, create, undo and repack on one
-// archive through the real qvagg binary. After every step the archive read back must equal a
-// plain model of what it holds (names in order, contents, time stamps, reserved words), verify
-// must pass, its backup must hold the archive before the last change, and nothing else may be
-// left beside it. The seed is printed; QV_SEED replays a run, QV_LONG_RUN_STEPS sets its
-// length. The first archive of the run and the small later ones are kept in a folder
-// (QV_LONG_RUN_CORPUS overrides it) for the fuzz target to replay.
+// archive through the real qvagg binary, on both roads, some steps with --no-backup and some
+// killed at an exact moment. After every step the archive read back must equal a plain model of
+// what it holds (names in order, contents, time stamps, reserved words), verify must pass, its
+// backup must hold the archive before the last change that took place (or be absent after a
+// change without one), nothing else may be left beside it, and undo must give exactly that
+// backup's archive, or say there is no backup. The seed is printed; QV_SEED replays a run,
+// QV_LONG_RUN_STEPS sets its length. The first archive of the run and the small later ones are
+// kept in a folder (QV_LONG_RUN_CORPUS overrides it) for the fuzz target to replay.
 #include "tests/cli/QvaggRun.h"
 #include "tests/system/SystemKit.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -38,6 +45,14 @@ constexpr std::size_t EntryCap = 40;          // no new entries beyond this many
 constexpr int CorpusEvery = 5;                // steps between snapshots for the fuzz corpus
 constexpr std::uintmax_t CorpusLimit = 65536; // later archives larger than this are not kept
 constexpr std::size_t LongestName = 79;       // NameLen 80 with the NUL
+constexpr int KillPercent = 12;               // steps killed at an exact moment
+
+// Which file a path names: device and node.
+struct TFileIdentityOfTest {
+    std::uint64_t Device = 0;
+    std::uint64_t Node = 0;
+    bool operator==(const TFileIdentityOfTest&) const = default;
+};
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int DefaultSteps = 100;
@@ -352,7 +367,8 @@ protected:
         }
     }
 
-    void StepAdd(int step, std::vector<std::string>& args, TExpected& expected,
+    // True when the add changes the archive: some file becomes an entry.
+    bool StepAdd(int step, std::vector<std::string>& args, TExpected& expected,
                  std::ostringstream& what) {
         args = {"add", ArchivePath};
         expected.LoggedPrefix = "Adding ";
@@ -417,8 +433,10 @@ protected:
             expected.Messages.insert(name + " is already in agg file");
             what << " ['" << name << "' given twice]";
         }
+        const bool changes = !added.empty();
         MergeIntoModel(added);
         expected.Status = expected.Messages.empty() ? 0 : 1;
+        return changes;
     }
 
     // The add's merge: the new names in ascending order, each before the first entry of the
@@ -620,7 +638,8 @@ protected:
             }
         }
         expected.Status = expected.Messages.empty() ? 0 : 1;
-        return twice.empty();
+        // A replace none of whose files matched rewrites the archive but changes nothing.
+        return twice.empty() && !replaced.empty();
     }
 
     // Runs an extract into a folder of its own, maybe holding older files of some names, and
@@ -719,7 +738,9 @@ protected:
 
     // The archive read back equals the model; the stamps of entries just added lie in the
     // step's time, and the model takes them.
-    void CheckArchive(std::time_t before, std::time_t after) {
+    // After a killed step, what the kill left beside the archive (a pending backup name among
+    // it) is checked by the undo that follows, not here.
+    void CheckArchive(std::time_t before, std::time_t after, bool killed = false) {
         const TArchiveView view = ReadArchive(ArchivePath);
         ASSERT_TRUE(view.Loaded) << view.Messages;
         EXPECT_EQ(view.Messages, "");
@@ -750,8 +771,10 @@ protected:
         }
         const TQvaggResult verify = RunQvagg({"verify", ArchivePath}, Limits);
         EXPECT_EQ(verify.Status, 0) << verify.Err;
-        EXPECT_EQ(LeftOvers(Archive.string(), {ArchiveName, BackupName}),
-                  std::vector<std::string>{});
+        if (killed) {
+            return;
+        }
+        EXPECT_EQ(LeftOvers(Archive.string(), KilledRunLeft()), std::vector<std::string>{});
         CheckBackup();
     }
 
@@ -759,17 +782,105 @@ protected:
     void CheckBackup() {
         const std::string path = ArchivePath + ".bak";
         ASSERT_EQ(fs::exists(path), Backup.has_value()) << "the backup";
+        if (Backup) {
+            ExpectHolds(path, *Backup, "the backup");
+        }
+    }
+
+    // The archive file at path holds the entries of model (whose stamps are all known).
+    void ExpectHolds(const std::string& path, const std::vector<TModelEntry>& model,
+                     const char* what) {
+        const TArchiveView view = ReadArchive(path);
+        ASSERT_TRUE(view.Loaded) << what << ": " << view.Messages;
+        ASSERT_EQ(view.Entries.size(), model.size()) << "entries of " << what;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            EXPECT_EQ(view.Entries[i].Name, model[i].Name) << what;
+            EXPECT_EQ(view.Entries[i].TimeStamp, model[i].TimeStamp)
+                << what << ": " << model[i].Name;
+            EXPECT_TRUE(view.Entries[i].Content == model[i].Content)
+                << what << ": " << model[i].Name;
+        }
+    }
+
+    // The names that may stand beside the archive: while a killed rewrite's temporary archive
+    // and work folder wait for the next rewrite, those too.
+    std::vector<std::string> KilledRunLeft() const {
+        std::vector<std::string> keep = {ArchiveName, BackupName};
+        if (Dirty) {
+            for (const auto& entry : fs::directory_iterator(Archive)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(std::string(ArchiveName) + ".qvnew-", 0) == 0 ||
+                    name.rfind("QVtmp", 0) == 0) {
+                    keep.push_back(name);
+                }
+            }
+        }
+        return keep;
+    }
+
+    // The file that stands at the archive's path.
+    TFileIdentityOfTest IdentityOfArchive() const {
+        struct stat info {};
+        if (::stat(ArchivePath.c_str(), &info) != 0) {
+            return {};
+        }
+        return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    }
+
+    // Runs the step and kills it at an exact moment drawn from those of a rewrite (and of
+    // undo's road without an exchange): before the headers are written, at the new archive's
+    // sync, or right after its rename (between the two renames). TookPlace tells whether the
+    // archive's name holds another file afterwards, as after a change or an undo.
+    void KillStep(const std::vector<std::string>& args, bool undo, std::ostringstream& what) {
+        const TStopPoint moments[] = {
+            {"Writing agg headers", {}, {}},
+            {{}, std::string(ArchiveName) + ".qvnew-", {}},
+            {{}, {}, "/" + std::string(ArchiveName)},
+        };
+        const std::size_t which = undo ? 2 : Draw.Below(std::size(moments));
+        TQvaggLimits limits = Limits;
+        if (undo && Draw.Chance(50)) {
+            limits.Environment.push_back("QV_NO_RENAME_EXCHANGE=1");
+            what << " without an exchange";
+        }
+        what << " killed at moment " << which;
+        const TFileIdentityOfTest identity = IdentityOfArchive();
+        bool reached = false;
+        const TQvaggResult run = RunQvaggStopped(
+            args, moments[which], [](const std::string&) { return true; }, reached, limits);
+        what << (reached ? "" : " (not reached)");
+        EXPECT_TRUE(!reached || run.Signal == SIGKILL) << run.Err;
+        TookPlace = IdentityOfArchive() != identity;
+        Dirty = true;
+    }
+
+    // The rule of the backup, asked of qvagg after every step: undo gives exactly the archive
+    // before the last change that took place, or says there is no backup. Nothing pending of
+    // the backup is left once undo ran.
+    void CheckUndo() {
+        const TQvaggResult undo = RunQvagg({"undo", ArchivePath}, Limits);
+        std::vector<std::string> pending;
+        for (const auto& entry : fs::directory_iterator(Archive)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(std::string(BackupName) + ".", 0) == 0) {
+                pending.push_back(name);
+            }
+        }
+        EXPECT_EQ(pending, std::vector<std::string>{}) << "pending backup names after undo";
         if (!Backup) {
+            EXPECT_EQ(undo.Status, 1) << undo.Err;
+            EXPECT_EQ(undo.Err, "No backup " + ArchivePath + ".bak\n");
+            ExpectHolds(ArchivePath, Model, "the archive after a refused undo");
             return;
         }
-        const TArchiveView view = ReadArchive(path);
-        ASSERT_TRUE(view.Loaded) << view.Messages;
-        ASSERT_EQ(view.Entries.size(), Backup->size()) << "entries of the backup";
-        for (std::size_t i = 0; i < Backup->size(); ++i) {
-            EXPECT_EQ(view.Entries[i].Name, (*Backup)[i].Name);
-            EXPECT_EQ(view.Entries[i].TimeStamp, (*Backup)[i].TimeStamp) << (*Backup)[i].Name;
-            EXPECT_TRUE(view.Entries[i].Content == (*Backup)[i].Content) << (*Backup)[i].Name;
-        }
+        EXPECT_EQ(undo.Status, 0) << undo.Err;
+        ExpectHolds(ArchivePath, *Backup, "the archive after undo");
+        ExpectHolds(ArchivePath + ".bak", Model, "the backup after undo");
+        // The run goes on from the archive before the check: the names change places again
+        // (a second undo, which the run's own undo steps make, without another run of qvagg).
+        ASSERT_EQ(::renameat2(AT_FDCWD, (ArchivePath + ".bak").c_str(), AT_FDCWD,
+                              ArchivePath.c_str(), RENAME_EXCHANGE),
+                  0);
     }
 
     // The first archive of a run is kept whatever its size, so that the replay after the run
@@ -798,6 +909,9 @@ protected:
     std::vector<TModelEntry> Model;
     // What the backup beside the archive holds; none before the first change.
     std::optional<std::vector<TModelEntry>> Backup;
+    // A killed run left its temporary archive or work folder, which the next rewrite removes.
+    bool Dirty = false;
+    bool TookPlace = false; // the killed step's change or undo took place
 };
 
 TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
@@ -815,6 +929,7 @@ TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
     for (int step = 1; step <= steps && !HasFailure(); ++step) {
         std::ostringstream what;
         what << "QV_SEED=" << Seed << ", step " << step << ":";
+        bool killed = false;
         const std::size_t kind = Draw.Below(100);
         const std::time_t before = std::time(nullptr);
         if (kind < 25) {
@@ -824,7 +939,9 @@ TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
             std::vector<std::string> args;
             TExpected expected;
             const std::vector<TModelEntry> modelBefore = Model;
-            bool rewrites = true;
+            const std::optional<std::vector<TModelEntry>> backupBefore = Backup;
+            bool rewrites = true; // the step changes the archive when it runs to its end
+            bool undo = false;
             if (kind < 47) {
                 what << " replace";
                 rewrites = StepReplace(step, args, expected, what);
@@ -837,7 +954,7 @@ TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
                 }
             } else if (kind < 72) {
                 what << " add";
-                StepAdd(step, args, expected, what);
+                rewrites = StepAdd(step, args, expected, what);
             } else if (kind < 80) {
                 what << " remove";
                 rewrites = StepRemove(args, expected, what);
@@ -851,6 +968,7 @@ TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
                 what << " undo";
                 args = {"undo", ArchivePath};
                 rewrites = false;
+                undo = true;
                 if (Backup) {
                     std::swap(Model, *Backup);
                 } else {
@@ -861,19 +979,42 @@ TEST_F(LongRun, EveryStepLeavesTheArchiveTheModelHolds) {
                 what << " repack";
                 args = {"repack", ArchivePath};
             }
+            // A change without a backup leaves none, not the one of the change before.
+            const bool noBackup = !undo && Draw.Chance(25);
+            if (noBackup) {
+                args.insert(args.begin() + 1, "--no-backup");
+                what << " --no-backup";
+            }
             if (rewrites) {
-                Backup = modelBefore;
+                Backup = noBackup ? std::nullopt : std::optional(modelBefore);
             }
             // Both roads of the rewrite, one step each in turn.
             const ERoad road = step % 2 == 0 ? ERoad::Direct : ERoad::WorkFolder;
             what << " (" << NameOf(road) << ")";
-            SCOPED_TRACE(what.str());
-            CheckRun(RunQvagg(OnRoad(road, args), Limits), expected);
+            killed = Draw.Chance(KillPercent);
+            if (!killed) {
+                SCOPED_TRACE(what.str());
+                const TFileIdentityOfTest identity = IdentityOfArchive();
+                CheckRun(RunQvagg(OnRoad(road, args), Limits), expected);
+                // A rewrite that ran to its end cleaned up what a killed one left.
+                const bool create = kind >= 88 && kind < 91;
+                Dirty = Dirty && (undo || create || identity == IdentityOfArchive());
+            } else {
+                SCOPED_TRACE(what.str());
+                KillStep(OnRoad(road, args), undo, what);
+                if (!TookPlace) {
+                    Model = modelBefore;
+                    Backup = backupBefore;
+                }
+            }
         }
         const std::time_t after = std::time(nullptr);
         {
             SCOPED_TRACE(what.str());
-            CheckArchive(before, after);
+            CheckArchive(before, after, killed);
+            if (kind >= 25 && !HasFailure()) {
+                CheckUndo();
+            }
         }
         for (const auto& entry : fs::directory_iterator(Temp.Path())) {
             if (entry.path().filename().string().rfind("wav-", 0) == 0) {

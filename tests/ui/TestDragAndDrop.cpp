@@ -109,6 +109,10 @@ void TestDragAndDrop::WavFilesAndFoldersDroppedOnTheWavList() {
     QCOMPARE(window->WavLines().Count(), 3);
     QVERIFY(!Drop(*window.Form, window->AggListBox, {folder.File("b.wav")}));
     QCOMPARE(window->WavLines().Count(), 3);
+    // A sound file to be converted is taken alone too.
+    WriteFile(folder.File("horn.FLAC"), "flac");
+    QVERIFY(Drop(*window.Form, window->WavListBox, {folder.File("horn.FLAC")}));
+    QCOMPARE(Lines(*window->WavListBox), QStringList({"A.wav", "b.wav", "c.WAV", "horn.FLAC"}));
     QVERIFY(window.Messages->Texts.empty() && window.Errors->Texts.empty());
 }
 

@@ -7,6 +7,7 @@
 #include "ui/ListView.h"
 
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
@@ -30,6 +31,7 @@ private slots:
     void PlayOfAWavFileAndASoundThatCannotPlay();
     void NewAsksBeforeReplacingAndLikeTakesTheLayout();
     void UndoPutsTheBackupBackAndKeepBackupIsRemembered();
+    void UndoRefusingABackupKeepsTheList();
     void CancelAtEveryLineKeepsTheArchive_data();
     void CancelAtEveryLineKeepsTheArchive();
 
@@ -207,23 +209,46 @@ void TestEditCommands::NewAsksBeforeReplacingAndLikeTakesTheLayout() {
 
 void TestEditCommands::UndoPutsTheBackupBackAndKeepBackupIsRemembered() {
     OpenFixture();
+    QAction* undo = (*Window)->EditCommands().Undo1;
+    QVERIFY(!undo->isEnabled()); // no backup yet
     SelectAgg({0});
     Window->Questions->Answers = {true};
     QTest::keyClick((*Window)->AggListBox, Qt::Key_Delete);
     const TBytes removed = ReadBytes(Folder->File("s.agg"));
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("&Undo"));
     QTest::keySequence(Window->Form.get(), QKeySequence::Undo);
     QCOMPARE(ReadBytes(Folder->File("s.agg")), Before);
     QCOMPARE(Lines(*(*Window)->AggListBox), (QStringList{"a.wav", "b.wav", "c.wav"}));
-    (*Window)->EditCommands().Undo1->trigger();
+    QCOMPARE(undo->text(), QStringLiteral("&Redo"));
+    undo->trigger();
     QCOMPARE(ReadBytes(Folder->File("s.agg")), removed);
+    QCOMPARE(undo->text(), QStringLiteral("&Undo"));
 
-    // Without the backup the next change keeps none; a new window remembers the choice.
+    // Without the backup the next change keeps none, and the old one goes: Ctrl+Z then does
+    // not go back two changes. A new window remembers the choice.
     (*Window)->EditCommands().KeepBackup1->setChecked(false);
-    std::filesystem::remove(Folder->File("s.agg.bak"));
     SelectAgg({0});
     Window->Questions->Answers = {true};
     QTest::keyClick((*Window)->AggListBox, Qt::Key_Delete);
     QVERIFY(!std::filesystem::exists(Folder->File("s.agg.bak")));
+    QVERIFY(!undo->isEnabled());
+    const TBytes twice = ReadBytes(Folder->File("s.agg"));
+    QTest::keySequence(Window->Form.get(), QKeySequence::Undo);
+    QCOMPARE(ReadBytes(Folder->File("s.agg")), twice);
+    // The menu looks again when it opens: a backup that another program put there counts, one
+    // that is no backup of the archive (a folder here) leaves the item greyed.
+    QMenu* edit = (*Window)->EditCommands().Edit1;
+    qvtest::WriteBytes(Folder->File("s.agg.bak"), Before);
+    edit->popup({});
+    QVERIFY(undo->isEnabled());
+    edit->hide();
+    std::filesystem::remove(Folder->File("s.agg.bak"));
+    std::filesystem::create_directory(Folder->File("s.agg.bak"));
+    edit->popup({});
+    QVERIFY(!undo->isEnabled());
+    edit->hide();
+    std::filesystem::remove(Folder->File("s.agg.bak"));
     TWindow second;
     QVERIFY(!second->EditCommands().KeepBackup1->isChecked());
     QVERIFY(!second->Archive().KeepBackup);
@@ -231,6 +256,22 @@ void TestEditCommands::UndoPutsTheBackupBackAndKeepBackupIsRemembered() {
     QVERIFY(!std::filesystem::exists(Here.Folder.File("ViRedUviv.ini")) ||
             ReadFile(Here.Folder.File("ViRedUviv.ini")).find("Backup") == std::string::npos);
     QCOMPARE(Window->Messages->Texts, std::vector<std::string>{});
+}
+
+// A backup that is no archive: undo says so, and the AGG list still shows the archive, which
+// the backup's names had taken for the time of the check.
+void TestEditCommands::UndoRefusingABackupKeepsTheList() {
+    OpenFixture();
+    qvtest::WriteBytes(Folder->File("s.agg.bak"), TBytes(10, 0xEE));
+    // The menu looks at the file when it opens; only undo reads it as an archive.
+    QMenu* edit = (*Window)->EditCommands().Edit1;
+    edit->popup({});
+    edit->hide();
+    (*Window)->EditCommands().Undo1->trigger();
+    QCOMPARE(Window->Messages->Texts,
+             std::vector<std::string>{"Not a backup " + Folder->File("s.agg.bak")});
+    QCOMPARE(ReadBytes(Folder->File("s.agg")), Before);
+    QCOMPARE(Lines(*(*Window)->AggListBox), (QStringList{"a.wav", "b.wav", "c.wav"}));
 }
 
 void TestEditCommands::CancelAtEveryLineKeepsTheArchive_data() {

@@ -52,7 +52,8 @@ void TestWindowSeams::FileDialogChoosesSeveralFiles() {
         filterShown = up.selectedNameFilter();
         folderShown = up.directory().absolutePath();
         QCOMPARE(up.fileMode(), QFileDialog::ExistingFiles);
-        QCOMPARE(up.nameFilters(), QStringList({"Aggregate file (*.agg)", "wav file (*.wav)"}));
+        QCOMPARE(up.nameFilters(), QStringList({"Aggregate file (*.agg)", "wav file (*.wav)",
+                                                "Sound files (*.flac *.ogg *.oga *.opus *.mp3)"}));
         up.selectFile("\"a.wav\" \"b.wav\"");
         static_cast<QDialog&>(up).accept(); // as the Open button does
     });

@@ -77,9 +77,23 @@ TWindow::TWindow() {
     edit.Player = std::move(player);
     Folders = folders.get();
     Questions = questions.get();
+    auto formats = std::make_unique<TScriptedFormatQuestion>();
+    FormatQuestion = formats.get();
     Form = std::make_unique<TForm1>(nullptr, TWindowSeams{std::move(dialog), std::move(messages),
                                                           std::move(errors), std::move(folders),
-                                                          std::move(questions), std::move(edit)});
+                                                          std::move(questions), std::move(edit),
+                                                          std::move(formats)});
+}
+
+qv::EFormatAnswer
+TScriptedFormatQuestion::AnswerFormatChanges(const std::vector<qv::TFormatChange>& changes) {
+    Asked.push_back(changes);
+    if (Answers.empty()) {
+        return qv::EFormatAnswer::Replace;
+    }
+    const qv::EFormatAnswer answer = Answers.front();
+    Answers.pop_front();
+    return answer;
 }
 
 std::optional<std::string> TScriptedNames::AskName(const std::string& current) {

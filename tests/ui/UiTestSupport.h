@@ -94,6 +94,19 @@ public:
     bool Ask(const std::string& question) override;
 };
 
+// Answers the format question of each replace with the next queued answer; Replace (as the
+// files are) when none is queued.
+class TScriptedFormatQuestion final : public qv::IFormatQuestion {
+public:
+    std::deque<qv::EFormatAnswer> Answers;
+    std::vector<std::vector<qv::TFormatChange>> Asked;
+    bool ReplaceDespiteFormat(const std::vector<qv::TFormatChange>& changes) override {
+        return AnswerFormatChanges(changes) != qv::EFormatAnswer::Refuse;
+    }
+    bool OffersConversion() const override { return true; }
+    qv::EFormatAnswer AnswerFormatChanges(const std::vector<qv::TFormatChange>& changes) override;
+};
+
 class TScriptedNames final : public qvui::INameInput {
 public:
     std::deque<std::optional<std::string>> Answers;
@@ -114,6 +127,8 @@ public:
     void Play(const QByteArray& bytes, const std::string& name) override;
     void Stop() override { IsPlaying = false; }
     bool Playing() const override { return IsPlaying; }
+    double PositionSeconds() const override { return Position; }
+    double Position = -1; // where the test says playback stands
     QByteArray Bytes;
     std::string Name;
     int Plays = 0;
@@ -129,6 +144,7 @@ struct TWindow {
     TRecordingErrorBox* Errors;
     TScriptedFolderDialog* Folders;
     TScriptedQuestionBox* Questions;
+    TScriptedFormatQuestion* FormatQuestion;
     TScriptedNames* Names;
     TScriptedSaveDialog* SaveDialog;
     TRecordingPlayer* Player;

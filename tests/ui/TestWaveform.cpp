@@ -1,0 +1,119 @@
+// The waveform strip and conversion in the window: the peaks come from the strip's worker while
+// the window goes on answering, once per selection; and a replace answered "Convert" converts
+// a FLAC file from the WAV list to its entry's format.
+#include "archive/SoundFormat.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/WavFixtures.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <QItemSelectionModel>
+#include <QTest>
+#include <QTimer>
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace qvuitest;
+
+class TestWaveform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void PeaksComeFromTheWorkerOncePerSelection();
+    void ReplaceAnsweredConvertConvertsTheFile();
+
+private:
+    TCurrentFolder Here;
+};
+
+namespace {
+
+void MakeCurrent(qvui::TListView* list, int row) {
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
+                                            QItemSelectionModel::NoUpdate);
+}
+
+} // namespace
+
+void TestWaveform::PeaksComeFromTheWorkerOncePerSelection() {
+    qvtest::TTempFolder folder;
+    qvtest::TArchiveBuilder builder;
+    builder.Add("short.wav",
+                qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205));
+    builder.Add("long.wav",
+                qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 22050 * 20));
+    builder.WriteTo(folder.File("s.agg"));
+    TWindow window;
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    qvui::TWaveformStrip& strip = *window->Waveform;
+
+    // The worker is held before its pass until the window's event loop lets it go: were the
+    // pass made on the window's thread, or waited for there, the release would come too late.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> releasedWhileWaiting = false;
+    strip.BeforePass = [released, &releasedWhileWaiting] {
+        if (released.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+            releasedWhileWaiting = true;
+        }
+    };
+    MakeCurrent(window->AggListBox, 1);
+    QVERIFY(!strip.HasPeaks());
+    QCOMPARE(strip.Caption(), QString("Reading..."));
+    QTimer::singleShot(0, [&release] { release.set_value(); });
+    QTRY_VERIFY(strip.HasPeaks());
+    QVERIFY(releasedWhileWaiting);
+    QVERIFY(strip.PeaksThread() != std::this_thread::get_id());
+    QCOMPARE(strip.Peaks().Frames, std::int64_t{22050 * 20});
+    QCOMPARE(static_cast<int>(strip.Peaks().Max.size()), strip.width());
+    QVERIFY(strip.Caption().startsWith("PCM 16-bit mono 22050 Hz 20.00 s, peak "));
+    // The same selection again reads nothing anew.
+    strip.ShowEntry(window->Archive().AggFileName, window->Archive().EntArray[1]);
+    QCOMPARE(strip.Passes(), 1);
+    QVERIFY(strip.HasPeaks());
+    // While it plays, the cursor follows the player's position; stopped, it goes.
+    window.Player->IsPlaying = true;
+    window.Player->Position = 12.5;
+    QTRY_COMPARE(strip.CursorSeconds(), 12.5);
+    window.Player->IsPlaying = false;
+    QTRY_COMPARE(strip.CursorSeconds(), -1.0);
+    // Another line is another pass.
+    MakeCurrent(window->AggListBox, 0);
+    QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Frames == 2205);
+    QCOMPARE(strip.Passes(), 2);
+}
+
+void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
+    qvtest::TTempFolder folder;
+    qvtest::TTempFolder sounds;
+    qvtest::TArchiveBuilder builder;
+    builder.Add("door.wav",
+                qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 22050, 11025));
+    builder.WriteTo(folder.File("s.agg"));
+    qvtest::WriteBytes(sounds.File("door.flac"),
+                       qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 44100));
+    TWindow window;
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    window.Open({sounds.File("door.flac")}, qvui::SoundFilter);
+    QCOMPARE(Lines(*window->WavListBox), QStringList({"door.flac"}));
+    window->WavLines().SetSelected(0, true);
+    window.FormatQuestion->Answers.push_back(qv::EFormatAnswer::Convert);
+    QTest::mouseClick(window->ReplaceBtn, Qt::LeftButton);
+
+    // The warning of the format check, and nothing refused.
+    QCOMPARE(window.Messages->Texts,
+             std::vector<std::string>{
+                 "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> not WAV"});
+    QCOMPARE(window.FormatQuestion->Asked.size(), std::size_t{1});
+    QCOMPARE(window.FormatQuestion->Asked[0].at(0).Name, std::string("door.wav"));
+    const qv::TSoundFormat format =
+        qv::ReadEntryFormat(folder.File("s.agg"), window->Archive().EntArray.at(0));
+    QCOMPARE(format.Describe(), std::string("PCM 8-bit mono 22050 Hz 1.00 s"));
+    QVERIFY(window->REdit->toPlainText().contains("Converting door.wav\nDone"));
+}
+
+QTEST_MAIN(TestWaveform)
+#include "TestWaveform.moc"

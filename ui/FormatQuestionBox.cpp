@@ -1,0 +1,52 @@
+#include "ui/FormatQuestionBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+namespace qvui {
+
+namespace {
+
+constexpr std::size_t NamesShown = 5;
+
+} // namespace
+
+std::string FormatQuestionText(const std::vector<qv::TFormatChange>& changes) {
+    std::string text = std::to_string(changes.size()) +
+                       (changes.size() == 1 ? " file differs" : " files differ") +
+                       " in sound format from the entries they replace:";
+    for (std::size_t i = 0; i < changes.size() && i < NamesShown; ++i) {
+        text += "\n" + changes[i].Name + ": " + changes[i].Entry.Describe() + " -> " +
+                changes[i].File.Describe();
+    }
+    if (changes.size() > NamesShown) {
+        text += "\n...";
+    }
+    return text + "\nConvert them to their entries' formats?";
+}
+
+bool TFormatQuestionBox::ReplaceDespiteFormat(const std::vector<qv::TFormatChange>& changes) {
+    return AnswerFormatChanges(changes) != qv::EFormatAnswer::Refuse;
+}
+
+qv::EFormatAnswer
+TFormatQuestionBox::AnswerFormatChanges(const std::vector<qv::TFormatChange>& changes) {
+    const std::string text = FormatQuestionText(changes);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::NoButton, Parent);
+    QPushButton* convert = box.addButton(QStringLiteral("Convert"), QMessageBox::AcceptRole);
+    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    QPushButton* refuse = box.addButton(QStringLiteral("Don't replace"), QMessageBox::RejectRole);
+    box.setDefaultButton(convert);
+    box.setEscapeButton(refuse);
+    box.exec();
+    if (box.clickedButton() == convert) {
+        return qv::EFormatAnswer::Convert;
+    }
+    return box.clickedButton() == replace ? qv::EFormatAnswer::Replace : qv::EFormatAnswer::Refuse;
+}
+
+} // namespace qvui

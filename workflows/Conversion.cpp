@@ -1,0 +1,67 @@
+// Sound files converted on their way into the archive: replace converts a file to the format of
+// the entry it replaces, add to the format asked for.
+#include "platform/Folders.h"
+#include "workflows/EditSession.h"
+#include "workflows/SoundFileNames.h"
+
+namespace qv {
+
+std::string TEditSession::EntryNameOf(int line) const {
+    return SoundNamesAsWav ? EntryNameForFile(Wavs.Text(line)) : Wavs.Text(line);
+}
+
+TEditSession::ECopyResult
+TEditSession::TakeConvertedContent(int line, const std::string& verb, const TTargetFormat& target,
+                                   std::uint32_t& size,
+                                   std::shared_ptr<const std::vector<std::uint8_t>>& converted) {
+    const std::string name = EntryNameOf(line);
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    if (!DryRun) {
+        Agg.EventLog().AddLine("Converting " + name);
+    }
+    const std::string problem =
+        ConvertSoundFile(Wavs.FilePath(line), target, *bytes, Agg.CancelFlag());
+    if (problem == ConversionCancelled) {
+        // The command's next step stops it, with its own log line.
+        Reported = true;
+        return ECopyResult::Skipped;
+    }
+    if (!problem.empty()) {
+        Report(problem);
+        return ECopyResult::Skipped;
+    }
+    if (!DryRun) {
+        Agg.EventLog().AddLine("Done");
+    }
+    size = static_cast<std::uint32_t>(bytes->size());
+    if (ThroughWorkFolder && !DryRun) {
+        const ECopyResult written = WriteWorkFile(name, *bytes, verb);
+        if (written != ECopyResult::Done) {
+            return written;
+        }
+    }
+    converted = std::move(bytes);
+    return ECopyResult::Done;
+}
+
+bool TEditSession::ResolveAddFormat() {
+    if (AddFormatLike.empty()) {
+        return true;
+    }
+    const int slot = FindAggLine(AddFormatLike);
+    if (slot < 0 || slot >= Agg.EntCount()) {
+        Report(AddFormatLike + " is not found in agg file");
+        return false;
+    }
+    const TSoundFormat format =
+        ReadEntryFormat(Agg.AggFileName, Agg.EntArray[static_cast<std::size_t>(slot)]);
+    const TTargetFormat target = TargetFormatOf(format);
+    if (!format.IsWav || !CanConvertTo(target)) {
+        Report(NotConvertibleMessage(AddFormatLike));
+        return false;
+    }
+    AddFormat = target;
+    return true;
+}
+
+} // namespace qv
