@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds, for 64-bit Windows, the libraries that the engine, qvagg and their tests link:
-# libsndfile (static, from Debian's source package, without external codecs) and GoogleTest
-# (from /usr/src/googletest). CLI11 and nlohmann-json are headers and come from Debian's
+# libsndfile (static, from Debian's source package, without external codecs), libsoxr (static,
+# from Debian's source package, without OpenMP) and GoogleTest (from /usr/src/googletest). CLI11 and nlohmann-json are headers and come from Debian's
 # packages as they are. The result is a prefix, build-win-deps/prefix by default, kept between
 # runs: a library that is there already is not built again.
 #   scripts/build-win-deps.sh [DEPS_FOLDER]
@@ -38,6 +38,22 @@ if [[ ! -f $prefix/lib/libsndfile.a ]]; then
         -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DBUILD_REGTEST=OFF
     cmake --build "$deps/build-sndfile" -j"$jobs"
     cmake --install "$deps/build-sndfile"
+fi
+
+if [[ ! -f $prefix/lib/libsoxr.a ]]; then
+    if ! compgen -G "$deps/libsoxr-*/CMakeLists.txt" >/dev/null; then
+        (cd "$deps" && apt-get source libsoxr0)
+    fi
+    source_dir=$(compgen -G "$deps/libsoxr-*/CMakeLists.txt" | head -n1 | xargs dirname)
+    cmake -S "$source_dir" -B "$deps/build-soxr" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        -DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_LSR_BINDINGS=OFF
+    cmake --build "$deps/build-soxr" -j"$jobs"
+    cmake --install "$deps/build-soxr"
+    # Its build writes no pkg-config file for Windows.
+    mkdir -p "$prefix/lib/pkgconfig"
+    printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: soxr\nDescription: High quality, one-dimensional sample-rate conversion library\nVersion: 0.1.3\nLibs: -L${libdir} -lsoxr\nCflags: -I${includedir}\n' \
+        "$prefix" >"$prefix/lib/pkgconfig/soxr.pc"
 fi
 
 if [[ ! -f $prefix/lib/libgtest.a ]]; then

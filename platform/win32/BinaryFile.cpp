@@ -140,6 +140,26 @@ bool TBinaryFile::CreateNew(const std::string& path) {
     return Open(path, "wbx");
 }
 
+bool TBinaryFile::OpenMemoryRead(const std::vector<std::uint8_t>& bytes) {
+    Close();
+    // As for writing: a temporary file, gone once closed, holds a copy of the bytes.
+    if (bytes.empty() || !Attach(StreamOn(MemoryFile(), false))) {
+        Close();
+        return false;
+    }
+    DWORD written = 0;
+    const HANDLE handle = win::HandleOf(::_fileno(File));
+    OVERLAPPED start{};
+    const bool copied =
+        ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &start) &&
+        written == bytes.size();
+    if (!copied || !Seek(0)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
 bool TBinaryFile::OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit) {
     Close();
     // Windows has no stream on memory: a temporary file takes the bytes, read back on Close.
