@@ -82,13 +82,16 @@ console_text() {
 }
 
 # One case: the same commands for both builds, then their outputs, messages and files compared.
+# A third word: raw, output compared as bytes (CR LF too); converted, sounds converted by
+# resampling, whose samples may differ by rounding between the builds: the files are compared
+# by name and size only.
 same() {
     local name=$1 commands=$2 raw=${3:-}
     run_case linux "$name" "$commands"
     run_case windows "$name" "$commands"
     local ok=1
     local l=$work/linux/$name w=$work/windows/$name
-    if [[ -n $raw ]]; then
+    if [[ $raw == raw ]]; then
         cmp -s "$l.out" "$w.out" || ok=0
     else
         diff -u "$l.out" <(console_text "$w.out") >"$work/$name.diff" || ok=0
@@ -100,7 +103,13 @@ same() {
         [[ -f $archive ]] || continue
         "$linux_build/bin/qvagg-comparison-inputs" untimed "$archive" 2>/dev/null || true
     done
-    diff -r "$l" "$w" >>"$work/$name.diff" 2>&1 || ok=0
+    if [[ $raw == converted ]]; then
+        diff <(cd "$l" && find . -type f -printf '%p %s\n' | LC_ALL=C sort) \
+            <(cd "$w" && find . -type f -printf '%p %s\n' | LC_ALL=C sort) \
+            >>"$work/$name.diff" 2>&1 || ok=0
+    else
+        diff -r "$l" "$w" >>"$work/$name.diff" 2>&1 || ok=0
+    fi
     if [[ $ok -eq 1 ]]; then
         echo "same: $name"
     else
@@ -145,6 +154,11 @@ list base.agg --long"
     same "replace$tag" "${road}replace base.agg wavs/click.wav wavs/music.wav wavs/ünï.wav
 list base.agg --long"
     same "replace-strict$tag" "${road}replace base.agg --strict wavs/click.wav"
+    same "replace-convert$tag" "${road}replace base.agg --convert wavs/click.wav
+list base.agg --long" converted
+    same "add-format$tag" "${road}add base.agg --format 22050:16:1 wavs/new.wav
+add base.agg --format-like door.wav wavs/Apple.wav
+list base.agg" converted
     same "add$tag" "${road}add base.agg wavs/new.wav wavs/Apple.wav wavs/music.wav
 list base.agg"
     same "remove$tag" "${road}remove base.agg door.wav readme.txt nothere.wav
