@@ -9,6 +9,7 @@
 #include "archive/CancelFlag.h"
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
+#include "archive/Road.h"
 #include "platform/ArchiveLock.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileIdentity.h"
@@ -74,15 +75,13 @@ public:
     // The selected entries into the folder prefix, after the checks of the Extract command.
     bool ExtractToFolder(const std::string& prefix);
 
-    // Writes the archive anew from the table and the work files in TmpDir. The archive is
-    // replaced only when the new one is complete; on failure it is left as it was. Every work
-    // file is deleted and the work folder removed when it is then empty.
-    bool RebuildArchive();
-    // Writes the archive anew straight from the loaded archive, without a work folder: each
-    // slot takes its content from its stream in the archive, or from its ContentFile when a
-    // replace or an add gave it one. The same archive as RebuildArchive writes from work files
-    // of the same contents, with the same checks; on failure the archive is left as it was.
-    bool RewriteArchive();
+    // Writes the archive anew from the table. Through the work folder, from the work files in
+    // TmpDir: each is deleted once packed and the work folder removed when it is then empty.
+    // Straight from the loaded archive, without a work folder: each slot takes its content
+    // from its stream in the archive, or from its ContentFile when a replace or an add gave it
+    // one. Both roads write the same archive from the same contents, with the same checks. The
+    // archive is replaced only when the new one is complete; on failure it is left as it was.
+    bool RebuildArchive(ERoad road = ERoad::WorkFolder);
     // Deletes the work file of every entry and the work folder when it is then empty, and lets
     // go of the work folder.
     void DeleteWorkFiles();
@@ -172,12 +171,8 @@ private:
     // Puts slot i's second header into its header block, keeping the bytes it displaces.
     void EmbedChunkHeader(std::uint8_t* block, int i);
 
-    // Where the rewrite takes the entries' content from.
-    enum class EContentRoad { WorkFolder, Direct };
-    // Either rewrite under the archive's lock, and what each leaves behind it.
-    bool RewriteFrom(EContentRoad road);
     // changes: the rewrite changes an entry, so the backup rotates (platform/Backup.h).
-    bool WriteNewArchive(EContentRoad road, bool changes);
+    bool WriteNewArchive(ERoad road, bool changes);
     bool PackWorkFile(int i);
     // Removes the work folder's mark and the folder when it is then empty.
     void RemoveWorkFolder();

@@ -109,10 +109,6 @@ bool CarriesSecondHeader(std::uint32_t dataSize, const std::uint8_t* header) {
            (HasTwoChunks(dataSize) && IsSecondDataHeader(dataSize, header));
 }
 
-bool StoredAsRebuilt(std::uint32_t dataSize, const std::uint8_t* header) {
-    return !HasTwoChunks(dataSize) || IsSecondDataHeader(dataSize, header);
-}
-
 TDisplacedPlaces DisplacedPlaces(TFileOffset content, const std::uint8_t* header) {
     const TFileOffset used = GetLE32Signed(header + UsedBytesOffset);
     const TFileOffset capacity = GetLE32Signed(header + ChunkSizeOffset);

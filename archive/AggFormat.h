@@ -197,9 +197,6 @@ bool IsSecondDataHeader(std::uint32_t dataSize, const std::uint8_t* header);
 // 9000 bytes on always (block 8 is mended from wherever its header points), below only when
 // they are the header this program writes.
 bool CarriesSecondHeader(std::uint32_t dataSize, const std::uint8_t* header);
-// The stream after its first header is exactly what the rebuild writes for its content, so it
-// can be copied as it stands.
-bool StoredAsRebuilt(std::uint32_t dataSize, const std::uint8_t* header);
 
 // Where the extraction reads the displaced bytes back from, 4 bytes at each place, named by the
 // UsedBytes and ChunkSize of the header found at the second header's place. For a stream the

@@ -19,6 +19,8 @@ std::int64_t DirectoryRoom(const TOCArray& slot) {
 // a chunk that would hold no record grows to hold the next one, and the last loaded chunk grows
 // to hold all that are left. So the chain never gets longer than the loaded one (at most 15
 // chunks), and every chunk written holds a record, the first one aside when there are none.
+// The table keeps the loaded capacities (a grown chunk is written larger, see
+// WrittenChunkHeader), so the next command on the open archive plans into the same chunks.
 bool TAggArchive::PlanDirectory() {
     DirCounts.fill(0);
     const int count = EntCount();
@@ -46,9 +48,6 @@ bool TAggArchive::PlanDirectory() {
             used += room;
             ++DirCounts[chunk];
             ++slot;
-        }
-        if (used > header.ChunkSize) {
-            header.ChunkSize = static_cast<std::int32_t>(used);
         }
         header.UsedBytes = static_cast<std::int32_t>(used);
         position += ChunkHeaderSize + used;

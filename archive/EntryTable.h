@@ -19,8 +19,8 @@ enum class EEntryProblem {
     UnsafeName, // its name is no plain file name
 };
 
-// Where a rewrite straight from the archive (RewriteArchive) takes a slot's content from; the
-// work-folder road takes every entry's from its work file.
+// Where a rewrite straight from the archive (RebuildArchive on the direct road) takes a slot's
+// content from; the work-folder road takes every entry's from its work file.
 enum class EContentSource : std::uint8_t {
     Archive,     // its stream in the loaded archive
     Replacement, // ContentFile, given by a replace

@@ -11,15 +11,17 @@
 
 namespace qv {
 
-bool TAggArchive::RebuildArchive() {
-    return RewriteFrom(EContentRoad::WorkFolder);
+namespace {
+
+// A chunk that the plan filled beyond its loaded capacity is written as large as what it holds.
+TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
+    planned.ChunkSize = std::max(planned.ChunkSize, planned.UsedBytes);
+    return planned;
 }
 
-bool TAggArchive::RewriteArchive() {
-    return RewriteFrom(EContentRoad::Direct);
-}
+} // namespace
 
-bool TAggArchive::RewriteFrom(EContentRoad road) {
+bool TAggArchive::RebuildArchive(ERoad road) {
     InFile.Close();
     // SameEntries speaks for this rewrite only.
     const bool changes = !std::exchange(SameEntries, false);
@@ -34,7 +36,7 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
     }
     // Without a loaded table there is nothing to write the archive from (writing anyway would
     // put an empty archive over a damaged one), and without a work folder nothing to pack.
-    if (!Loaded || (road == EContentRoad::WorkFolder && TmpDir.empty())) {
+    if (!Loaded || (road == ERoad::WorkFolder && !WorkFolder.IsOpen())) {
         return false;
     }
     const bool written = WriteNewArchive(road, changes);
@@ -42,7 +44,7 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
     if (!written) {
         return false;
     }
-    if (road == EContentRoad::WorkFolder) {
+    if (road == ERoad::WorkFolder) {
         // Each work file went once it was packed: only the folder is left to remove.
         RemoveWorkFolder();
     } else {
@@ -55,7 +57,7 @@ bool TAggArchive::RewriteFrom(EContentRoad road) {
     return true;
 }
 
-bool TAggArchive::WriteNewArchive(EContentRoad road, bool changes) {
+bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
         Box.Show(blocker);
         return false;
@@ -80,7 +82,7 @@ bool TAggArchive::WriteNewArchive(EContentRoad road, bool changes) {
     const bool fromArchive =
         std::any_of(EntArray.begin(), EntArray.end(),
                     [](const TOCArray& slot) { return slot.Source == EContentSource::Archive; });
-    if (road == EContentRoad::Direct && fromArchive) {
+    if (road == ERoad::Direct && fromArchive) {
         for (const TOCArray& slot : EntArray) {
             stored.push_back(slot.Record.DataOffset);
         }
@@ -113,7 +115,7 @@ bool TAggArchive::WriteNewArchive(EContentRoad road, bool changes) {
         if (StopIfCancelled()) {
             return false;
         }
-        const bool packed = road == EContentRoad::WorkFolder
+        const bool packed = road == ERoad::WorkFolder
                                 ? PackWorkFile(i)
                                 : PackFromSource(i, stored[static_cast<std::size_t>(i)]);
         if (!packed) {
@@ -165,7 +167,6 @@ bool TAggArchive::WriteNewArchive(EContentRoad road, bool changes) {
         DropBackupSetAside(backupAside);
     }
     LoadStamp = StampOf(AggFileName);
-    DirChunkCount = PlannedChunks;
     return true;
 }
 
@@ -173,10 +174,7 @@ bool TAggArchive::PackWorkFile(int i) {
     const std::string path = TmpDir + EntArray[i].Name;
     // A work file is read only when it is a file of its own in the work folder: no link, no
     // other name.
-    const bool opened = WorkFolder.IsOpen()
-                            ? InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)
-                            : InFile.OpenRead(path);
-    if (!opened) {
+    if (!InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)) {
         Box.Show("Cannot open " + path);
         return false;
     }
@@ -185,11 +183,7 @@ bool TAggArchive::PackWorkFile(int i) {
     InFile.Close();
     // Packed, the work file is needed no more: gone now, its bytes need never reach the disk.
     if (packed == ECopyResult::Done) {
-        if (WorkFolder.IsOpen()) {
-            WorkFolder.Remove(EntArray[i].Name);
-        } else {
-            DeleteFile(path);
-        }
+        WorkFolder.Remove(EntArray[i].Name);
     }
     return EndPacking(packed, path);
 }
@@ -280,17 +274,11 @@ ECopyResult TAggArchive::CopyStoredEntry(int i, TFileOffset storedOffset) {
 }
 
 void TAggArchive::DeleteWorkFiles() {
-    if (TmpDir.empty()) {
+    if (!WorkFolder.IsOpen()) {
         return;
     }
-    if (WorkFolder.IsOpen()) {
-        for (const TOCArray& slot : EntArray) {
-            WorkFolder.Remove(slot.Name);
-        }
-    } else {
-        for (const TOCArray& slot : EntArray) {
-            DeleteFile(TmpDir + slot.Name);
-        }
+    for (const TOCArray& slot : EntArray) {
+        WorkFolder.Remove(slot.Name);
     }
     RemoveWorkFolder();
 }
@@ -307,7 +295,9 @@ void TAggArchive::RemoveWorkFolder() {
 bool TAggArchive::WriteArchiveHeaders() {
     Log.AddLine("Writing agg headers");
     const TAggHeaderBytes header = Encode(AggHeader);
-    const TFirstDirHeaderBytes first = Encode(FirstDirHeader);
+    TFirstDirHeader written = FirstDirHeader;
+    written.Chunk = WrittenChunkHeader(FirstDirHeader.Chunk);
+    const TFirstDirHeaderBytes first = Encode(written);
     if (!OutFile.Write(header.data(), header.size()) ||
         !OutFile.Write(first.data(), first.size())) {
         return false;
@@ -315,7 +305,7 @@ bool TAggArchive::WriteArchiveHeaders() {
     int slot = 0;
     for (int chunk = 0; chunk < PlannedChunks; ++chunk) {
         if (chunk > 0) {
-            const TChunkHeaderBytes bytes = Encode(DirHeaders[chunk - 1]);
+            const TChunkHeaderBytes bytes = Encode(WrittenChunkHeader(DirHeaders[chunk - 1]));
             if (!OutFile.Write(bytes.data(), bytes.size())) {
                 return false;
             }
@@ -344,10 +334,13 @@ ECopyResult TAggArchive::WriteEntryData(int i, TBinaryFile& content) {
     if (!OutFile.Write(first.data(), first.size())) {
         return ECopyResult::WriteFailed;
     }
-    const ECopyResult copied = CopyBlocks(content, OutFile, size, [this, i](std::uint8_t* block) {
-        EmbedChunkHeader(block, i);
-        return true;
-    });
+    const ECopyResult copied = CopyBlocks(
+        content, OutFile, size,
+        [this, i](std::uint8_t* block) {
+            EmbedChunkHeader(block, i);
+            return true;
+        },
+        Cancel);
     if (copied != ECopyResult::Done) {
         return copied;
     }

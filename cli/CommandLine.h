@@ -23,6 +23,7 @@ struct TCommandLine {
     bool Help = false;
     std::optional<std::string> To;         // extract --to DIR
     std::optional<std::string> Like;       // create --like OTHER
+    std::optional<std::string> Index;      // remove, rename --index N: the entry of that number
     bool Force = false;                    // create --force
     bool DryRun = false;                   // --dry-run
     bool NoBackup = false;                 // --no-backup

@@ -33,6 +33,12 @@ void EditOptions(TOptions& options) {
     options.Flag("--dry-run", &TCommandLine::DryRun);
 }
 
+// The options of a command that names entries, where a name may stand twice in the archive.
+void EntryPlaceOptions(TOptions& options) {
+    EditOptions(options);
+    options.Value("--index", "an entry number", &TCommandLine::Index);
+}
+
 void CreateOptions(TOptions& options) {
     EditOptions(options);
     options.Value("--like", "an archive", &TCommandLine::Like);
@@ -127,17 +133,22 @@ const std::array<TCommand, 10> Table{{
          return AddEntries(line.Archive, line.Rest, report, line.Edit(), line.Format,
                            line.FormatLike);
      }},
-    {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive", EntryNames,
-     EditOptions,
+    {"remove", "remove ARCHIVE [--index N] NAME...",
+     "every entry of the names leaves the archive;\n"
+     "--index N: only the N-th entry (as list numbers\n"
+     "them), which must bear the one NAME",
+     EntryNames, EntryPlaceOptions,
      [](const TCommandLine& line, TReporting report) {
-         return RemoveEntries(line.Archive, line.Rest, report, line.Edit());
+         return RemoveEntries(line.Archive, line.Rest, line.Index, report, line.Edit());
      }},
-    {"rename", "rename ARCHIVE OLD NEW",
+    {"rename", "rename ARCHIVE [--index N] OLD NEW",
      "the entry OLD takes the name NEW, keeping its\n"
-     "place, data and time stamp",
-     OldAndNew, EditOptions,
+     "place, data and time stamp; --index N: the N-th\n"
+     "entry, which must bear the name OLD",
+     OldAndNew, EntryPlaceOptions,
      [](const TCommandLine& line, TReporting report) {
-         return RenameEntry(line.Archive, line.Rest[0], line.Rest[1], report, line.Edit());
+         return RenameEntry(line.Archive, line.Rest[0], line.Rest[1], line.Index, report,
+                            line.Edit());
      }},
     {"create", "create ARCHIVE [--like OTHER] [--force] [WAV...]",
      "a new archive holding the WAV files (or none),\n"

@@ -11,6 +11,7 @@
 #include "workflows/EditSession.h"
 #include "workflows/WavLines.h"
 
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -126,7 +127,7 @@ bool RepackArchive(const std::string& archive, TReporting report, const TEditOpt
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
-    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.Road = options.Road;
     return session.RepackArchive();
 }
 
@@ -148,7 +149,7 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
     session.DirPart = FolderOf(open.Archive.AggFileName);
-    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.Road = options.Road;
     session.AddWavFiles(wavFiles);
     if (formatQuestion != nullptr) {
         session.FormatQuestion = formatQuestion;
@@ -192,16 +193,53 @@ bool AddEntries(const std::string& archive, const std::vector<std::string>& wavF
     });
 }
 
+namespace {
+
+// The entry that --index names, from its number (from 1) and the one name it must bear; empty
+// (shown) when the number is none.
+std::optional<TEntryPlace> PlaceOf(const std::string& index, const std::vector<std::string>& names,
+                                   TReporting report) {
+    int number = 0;
+    const char* end = index.data() + index.size();
+    const auto [stop, error] = std::from_chars(index.data(), end, number);
+    if (error != std::errc() || stop != end || number < 1) {
+        report.Messages.Show("Not an entry number " + index);
+        return std::nullopt;
+    }
+    if (names.size() != 1) {
+        report.Messages.Show("One name goes with --index " + index);
+        return std::nullopt;
+    }
+    return TEntryPlace{number - 1, names.front()};
+}
+
+} // namespace
+
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
-                   TReporting report, const TEditOptions& options) {
-    return RunEdit(archive, {}, report, options,
-                   [&](TEditSession& session) { return session.RemoveEntries(names); });
+                   const std::optional<std::string>& index, TReporting report,
+                   const TEditOptions& options) {
+    if (!index) {
+        return RunEdit(archive, {}, report, options,
+                       [&](TEditSession& session) { return session.RemoveEntries(names); });
+    }
+    const std::optional<TEntryPlace> place = PlaceOf(*index, names, report);
+    return place && RunEdit(archive, {}, report, options, [&](TEditSession& session) {
+               return session.RemoveEntriesAt({*place});
+           });
 }
 
 bool RenameEntry(const std::string& archive, const std::string& oldName, const std::string& newName,
-                 TReporting report, const TEditOptions& options) {
-    return RunEdit(archive, {}, report, options,
-                   [&](TEditSession& session) { return session.RenameEntry(oldName, newName); });
+                 const std::optional<std::string>& index, TReporting report,
+                 const TEditOptions& options) {
+    if (!index) {
+        return RunEdit(archive, {}, report, options, [&](TEditSession& session) {
+            return session.RenameEntry(oldName, newName);
+        });
+    }
+    const std::optional<TEntryPlace> place = PlaceOf(*index, {oldName}, report);
+    return place && RunEdit(archive, {}, report, options, [&](TEditSession& session) {
+               return session.RenameEntryAt(*place, newName);
+           });
 }
 
 bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,
@@ -222,7 +260,7 @@ bool CreateArchive(const std::string& archive, const std::optional<std::string>&
     TEditSession session(open.Archive, wavs);
     session.AddWavFiles(wavFiles);
     session.DirPart = FolderOf(archive);
-    session.ThroughWorkFolder = options.Road == ERoad::WorkFolder;
+    session.Road = options.Road;
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
     return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);

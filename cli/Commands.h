@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/Reporting.h"
+#include "archive/Road.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ namespace qvcli {
 
 // How the commands that rewrite an archive write it: straight from the old archive and the WAV
 // files, or through the work folder QVtmp beside it, as the editor does.
-enum class ERoad { Direct, WorkFolder };
+using qv::ERoad;
 
 struct TReporting {
     qv::IEventLog& Log;
@@ -48,12 +49,15 @@ bool AddEntries(const std::string& archive, const std::vector<std::string>& wavF
                 TReporting report, const TEditOptions& options = {},
                 const std::optional<std::string>& format = {},
                 const std::optional<std::string>& formatLike = {});
-// The named entries leave the archive.
+// Every entry of the named ones leaves the archive; with index (the entry's number in directory
+// order, from 1, as list prints them), only that entry, which must bear the one name given.
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
-                   TReporting report, const TEditOptions& options = {});
-// The entry oldName takes newName.
+                   const std::optional<std::string>& index, TReporting report,
+                   const TEditOptions& options = {});
+// The entry oldName (with index: the entry of that number, which must bear it) takes newName.
 bool RenameEntry(const std::string& archive, const std::string& oldName, const std::string& newName,
-                 TReporting report, const TEditOptions& options = {});
+                 const std::optional<std::string>& index, TReporting report,
+                 const TEditOptions& options = {});
 // A new archive holding the WAV files (or none), laid out like the archive like when given;
 // an existing file is replaced only with force.
 bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,

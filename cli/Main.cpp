@@ -5,13 +5,15 @@
 #include "platform/CommandArguments.h"
 #include "platform/ProcessStart.h"
 
+#include "Version.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr const char* VersionLine = "qvagg 1.02";
+constexpr const char* VersionLine = "qvagg " QV_VERSION;
 
 constexpr int UsageError = 2;
 

@@ -1,6 +1,8 @@
 # The engine's layers, each a library of its own folder: platform, then archive, then
 # workflows. A layer links only the layers below it, and its files include nothing from a layer
-# above it nor any window library; the configure step refuses a file that does.
+# above it nor any window library (cmake/LayerRules.cmake): the configure step refuses a file
+# that does, and so does the test EngineLayers after every change.
+include(${CMAKE_CURRENT_LIST_DIR}/LayerRules.cmake)
 
 function(qv_engine_layer target)
   cmake_parse_arguments(PARSE_ARGV 1 QV "" "" "SOURCES;BELOW")
@@ -11,19 +13,15 @@ function(qv_engine_layer target)
   endforeach()
 
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  set(allowed ${folder} ${QV_BELOW})
-  list(JOIN allowed ", " allowedText)
+  if(NOT "${QV_BELOW}" STREQUAL "${QV_LAYER_BELOW_${folder}}")
+    message(FATAL_ERROR "${folder}/ links ${QV_BELOW}; cmake/LayerRules.cmake gives it "
+                        "${QV_LAYER_BELOW_${folder}}")
+  endif()
+  # Sources of one system in a subfolder (platform/win32/) keep the same rules.
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(file IN LISTS files)
-    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
-    foreach(line IN LISTS includes)
-      if(line MATCHES "include[ \t]*<Q")
-        message(FATAL_ERROR "${file}: the engine includes no window library: ${line}")
-      endif()
-      if(line MATCHES "include[ \t]*\"([A-Za-z]+)/" AND NOT CMAKE_MATCH_1 IN_LIST allowed)
-        message(FATAL_ERROR "${file}: ${folder}/ may include only from ${allowedText}: ${line}")
-      endif()
-    endforeach()
-  endforeach()
+  qv_layer_breach(breach ${folder} "${folder};${QV_BELOW}" "${files}")
+  if(breach)
+    message(FATAL_ERROR "${breach}")
+  endif()
 endfunction()

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qv {
 
@@ -20,12 +21,6 @@ TFileIdentity IdentityOfDescriptor(int fd) {
 
 } // namespace
 
-TArchiveLock::~TArchiveLock() {
-    if (Fd >= 0) {
-        ::close(Fd);
-    }
-}
-
 ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
     if (Depth > 0) {
         if (path != Path || (mode == ELockMode::Exclusive && Mode == ELockMode::Shared)) {
@@ -37,21 +32,19 @@ ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
     const auto deadline = std::chrono::steady_clock::now() + LockWait;
     for (;;) {
         // Not blocking: a FIFO at path would keep the open from returning.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
+        TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.IsOpen()) {
             return ELockResult::CannotOpen;
         }
-        if (!IsRegularFile(fd)) {
-            ::close(fd);
+        if (!IsRegularFile(fd.Get())) {
             return ELockResult::NotRegular;
         }
-        if (!LockDescriptor(fd, mode, deadline)) {
-            ::close(fd);
+        if (!LockDescriptor(fd.Get(), mode, deadline)) {
             return ELockResult::InUse;
         }
-        const TFileIdentity held = IdentityOfDescriptor(fd);
+        const TFileIdentity held = IdentityOfDescriptor(fd.Get());
         if (held == IdentityOf(path)) {
-            Fd = fd;
+            Fd = std::move(fd);
             Depth = 1;
             Mode = mode;
             Path = path;
@@ -59,7 +52,6 @@ ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
             return ELockResult::Locked;
         }
         // The command before renamed a new archive over the path while this one waited.
-        ::close(fd);
         if (std::chrono::steady_clock::now() >= deadline) {
             return ELockResult::InUse;
         }
@@ -70,8 +62,7 @@ void TArchiveLock::Release() {
     if (Depth == 0 || --Depth > 0) {
         return;
     }
-    ::close(Fd); // ends the lock
-    Fd = -1;
+    Fd.Reset(); // ends the lock
     Path.clear();
     Locked = {};
 }

@@ -9,6 +9,7 @@
 // the new one.
 #pragma once
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileLock.h"
 
@@ -23,7 +24,7 @@ public:
     TArchiveLock() = default;
     TArchiveLock(const TArchiveLock&) = delete;
     TArchiveLock& operator=(const TArchiveLock&) = delete;
-    ~TArchiveLock();
+    ~TArchiveLock() = default;
 
     // Takes the lock on the file at path. While it is held, taking it again for the same path
     // only counts up (an exclusive lock serves a shared request too); each Acquire that
@@ -36,7 +37,7 @@ public:
     const TFileIdentity& LockedFile() const { return Locked; }
 
 private:
-    int Fd = -1;
+    TFileDescriptor Fd;
     int Depth = 0;
     ELockMode Mode = ELockMode::Shared;
     std::string Path;

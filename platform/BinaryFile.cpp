@@ -1,5 +1,7 @@
 #include "platform/BinaryFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -82,30 +84,27 @@ bool TBinaryFile::OpenRead(const std::string& path) {
 #ifdef _WIN32
     return Open(path, "rb");
 #else
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return false;
     }
-    if (!IsRegularFile(fd)) {
-        ::close(fd);
+    if (!IsRegularFile(fd.Get())) {
         RefusedKind = true;
         return false;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return Adopt(fd, false);
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return Adopt(fd.Release(), false);
 #endif
 }
 
 bool TBinaryFile::Adopt(int fd, bool forWriting) {
     Close();
-    if (fd < 0) {
-        return false;
-    }
-    std::FILE* file = ::fdopen(fd, forWriting ? "wb" : "rb");
+    TFileDescriptor owned(fd);
+    std::FILE* file = owned.IsOpen() ? ::fdopen(owned.Get(), forWriting ? "wb" : "rb") : nullptr;
     if (file == nullptr) {
-        ::close(fd);
         return false;
     }
+    owned.Release(); // the stream owns it now
     return Attach(file);
 }
 
@@ -215,12 +214,6 @@ bool TBinaryFile::Write(const void* data, std::size_t size) {
     const bool done = File != nullptr && std::fwrite(data, 1, size, File) == size;
     Position = Advanced(Position, size, done);
     return done;
-}
-
-int TBinaryFile::GetByte() {
-    const int byte = File != nullptr ? std::getc(File) : -1;
-    Position = Advanced(Position, 1, byte >= 0);
-    return byte;
 }
 
 bool TBinaryFile::PutByte(std::uint8_t byte) {

@@ -52,8 +52,6 @@ public:
     // Reads size bytes at offset without moving the stream or dropping what it has buffered.
     bool ReadAt(std::int64_t offset, void* data, std::size_t size);
     bool Write(const void* data, std::size_t size);
-    // One byte; -1 at the end of the file or on a read error.
-    int GetByte();
     bool PutByte(std::uint8_t byte);
 
     bool Seek(std::int64_t offset);

@@ -20,33 +20,27 @@ bool SameNode(const struct stat& a, const struct stat& b) {
 } // namespace
 
 TFolderHandle::TFolderHandle(TFolderHandle&& other) noexcept
-    : Fd(std::exchange(other.Fd, -1)), FolderPath(std::move(other.FolderPath)) {}
+    : Fd(std::move(other.Fd)), FolderPath(std::move(other.FolderPath)) {}
 
 TFolderHandle& TFolderHandle::operator=(TFolderHandle&& other) noexcept {
     if (this != &other) {
-        Close();
-        Fd = std::exchange(other.Fd, -1);
+        Fd = std::move(other.Fd);
         FolderPath = std::move(other.FolderPath);
     }
     return *this;
 }
 
-TFolderHandle::~TFolderHandle() {
-    Close();
-}
+TFolderHandle::~TFolderHandle() = default;
 
 void TFolderHandle::Close() {
-    if (Fd >= 0) {
-        ::close(Fd);
-        Fd = -1;
-    }
+    Fd.Reset();
     FolderPath.clear();
 }
 
 bool TFolderHandle::Open(const std::string& path) {
     Close();
-    Fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Fd < 0) {
+    Fd.Reset(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!Fd.IsOpen()) {
         return false;
     }
     FolderPath = path;
@@ -65,8 +59,8 @@ TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool
         } else if (errno != EEXIST) {
             return EPrivate::CannotCreate;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
+        TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.IsOpen()) {
             struct stat there {};
             if (::lstat(path.c_str(), &there) != 0) {
                 if (errno == ENOENT && std::chrono::steady_clock::now() < deadline) {
@@ -78,31 +72,27 @@ TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool
             return S_ISLNK(there.st_mode) ? EPrivate::Unsafe : EPrivate::CannotCreate;
         }
         struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            ::close(fd);
+        if (::fstat(fd.Get(), &info) != 0) {
             return EPrivate::CannotCreate;
         }
         if (made) {
             // The umask may have taken the owner's own bits.
-            ::fchmod(fd, 0700);
+            ::fchmod(fd.Get(), 0700);
         } else if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
                    (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-            ::close(fd);
             return EPrivate::Unsafe;
         }
-        if (!LockDescriptor(fd, ELockMode::Exclusive, deadline)) {
-            ::close(fd);
+        if (!LockDescriptor(fd.Get(), ELockMode::Exclusive, deadline)) {
             return EPrivate::InUse;
         }
         struct stat now {};
         if (::lstat(path.c_str(), &now) == 0 && SameNode(now, info)) {
-            Fd = fd;
+            Fd = std::move(fd);
             FolderPath = path;
             created = made;
             return EPrivate::Ready;
         }
         // The command that held it removed it meanwhile: start again with a new one.
-        ::close(fd);
         if (std::chrono::steady_clock::now() >= deadline) {
             return EPrivate::InUse;
         }
@@ -110,43 +100,42 @@ TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool
 }
 
 int TFolderHandle::CreateFile(const std::string& name, mode_t mode) const {
-    return ::openat(Fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return ::openat(Fd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    mode);
 }
 
 int TFolderHandle::OpenSoleFile(const std::string& name) const {
-    const int fd = ::openat(Fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
+    TFileDescriptor fd(
+        ::openat(Fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-        ::close(fd);
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_nlink != 1) {
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return fd.Release();
 }
 
 bool TFolderHandle::Exists(const std::string& name) const {
     struct stat info {};
-    return ::fstatat(Fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(Fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool TFolderHandle::Remove(const std::string& name) const {
-    return ::unlinkat(Fd, name.c_str(), 0) == 0;
+    return ::unlinkat(Fd.Get(), name.c_str(), 0) == 0;
 }
 
 bool TFolderHandle::Rename(const std::string& from, const std::string& to) const {
-    return ::renameat(Fd, from.c_str(), Fd, to.c_str()) == 0;
+    return ::renameat(Fd.Get(), from.c_str(), Fd.Get(), to.c_str()) == 0;
 }
 
 bool TFolderHandle::Sync() const {
-    return ::fsync(Fd) == 0;
+    return ::fsync(Fd.Get()) == 0;
 }
 
 bool TFolderHandle::SyncFileSystem() const {
 #ifdef __linux__
-    return ::syncfs(Fd) == 0;
+    return ::syncfs(Fd.Get()) == 0;
 #else
     return false;
 #endif
@@ -154,23 +143,20 @@ bool TFolderHandle::SyncFileSystem() const {
 
 std::vector<TFolderHandle::TName> TFolderHandle::Names() const {
     std::vector<TName> names;
-    const int copy = ::openat(Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0) {
-        return names;
-    }
-    DIR* folder = ::fdopendir(copy);
+    TFileDescriptor copy(::openat(Fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* folder = copy.IsOpen() ? ::fdopendir(copy.Get()) : nullptr;
     if (folder == nullptr) {
-        ::close(copy);
         return names;
     }
+    copy.Release(); // the folder's stream owns it now
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") {
             continue;
         }
         struct stat info {};
-        const bool isFolder =
-            ::fstatat(Fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        const bool isFolder = ::fstatat(Fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISDIR(info.st_mode);
         names.push_back({name, isFolder});
     }
     ::closedir(folder);

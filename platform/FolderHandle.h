@@ -3,6 +3,7 @@
 // elsewhere. Names are single file names, never paths; a link in the folder is never followed.
 #pragma once
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
 
 #include <chrono>
@@ -34,7 +35,7 @@ public:
                          std::chrono::milliseconds wait = LockWait);
 
     void Close();
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return Fd.IsOpen(); }
     const std::string& Path() const { return FolderPath; }
 
     // Creates a new file (never an existing one, never through a link) for writing; -1 when it
@@ -60,7 +61,7 @@ public:
     std::vector<TName> Names() const;
 
 private:
-    int Fd = -1;
+    TFileDescriptor Fd;
     std::string FolderPath;
 #ifdef _WIN32
     // The files of the folder are reached by path: the handle, open on the folder, keeps it

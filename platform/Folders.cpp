@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
 #include "platform/BinaryFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Paths.h"
 
 #include <cctype>
@@ -25,15 +26,6 @@ bool FolderExists(const std::string& path) {
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
-}
-
-bool EnsureFolder(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        return true;
-    }
-    fs::create_directory(path, ec);
-    return fs::is_directory(path, ec);
 }
 
 void RemoveFolderIfEmpty(const std::string& path) {
@@ -108,10 +100,9 @@ void SyncFolderOf(const std::string& path) {
     if (folder.empty()) {
         folder = ".";
     }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen()) {
+        ::fsync(fd.Get());
     }
 #else
     (void)path;

@@ -9,8 +9,6 @@ namespace qv {
 bool FolderExists(const std::string& path);
 // True when path names an existing file in an existing folder.
 bool FileExists(const std::string& path);
-// Creates the folder when it does not exist; true when it exists afterwards.
-bool EnsureFolder(const std::string& path);
 // Removes the folder when it is empty; silently leaves it otherwise.
 void RemoveFolderIfEmpty(const std::string& path);
 // Deletes a file (never a folder); false when it could not be removed.

@@ -1,5 +1,7 @@
 #include "platform/ProcessStart.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,10 +14,11 @@ void PrepareProcess() {
             continue;
         }
         // The lowest free descriptor is taken: the closed one.
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0 && null != fd) {
-            ::dup2(null, fd);
-            ::close(null);
+        TFileDescriptor null(::open("/dev/null", O_RDWR));
+        if (null.IsOpen() && null.Get() != fd) {
+            ::dup2(null.Get(), fd);
+        } else {
+            null.Release(); // it is the closed descriptor, open now: kept
         }
     }
     std::signal(SIGXFSZ, SIG_IGN);

@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,13 +50,11 @@ EFileKind KindOf(const std::string& path) {
         return EFileKind::Other;
     }
     // A file that cannot be opened is reported by the open that reads it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return EFileKind::Regular;
     }
-    const bool regular = IsRegularFile(fd);
-    ::close(fd);
-    return regular ? EFileKind::Regular : EFileKind::Other;
+    return IsRegularFile(fd.Get()) ? EFileKind::Regular : EFileKind::Other;
 }
 
 unsigned long LinkCount(const std::string& path) {

@@ -1,11 +1,10 @@
 #include "ui/DetailReader.h"
 
 #include "archive/SoundFormat.h"
+#include "platform/FileStatus.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
-
-#include <sys/stat.h>
 
 #include <memory>
 #include <utility>
@@ -24,11 +23,10 @@ QString FormatText(const qv::TSoundFormat& format) {
 
 TLineDetails FileDetails(const std::string& path) {
     TLineDetails details;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0) {
+    if (const std::optional<qv::TFileStatus> status = qv::StatusOf(path)) {
         details.HasSize = true;
-        details.Size = status.st_size;
-        details.TimeStamp = status.st_mtime;
+        details.Size = status->Size;
+        details.TimeStamp = status->ModifiedSeconds;
     }
     details.HasFormat = true;
     details.Format = FormatText(qv::ReadFileFormat(path));

@@ -86,7 +86,9 @@ TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& quest
     Sound->Failed = [this](const std::string& message) { Form.Archive().Messages().Show(message); };
     Form.Archive().SetCancelFlag(&Cancel);
     Form.Archive().KeepBackup = UserSettings()->value(KeepBackupKey, true).toBool();
-    Form.Session().ThroughWorkFolder = !UserSettings()->value(FastRewriteKey, false).toBool();
+    Form.Session().Road = UserSettings()->value(FastRewriteKey, false).toBool()
+                              ? qv::ERoad::Direct
+                              : qv::ERoad::WorkFolder;
     CreateMenus();
     BindKeys();
 
@@ -137,7 +139,7 @@ void TEditCommands::CreateMenus() {
     FastRewrite1 = Edit1->addAction(QStringLiteral("&Fast rewrite (no work folder)"));
     FastRewrite1->setObjectName(QStringLiteral("FastRewrite1"));
     FastRewrite1->setCheckable(true);
-    FastRewrite1->setChecked(!Form.Session().ThroughWorkFolder);
+    FastRewrite1->setChecked(Form.Session().Road == qv::ERoad::Direct);
     FastRewrite1->setToolTip(QStringLiteral(
         "Write the new archive straight from the old one and the WAV files, as qvagg does"));
 
@@ -145,7 +147,7 @@ void TEditCommands::CreateMenus() {
     // come with it also take a click on Cancel.
     const auto command = [this](QAction* action, void (TEditCommands::*handler)(), bool long_) {
         connect(action, &QAction::triggered, this, [this, handler, long_] {
-            const int perEntry = Form.Session().ThroughWorkFolder ? 4 : 2;
+            const int perEntry = Form.Session().Road == qv::ERoad::WorkFolder ? 4 : 2;
             const int lines = long_ ? perEntry * Form.Archive().EntCount() + 4 : 0;
             Run([this, handler] { (this->*handler)(); }, lines);
         });
@@ -197,19 +199,24 @@ void TEditCommands::CommandEnds() {
 }
 
 void TEditCommands::RemoveClick() {
-    std::vector<std::string> names;
+    // The selected lines, not the names: an archive may hold one name twice.
+    std::vector<qv::TEntryPlace> places;
     qv::TAggLines& lines = Form.AggLines();
     for (int i = 0; i < lines.Count(); ++i) {
         if (lines.Selected(i)) {
-            names.push_back(lines.Text(i));
+            places.push_back({i, lines.Text(i)});
         }
+    }
+    std::vector<std::string> names;
+    for (const qv::TEntryPlace& place : places) {
+        names.push_back(place.Name);
     }
     if (!names.empty() && !Questions.Ask("Remove " + RemovedNames(names) + " from the archive?")) {
         return;
     }
     const int first = FirstSelected(lines);
     const int before = lines.Count();
-    Form.OffGuiThread([this, &names] { Form.Session().RemoveEntries(names); });
+    Form.OffGuiThread([this, &places] { Form.Session().RemoveEntriesAt(places); });
     if (lines.Count() < before) {
         // The line after the removed ones, so that Delete again never takes what was not asked.
         SelectOnly(std::min(first, lines.Count() - 1));
@@ -227,7 +234,9 @@ void TEditCommands::RenameClick() {
     if (!name || *name == old) {
         return;
     }
-    Form.OffGuiThread([this, &old, &name] { Form.Session().RenameEntry(old, *name); });
+    Form.OffGuiThread([this, &old, &name, line] {
+        Form.Session().RenameEntryAt({line, old}, *name);
+    });
     SelectOnly(line < Form.AggLines().Count() ? line : -1);
 }
 
@@ -344,7 +353,7 @@ void TEditCommands::KeepBackupClick(bool keep) {
 }
 
 void TEditCommands::FastRewriteClick(bool fast) {
-    Form.Session().ThroughWorkFolder = !fast;
+    Form.Session().Road = fast ? qv::ERoad::Direct : qv::ERoad::WorkFolder;
     UserSettings()->setValue(FastRewriteKey, fast);
 }
 

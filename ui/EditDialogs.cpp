@@ -1,5 +1,7 @@
 #include "ui/EditDialogs.h"
 
+#include "Version.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -8,7 +10,7 @@
 namespace qvui {
 
 namespace {
-const QString Title = QStringLiteral("Quorvane Sound File Editor 1.02");
+const QString Title = QStringLiteral(QV_PROGRAM_TITLE);
 
 QString Shown(const std::string& bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));

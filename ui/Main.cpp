@@ -3,6 +3,8 @@
 #include "ui/CommandLine.h"
 #include "ui/QVSound.h"
 
+#include "Version.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>

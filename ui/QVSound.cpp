@@ -1,8 +1,9 @@
 #include "ui/QVSound.h"
 
-#include "ui/FormatQuestionBox.h"
+#include "Version.h"
 
 #include "ui/DesignedLayout.h"
+#include "ui/FormatQuestionBox.h"
 #include "ui/MenuAccelerators.h"
 #include "ui/MissingItemStyle.h"
 #include "ui/Pictures.h"
@@ -92,9 +93,9 @@ QFont WindowFont() {
 }
 
 // Turns the window away from input for the time of a command.
-class TCommandScope {
+class TBusyWindow {
 public:
-    TCommandScope(TForm1& form, qvui::TCommandInputGuard& guard, int& depth, int expectedLines)
+    TBusyWindow(TForm1& form, qvui::TCommandInputGuard& guard, int& depth, int expectedLines)
         : Form(form), Guard(guard), Depth(depth) {
         if (Depth++ == 0) {
             Focus = QApplication::focusWidget();
@@ -104,7 +105,7 @@ public:
             Form.AggDetails().Stop(); // the archive may change under it
         }
     }
-    ~TCommandScope() {
+    ~TBusyWindow() {
         if (--Depth == 0) {
             Form.AggLines().Selection().DropHidden();
             Form.WavLines().Selection().DropHidden();
@@ -118,8 +119,8 @@ public:
             }
         }
     }
-    TCommandScope(const TCommandScope&) = delete;
-    TCommandScope& operator=(const TCommandScope&) = delete;
+    TBusyWindow(const TBusyWindow&) = delete;
+    TBusyWindow& operator=(const TBusyWindow&) = delete;
 
 private:
     TForm1& Form;
@@ -132,7 +133,7 @@ private:
 
 TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quorvane Sound File Editor 1.02"));
+    setWindowTitle(QStringLiteral(QV_PROGRAM_TITLE));
     setFont(WindowFont());
     CreateControls();
     CreateMenu();
@@ -384,7 +385,7 @@ void TForm1::RunCommand(const std::function<void()>& handler, int expectedLines)
         return; // input that slipped past the guard starts nothing while work runs
     }
     {
-        TCommandScope scope(*this, *InputGuard, CommandDepth, expectedLines);
+        TBusyWindow scope(*this, *InputGuard, CommandDepth, expectedLines);
         try {
             handler();
         } catch (const std::exception& failure) {
@@ -412,7 +413,7 @@ void TForm1::CommandEnded() {
 }
 
 QString TForm1::Caption() const {
-    QString caption = QStringLiteral("Quorvane Sound File Editor 1.02");
+    QString caption = QStringLiteral(QV_PROGRAM_TITLE);
     if (Agg->IsLoaded()) {
         const int entries = Agg->EntCount();
         const QString name =
@@ -463,7 +464,7 @@ int TForm1::ExpectedLinesOfRebuild(int newEntries) const {
     const int entries = Agg->EntCount();
     // Extracting every entry (on the work folder's road), copying or measuring each chosen
     // file, the headers, packing every entry.
-    const int extracting = Edit->ThroughWorkFolder ? 2 * entries : 0;
+    const int extracting = Edit->Road == qv::ERoad::WorkFolder ? 2 * entries : 0;
     return extracting + 2 * WavList->SelectedCount() + 2 + 2 * (entries + newEntries);
 }
 

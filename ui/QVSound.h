@@ -173,7 +173,6 @@ public:
     // The caption: the program's, and the open archive's name and entry count.
     QString Caption() const;
     qvui::TDetailReader& AggDetails() { return *AggReader; }
-    qvui::TDetailReader& WavDetails() { return *WavReader; }
     // True while a command runs; the window then takes no other.
     bool Busy() const { return CommandDepth > 0; }
     // Runs the engine's work of the command under way on a thread of its own; the window goes
@@ -206,8 +205,6 @@ private:
     // The waveform strip shows the current line of the list.
     void ShowWaveformOf(const qvui::TListView* list);
     void RefreshDetails();
-    // Extracts the selected entries as the Extract command does, into prefix.
-    bool ExtractSelectedInto(const std::string& prefix);
     bool RemoveMissingRecentFile(int index);
     // Runs a handler as a command: the window takes no input meanwhile, shows progress for
     // expectedLines log lines, and a failure raised inside ends up in the error box.

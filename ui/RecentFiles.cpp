@@ -1,10 +1,9 @@
 #include "ui/RecentFiles.h"
 
+#include "platform/FileStatus.h"
 #include "platform/Paths.h"
 #include "ui/PlatformError.h"
 #include "ui/TextFile.h"
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
@@ -67,9 +66,8 @@ std::string WavFolderOf(const std::string& entry) {
 }
 
 bool RecentPathExists(const std::string& entry) {
-    struct stat status {};
     const std::string path = IsWavFolderEntry(entry) ? WavFolderOf(entry) : entry;
-    return !path.empty() && ::stat(path.c_str(), &status) == 0;
+    return !path.empty() && qv::StatusOf(path).has_value();
 }
 
 void RemoveRecentFile(TRecentFiles& entries, std::size_t index) {

@@ -27,23 +27,7 @@ bool TEditSession::AddSelectedWavs() {
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));
-    for (int i = 0; i < Wavs.Count(); ++i) {
-        if (!Wavs.Selected(i)) {
-            continue;
-        }
-        if (StopIfCancelled()) {
-            return false;
-        }
-        AddEntry(i);
-        if (Broken) {
-            ForgetNames();
-            AbandonCommand();
-            return false;
-        }
-    }
-    ForgetNames();
-    if (DryRun) {
-        TakeBack();
+    if (!TakeSelectedWavs({}, [this](int line) { AddEntry(line); })) {
         return !Reported;
     }
     Agg.SameEntries = !Creating && Agg.EntCount() == oldCount;
@@ -88,25 +72,25 @@ bool TEditSession::AddEntry(int line) {
     std::shared_ptr<const std::vector<std::uint8_t>> converted;
     if (AddFormat) {
         if (TakeConvertedContent(line, "Adding ", *AddFormat, size, converted) !=
-            ECopyResult::Done) {
+            ETakeResult::Done) {
             return false;
         }
         if (DryRun) {
             Agg.EventLog().AddLine("Would add " + name);
         }
     } else if (DryRun) {
-        if (MeasureContentFile(line, size) != ECopyResult::Done) {
+        if (MeasureContentFile(line, size) != ETakeResult::Done) {
             return false;
         }
         Agg.EventLog().AddLine("Would add " + name);
-    } else if (TakeContent(line, "Adding ", size) != ECopyResult::Done) {
+    } else if (TakeContent(line, "Adding ", size) != ETakeResult::Done) {
         return false;
     }
     TOCArray slot;
     slot.Name = name;
     slot.Record.NameLen = static_cast<std::int32_t>(name.size() + 1);
     slot.Record.DataSize = size;
-    if (!ThroughWorkFolder) {
+    if (Road == ERoad::Direct) {
         slot.Source = EContentSource::Addition;
         slot.ContentFile = Wavs.FilePath(line);
         slot.ContentBytes = std::move(converted);

@@ -10,7 +10,7 @@ std::string TEditSession::EntryNameOf(int line) const {
     return SoundNamesAsWav ? EntryNameForFile(Wavs.Text(line)) : Wavs.Text(line);
 }
 
-TEditSession::ECopyResult
+TEditSession::ETakeResult
 TEditSession::TakeConvertedContent(int line, const std::string& verb, const TTargetFormat& target,
                                    std::uint32_t& size,
                                    std::shared_ptr<const std::vector<std::uint8_t>>& converted) {
@@ -24,24 +24,24 @@ TEditSession::TakeConvertedContent(int line, const std::string& verb, const TTar
     if (problem == ConversionCancelled) {
         // The command's next step stops it, with its own log line.
         Reported = true;
-        return ECopyResult::Skipped;
+        return ETakeResult::Skipped;
     }
     if (!problem.empty()) {
         Report(problem);
-        return ECopyResult::Skipped;
+        return ETakeResult::Skipped;
     }
     if (!DryRun) {
         Agg.EventLog().AddLine("Done");
     }
     size = static_cast<std::uint32_t>(bytes->size());
-    if (ThroughWorkFolder && !DryRun) {
-        const ECopyResult written = WriteWorkFile(name, *bytes, verb);
-        if (written != ECopyResult::Done) {
+    if (Road == ERoad::WorkFolder && !DryRun) {
+        const ETakeResult written = WriteWorkFile(name, *bytes, verb);
+        if (written != ETakeResult::Done) {
             return written;
         }
     }
     converted = std::move(bytes);
-    return ECopyResult::Done;
+    return ETakeResult::Done;
 }
 
 bool TEditSession::ResolveAddFormat() {

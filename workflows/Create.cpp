@@ -7,7 +7,6 @@ namespace qv {
 
 bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* like, bool force) {
     const TCommandScope scope(*this);
-    StartCommand();
     if (FolderExists(path) || (PathExists(path) && IsWriteProtected(path))) {
         Report("Cannot create " + path);
         return false;
@@ -36,7 +35,7 @@ bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* lik
     }
     if (DryRun) {
         Agg.EventLog().AddLine("Would create " + path);
-    } else if (ThroughWorkFolder && !PrepareWorkFolder()) {
+    } else if (Road == ERoad::WorkFolder && !PrepareWorkFolder()) {
         Agg.Close();
         return false;
     }

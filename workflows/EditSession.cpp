@@ -56,13 +56,12 @@ void TEditSession::EndCommand() {
 }
 
 void TEditSession::AbandonCommand() {
-    RemoveWorkFiles();
+    Agg.DeleteWorkFiles();
     Agg.Reload();
 }
 
 bool TEditSession::CheckReady(const char* noArchiveMessage, const char* noWavMessage,
                               bool entriesNeeded) {
-    StartCommand();
     // An open archive without entries takes new ones; only replace needs entries.
     if ((entriesNeeded && Agg.AggLines().Count() == 0) || !Agg.IsLoaded()) {
         Report(noArchiveMessage);
@@ -167,7 +166,11 @@ bool TEditSession::CheckRewritable() {
         Report(blocker);
         return false;
     }
-    if (const std::string shared = SharedWorkFileEntry(); !shared.empty()) {
+    // Only the work folder keeps one file per name; straight from the archive each entry is
+    // read from its own place.
+    if (const std::string shared =
+            Road == ERoad::WorkFolder ? SharedWorkFileEntry() : std::string();
+        !shared.empty()) {
         Report("Duplicate entry " + shared);
         return false;
     }
@@ -202,8 +205,8 @@ bool TEditSession::StopIfCancelled() {
 }
 
 void TEditSession::TakeBack() {
-    if (!DryRun && ThroughWorkFolder) {
-        RemoveWorkFiles();
+    if (!DryRun && Road == ERoad::WorkFolder) {
+        Agg.DeleteWorkFiles();
     }
     // A new archive that was never written has nothing on disk to read back.
     if (Creating) {
@@ -214,7 +217,7 @@ void TEditSession::TakeBack() {
 }
 
 bool TEditSession::PrepareRewrite() {
-    if (!ThroughWorkFolder) {
+    if (Road == ERoad::Direct) {
         // What a killed run of the other road left goes all the same.
         RemoveLeftWorkFolder();
         SelectAllAggLines();
@@ -223,9 +226,10 @@ bool TEditSession::PrepareRewrite() {
     return FillWorkFolder();
 }
 
-TEditSession::ECopyResult TEditSession::TakeContent(int line, const std::string& verb,
+TEditSession::ETakeResult TEditSession::TakeContent(int line, const std::string& verb,
                                                     std::uint32_t& size) {
-    return ThroughWorkFolder ? CopyIntoWorkFile(line, verb, size) : MeasureContentFile(line, size);
+    return Road == ERoad::WorkFolder ? CopyIntoWorkFile(line, verb, size)
+                                     : MeasureContentFile(line, size);
 }
 
 std::string TEditSession::OpenContentFile(TBinaryFile& in, const std::string& source,
@@ -245,20 +249,44 @@ std::string TEditSession::OpenContentFile(TBinaryFile& in, const std::string& so
     return {};
 }
 
-TEditSession::ECopyResult TEditSession::MeasureContentFile(int line, std::uint32_t& size) {
+TEditSession::ETakeResult TEditSession::MeasureContentFile(int line, std::uint32_t& size) {
     TBinaryFile in;
     std::int64_t length = 0;
     if (const std::string problem = OpenContentFile(in, Wavs.FilePath(line), length);
         !problem.empty()) {
         Report(problem);
-        return ECopyResult::Skipped;
+        return ETakeResult::Skipped;
     }
     size = static_cast<std::uint32_t>(length);
-    return ECopyResult::Done;
+    return ETakeResult::Done;
+}
+
+bool TEditSession::TakeSelectedWavs(const std::vector<bool>& refused,
+                                    const std::function<void(int)>& take) {
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (!Wavs.Selected(i) || (!refused.empty() && refused[static_cast<std::size_t>(i)])) {
+            continue;
+        }
+        if (StopIfCancelled()) {
+            return false;
+        }
+        take(i);
+        if (Broken) {
+            ForgetNames();
+            AbandonCommand();
+            return false;
+        }
+    }
+    ForgetNames();
+    if (DryRun) {
+        TakeBack();
+        return false;
+    }
+    return true;
 }
 
 bool TEditSession::RebuildOrReload() {
-    if (ThroughWorkFolder ? Agg.RebuildArchive() : Agg.RewriteArchive()) {
+    if (Agg.RebuildArchive(Road)) {
         return true;
     }
     // The archive on disk is as it was; bring the table back in line with it.

@@ -1,4 +1,6 @@
-// The edit commands that run through the work folder: replace and add. They work on the open
+// The edit commands on the open archive: replace, add, repack, remove, rename, create and undo.
+// Each rewrite goes through the work folder (the window's road) or straight from the old
+// archive and the WAV files (qvagg's); both write the same archive. They work on the open
 // archive and the WAV list, and report through the archive's event log and message box.
 #pragma once
 
@@ -19,6 +21,13 @@
 
 namespace qv {
 
+// An entry named by its place in directory order (slot, from 0) and the name it must hold
+// there: an archive may hold one name twice. Slot -1: the first entry of the name.
+struct TEntryPlace {
+    int Slot = -1;
+    std::string Name;
+};
+
 class TEditSession {
 public:
     TEditSession(TAggArchive& archive, TWavLines& wavLines);
@@ -36,13 +45,18 @@ public:
     // Writes the archive anew from its own entries through the work folder: every entry
     // extracted there, then the rebuild. True when it was done.
     bool RepackArchive();
-    // The remove command: the entries of the given names leave the archive; the others keep
+    // The remove command: every entry of the given names leaves the archive; the others keep
     // their order, data and time stamps. True when everything asked was done.
     bool RemoveEntries(const std::vector<std::string>& names);
+    // The entries at the given places leave the archive (each place must hold its name).
+    bool RemoveEntriesAt(const std::vector<TEntryPlace>& places);
     // The rename command: the entry oldName takes newName, keeping its place, data and time
     // stamp. newName follows the add's rules and may not equal another entry's name, case
-    // ignored. True when it was done.
+    // ignored. An archive that holds oldName twice is refused ("Duplicate entry "): the
+    // entry is then named by its place (RenameEntryAt). True when it was done.
     bool RenameEntry(const std::string& oldName, const std::string& newName);
+    // The same for the entry at place, which must hold place.Name.
+    bool RenameEntryAt(const TEntryPlace& place, const std::string& newName);
     // Writes a new archive at path holding the selected WAV files, added in name order as by
     // the add (or no entries), and leaves it open. With like, the header words and directory
     // chunks' capacities come from that archive. A file at path is replaced only with force.
@@ -83,9 +97,8 @@ public:
 
     std::string WavDir;  // folder of the WAV files opened last, with a trailing separator
     std::string DirPart; // folder of the path opened last; the work folder is made in it
-    // True: replace, add and repack go through the work folder, as the window works. False:
-    // they write the new archive straight from the old one and the WAV files (qvagg's road).
-    bool ThroughWorkFolder = true;
+    // How replace, add, repack, remove, rename and create write the archive (archive/Road.h).
+    ERoad Road = ERoad::WorkFolder;
     // The clock that stamps added entries; tests may set it.
     std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
     // Asked by replace when files of another format would replace their entries; the default
@@ -103,12 +116,15 @@ public:
     std::string EntryNameOf(int line) const;
 
 private:
-    enum class ECopyResult { Done, Skipped, Broken };
+    // What became of a WAV file taken as an entry's new content: taken, left out (reported;
+    // the command goes on), or a copy into the work folder that broke off (the command stops).
+    enum class ETakeResult { Done, Skipped, Broken };
 
-    // Ends a command however it ends: lets go of the archive's lock and of the work folder.
+    // One command from start to end: starts it (no flag of the command before stays) and ends
+    // it however it ends, letting go of the archive's lock and of the work folder.
     class TCommandScope {
     public:
-        explicit TCommandScope(TEditSession& session) : Session(session) {}
+        explicit TCommandScope(TEditSession& session) : Session(session) { Session.StartCommand(); }
         TCommandScope(const TCommandScope&) = delete;
         TCommandScope& operator=(const TCommandScope&) = delete;
         ~TCommandScope() { Session.EndCommand(); }
@@ -142,8 +158,18 @@ private:
     void StartCommand();
     // Drops what the command kept of the lists, which may change once it is over.
     void ForgetNames();
+    // Shows place.Name + " is not entry " + its number (from 1) when the slot does not hold it.
+    bool CheckPlace(const TEntryPlace& place);
+    // The remove command for the entries that choose marks; asked: any entry was named.
+    bool RemoveEntriesWhere(bool asked, const std::function<void(std::vector<bool>&)>& choose);
     // Indexes the AGG-list lines for the command's FindAggLine calls.
     void IndexAggLines();
+    // The slot of the one entry of name; -1 when there is none ("... is not found in agg file")
+    // or more than one ("Duplicate entry ").
+    int SoleEntryOf(const std::string& name);
+    // Shows name + " is already in agg file" when an entry other than slot bears name, case
+    // ignored (slot itself: only the very name).
+    bool CheckNameFree(const std::string& name, int slot);
     // The first entry whose work file another entry would share; empty when there is none.
     std::string SharedWorkFileEntry();
     // True when the name would land on the work file of an entry in the table.
@@ -155,7 +181,7 @@ private:
     // the first steps of each command that rewrites the archive.
     bool FillWorkFolder();
     // Copies the line's WAV file over TmpDir + its name, logging verb + name and "Done".
-    ECopyResult CopyIntoWorkFile(int line, const std::string& verb, std::uint32_t& size);
+    ETakeResult CopyIntoWorkFile(int line, const std::string& verb, std::uint32_t& size);
     // The rules of a name that an entry is to take: length, a plain file name; reports the
     // first one broken.
     bool CheckNewName(const std::string& name);
@@ -166,20 +192,20 @@ private:
     void TakeBack();
     // The line's WAV file as new content for an entry: copied into the work folder, or on the
     // direct road only checked and measured, to be read when the archive is written.
-    ECopyResult TakeContent(int line, const std::string& verb, std::uint32_t& size);
+    ETakeResult TakeContent(int line, const std::string& verb, std::uint32_t& size);
     // The same for content converted to target: the converted bytes go into the work file, or
     // on the direct road into converted, to be written when the archive is.
-    ECopyResult TakeConvertedContent(int line, const std::string& verb, const TTargetFormat& target,
+    ETakeResult TakeConvertedContent(int line, const std::string& verb, const TTargetFormat& target,
                                      std::uint32_t& size,
                                      std::shared_ptr<const std::vector<std::uint8_t>>& converted);
     // Creates the work file of name anew as Agg.OutFile, never through a link.
     bool CreateWorkFile(const std::string& name);
-    ECopyResult WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
+    ETakeResult WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
                               const std::string& verb);
     // The format an add converts to, from AddFormat or AddFormatLike; false (reported) when
     // the entry named by AddFormatLike has none the converter writes.
     bool ResolveAddFormat();
-    ECopyResult MeasureContentFile(int line, std::uint32_t& size);
+    ETakeResult MeasureContentFile(int line, std::uint32_t& size);
     // Opens a WAV file for reading and tells its size; empty, or the message when it cannot
     // serve as an entry's content.
     static std::string OpenContentFile(TBinaryFile& in, const std::string& source,
@@ -188,11 +214,14 @@ private:
     // and, on the work-folder road, every entry extracted into the work folder.
     bool PrepareRewrite();
     bool RebuildOrReload();
+    // Takes each selected WAV line that refused (when given) does not mark, in WAV-list order.
+    // False when the command ends there: cancelled or a copy broken off (both reported, the
+    // table read anew), or a dry run, which has then logged all it would do.
+    bool TakeSelectedWavs(const std::vector<bool>& refused, const std::function<void(int)>& take);
     // Adds the selected WAV files to the table and the work folder, merges and rebuilds.
     bool AddSelectedWavs();
     // Line i of the AGG list names slot i again, every line selected.
     void RefillAggLines();
-    void RemoveWorkFiles();
 
     TReplaceDespiteFormat DefaultFormatAnswer;
     TAggArchive& Agg;

@@ -1,5 +1,7 @@
 #include "workflows/EditSession.h"
 
+#include <algorithm>
+
 namespace qv {
 
 bool TEditSession::CheckLoaded() {
@@ -11,12 +13,39 @@ bool TEditSession::CheckLoaded() {
 }
 
 bool TEditSession::RemoveEntries(const std::vector<std::string>& names) {
+    return RemoveEntriesWhere(!names.empty(), [&](std::vector<bool>& leaving) {
+        for (const std::string& name : names) {
+            bool found = false;
+            for (std::size_t i = 0; i < leaving.size(); ++i) {
+                if (Agg.EntArray[i].Name == name) {
+                    leaving[i] = true;
+                    found = true;
+                }
+            }
+            if (!found) {
+                Report(name + " is not found in agg file");
+            }
+        }
+    });
+}
+
+bool TEditSession::RemoveEntriesAt(const std::vector<TEntryPlace>& places) {
+    return RemoveEntriesWhere(!places.empty(), [&](std::vector<bool>& leaving) {
+        for (const TEntryPlace& place : places) {
+            if (CheckPlace(place)) {
+                leaving[static_cast<std::size_t>(place.Slot)] = true;
+            }
+        }
+    });
+}
+
+bool TEditSession::RemoveEntriesWhere(bool asked,
+                                      const std::function<void(std::vector<bool>&)>& choose) {
     const TCommandScope scope(*this);
-    StartCommand();
     if (!CheckLoaded()) {
         return false;
     }
-    if (names.empty()) {
+    if (!asked) {
         Report("No entries to remove are selected.");
         return false;
     }
@@ -24,18 +53,8 @@ bool TEditSession::RemoveEntries(const std::vector<std::string>& names) {
         return false;
     }
     std::vector<bool> leaving(Agg.EntArray.size(), false);
-    int count = 0;
-    for (const std::string& name : names) {
-        const int line = FindAggLine(name);
-        if (line < 0 || line >= static_cast<int>(leaving.size())) {
-            Report(name + " is not found in agg file");
-            continue;
-        }
-        if (!leaving[static_cast<std::size_t>(line)]) {
-            leaving[static_cast<std::size_t>(line)] = true;
-            ++count;
-        }
-    }
+    choose(leaving);
+    const auto count = std::count(leaving.begin(), leaving.end(), true);
     if (count == 0) {
         return false;
     }

@@ -1,37 +1,21 @@
 #include "workflows/EditSession.h"
 #include "workflows/NameIndex.h"
 
-#include "platform/Folders.h"
-#include "platform/Paths.h"
-
-#include <filesystem>
-#include <system_error>
-
 namespace qv {
 
 bool TEditSession::RenameEntry(const std::string& oldName, const std::string& newName) {
+    return RenameEntryAt({-1, oldName}, newName);
+}
+
+bool TEditSession::RenameEntryAt(const TEntryPlace& place, const std::string& newName) {
     const TCommandScope scope(*this);
-    StartCommand();
     if (!CheckLoaded() || !CheckRewritable()) {
         return false;
     }
-    const int line = FindAggLine(oldName);
-    if (line < 0 || line >= static_cast<int>(Agg.EntArray.size())) {
-        Report(oldName + " is not found in agg file");
+    const std::string& oldName = place.Name;
+    const int line = place.Slot < 0 ? SoleEntryOf(oldName) : CheckPlace(place) ? place.Slot : -1;
+    if (line < 0 || !CheckNewName(newName) || !CheckNameFree(newName, line)) {
         return false;
-    }
-    if (!CheckNewName(newName)) {
-        return false;
-    }
-    // Another entry of the same name, case ignored, would share its work file (and confuse a
-    // game on a file system that ignores case); the entry itself may change its case.
-    const std::string folded = FoldCase(newName);
-    for (std::size_t i = 0; i < Agg.EntArray.size(); ++i) {
-        const std::string& other = Agg.EntArray[i].Name;
-        if ((static_cast<int>(i) != line && FoldCase(other) == folded) || other == newName) {
-            Report(newName + " is already in agg file");
-            return false;
-        }
     }
     IEventLog& log = Agg.EventLog();
     if (DryRun) {
@@ -46,11 +30,7 @@ bool TEditSession::RenameEntry(const std::string& oldName, const std::string& ne
     }
     log.AddLine("Renaming " + oldName + " to " + newName);
     // On the work-folder road the entry's work file takes the new name too.
-    std::error_code ec;
-    if (ThroughWorkFolder) {
-        std::filesystem::rename(PathOf(Agg.TmpDir + oldName), PathOf(Agg.TmpDir + newName), ec);
-    }
-    if (ec) {
+    if (Road == ERoad::WorkFolder && !Agg.WorkFolder.Rename(oldName, newName)) {
         Report("Unable to create " + newName);
         TakeBack();
         return false;
@@ -63,6 +43,29 @@ bool TEditSession::RenameEntry(const std::string& oldName, const std::string& ne
         RefillAggLines();
     }
     return !Reported;
+}
+
+bool TEditSession::CheckNameFree(const std::string& name, int slot) {
+    // Another entry of the same name, case ignored, would share its work file (and confuse a
+    // game on a file system that ignores case); the entry itself may change its case.
+    const std::string folded = FoldCase(name);
+    for (std::size_t i = 0; i < Agg.EntArray.size(); ++i) {
+        const std::string& other = Agg.EntArray[i].Name;
+        if ((static_cast<int>(i) != slot && FoldCase(other) == folded) || other == name) {
+            Report(name + " is already in agg file");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TEditSession::CheckPlace(const TEntryPlace& place) {
+    if (place.Slot < 0 || place.Slot >= Agg.EntCount() ||
+        Agg.EntArray[static_cast<std::size_t>(place.Slot)].Name != place.Name) {
+        Report(place.Name + " is not entry " + std::to_string(place.Slot + 1));
+        return false;
+    }
+    return true;
 }
 
 } // namespace qv

@@ -4,7 +4,6 @@ namespace qv {
 
 bool TEditSession::RepackArchive() {
     const TCommandScope scope(*this);
-    StartCommand();
     if (!Agg.IsLoaded()) {
         Report("No .agg file has been selected.");
         return false;

@@ -27,23 +27,8 @@ bool TEditSession::Replace() {
         return false;
     }
     int replaced = 0;
-    for (int i = 0; i < Wavs.Count(); ++i) {
-        if (!Wavs.Selected(i) || refused[static_cast<std::size_t>(i)]) {
-            continue;
-        }
-        if (StopIfCancelled()) {
-            return false;
-        }
-        replaced += ReplaceEntry(i) ? 1 : 0;
-        if (Broken) {
-            ForgetNames();
-            AbandonCommand();
-            return false;
-        }
-    }
-    ForgetNames();
-    if (DryRun) {
-        TakeBack();
+    if (!TakeSelectedWavs(
+            refused, [this, &replaced](int line) { replaced += ReplaceEntry(line) ? 1 : 0; })) {
         return !Reported;
     }
     Agg.SameEntries = replaced == 0;
@@ -53,9 +38,8 @@ bool TEditSession::Replace() {
 
 bool TEditSession::ReplaceEntry(int line) {
     const std::string name = EntryNameOf(line);
-    const int slot = FindAggLine(name);
-    if (slot < 0 || slot >= static_cast<int>(Agg.EntArray.size())) {
-        Report(name + " is not found in agg file");
+    const int slot = SoleEntryOf(name);
+    if (slot < 0) {
         return false;
     }
     std::uint32_t size = 0;
@@ -65,23 +49,23 @@ bool TEditSession::ReplaceEntry(int line) {
         index < ConvertTo.size() ? ConvertTo[index] : std::nullopt;
     if (target) {
         if (TakeConvertedContent(line, "Replacing ", *target, size, converted) !=
-            ECopyResult::Done) {
+            ETakeResult::Done) {
             return false;
         }
         if (DryRun) {
             Agg.EventLog().AddLine("Would replace " + name);
         }
     } else if (DryRun) {
-        if (MeasureContentFile(line, size) != ECopyResult::Done) {
+        if (MeasureContentFile(line, size) != ETakeResult::Done) {
             return false;
         }
         Agg.EventLog().AddLine("Would replace " + name);
-    } else if (TakeContent(line, "Replacing ", size) != ECopyResult::Done) {
+    } else if (TakeContent(line, "Replacing ", size) != ETakeResult::Done) {
         return false;
     }
     TOCArray& entry = Agg.EntArray[static_cast<std::size_t>(slot)];
     entry.Record.DataSize = size;
-    if (!ThroughWorkFolder) {
+    if (Road == ERoad::Direct) {
         entry.Source = EContentSource::Replacement;
         entry.ContentFile = Wavs.FilePath(line);
         entry.ContentBytes = std::move(converted);

@@ -10,7 +10,6 @@ namespace qv {
 
 bool TEditSession::UndoLastChange() {
     const TCommandScope scope(*this);
-    StartCommand();
     const std::string path = Agg.AggFileName;
     if (path.empty()) {
         Report("No .agg file has been selected.");

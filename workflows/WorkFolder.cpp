@@ -4,6 +4,7 @@
 #include "workflows/EditSession.h"
 
 #include "archive/BlockCopier.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FolderHandle.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -11,7 +12,6 @@
 #include "workflows/NameIndex.h"
 
 #include <algorithm>
-#include <unistd.h>
 #include <vector>
 
 namespace qv {
@@ -91,10 +91,7 @@ bool TEditSession::PrepareWorkFolder() {
     if (!ClearWhatARunLeft(folder, names) && (created || names.empty())) {
         // A folder from before that holds files of the user's is used as it is, and what it
         // holds is left alone.
-        const int mark = folder.CreateFile(WorkFolderMark);
-        if (mark >= 0) {
-            ::close(mark);
-        }
+        const TFileDescriptor mark(folder.CreateFile(WorkFolderMark));
     }
     return true;
 }
@@ -177,7 +174,7 @@ bool TEditSession::ExtractAllToWorkFolder() {
     return false;
 }
 
-TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
+TEditSession::ETakeResult TEditSession::CopyIntoWorkFile(int line, const std::string& verb,
                                                          std::uint32_t& size) {
     const std::string name = EntryNameOf(line);
     const std::string source = Wavs.FilePath(line);
@@ -187,12 +184,12 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     std::int64_t length = 0;
     if (const std::string problem = OpenContentFile(in, source, length); !problem.empty()) {
         Report(problem);
-        return ECopyResult::Skipped;
+        return ETakeResult::Skipped;
     }
     if (!CreateWorkFile(name)) {
         in.Close();
         Report("Unable to create " + name);
-        return ECopyResult::Skipped;
+        return ETakeResult::Skipped;
     }
     Agg.EventLog().AddLine(verb + name);
     size = static_cast<std::uint32_t>(length);
@@ -201,20 +198,20 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
     const auto broken = [&](const std::string& message) {
         in.Close();
         out.Close();
-        DeleteFile(work);
+        Agg.WorkFolder.Remove(name);
         Broken = true;
         Report(message);
-        return ECopyResult::Broken;
+        return ETakeResult::Broken;
     };
     switch (CopyBlocks(in, out, size, {}, Agg.CancelFlag())) {
     case qv::ECopyResult::Cancelled:
         in.Close();
         out.Close();
-        DeleteFile(work);
+        Agg.WorkFolder.Remove(name);
         Broken = true;
         Reported = true;
         Agg.StopIfCancelled();
-        return ECopyResult::Broken;
+        return ETakeResult::Broken;
     case qv::ECopyResult::ReadFailed:
         return broken("Cannot read " + source);
     case qv::ECopyResult::WriteFailed:
@@ -227,7 +224,7 @@ TEditSession::ECopyResult TEditSession::CopyIntoWorkFile(int line, const std::st
         return broken("Cannot write " + work);
     }
     Agg.EventLog().AddLine("Done");
-    return ECopyResult::Done;
+    return ETakeResult::Done;
 }
 
 bool TEditSession::CreateWorkFile(const std::string& name) {
@@ -237,37 +234,30 @@ bool TEditSession::CreateWorkFile(const std::string& name) {
     // left there before) goes, and the copy gets a new file of its own: nothing is written
     // through a link or into a file with other names.
     const TFolderHandle& folder = Agg.WorkFolder;
-    if (folder.IsOpen()) {
-        if (folder.Exists(name)) {
-            folder.Remove(name);
-        }
-        return out.Adopt(folder.CreateFile(name), true);
+    if (folder.Exists(name)) {
+        folder.Remove(name);
     }
-    return IsLink(work) ? DeleteFile(work) && out.CreateNew(work) : out.OpenWrite(work);
+    return out.Adopt(folder.CreateFile(name), true);
 }
 
-TEditSession::ECopyResult TEditSession::WriteWorkFile(const std::string& name,
+TEditSession::ETakeResult TEditSession::WriteWorkFile(const std::string& name,
                                                       const std::vector<std::uint8_t>& bytes,
                                                       const std::string& verb) {
     if (!CreateWorkFile(name)) {
         Report("Unable to create " + name);
-        return ECopyResult::Skipped;
+        return ETakeResult::Skipped;
     }
     Agg.EventLog().AddLine(verb + name);
     const std::string work = Agg.TmpDir + name;
     if (!Agg.OutFile.Write(bytes.data(), bytes.size()) || !Agg.OutFile.Close()) {
         Agg.OutFile.Close();
-        DeleteFile(work);
+        Agg.WorkFolder.Remove(name);
         Broken = true;
         Report("Cannot write " + work);
-        return ECopyResult::Broken;
+        return ETakeResult::Broken;
     }
     Agg.EventLog().AddLine("Done");
-    return ECopyResult::Done;
-}
-
-void TEditSession::RemoveWorkFiles() {
-    Agg.DeleteWorkFiles();
+    return ETakeResult::Done;
 }
 
 } // namespace qv

@@ -210,8 +210,18 @@ bool TArchiveTest::ExtractAllTo(const std::string& prefix) {
 }
 
 bool TArchiveTest::PrepareWorkFiles() {
-    Archive.TmpDir = WorkFolder();
-    return ExtractAllTo(WorkFolder());
+    return UseWorkFolder(WorkFolder()) && ExtractAllTo(WorkFolder());
+}
+
+bool TArchiveTest::UseWorkFolder(const std::string& prefix) {
+    bool created = false;
+    const std::string path = prefix.substr(0, prefix.size() - 1);
+    if (Archive.WorkFolder.OpenPrivate(path, created) != qv::TFolderHandle::EPrivate::Ready) {
+        ADD_FAILURE() << "cannot open the work folder " << path;
+        return false;
+    }
+    Archive.TmpDir = prefix;
+    return true;
 }
 
 std::vector<std::string> TArchiveTest::LineTexts() const {

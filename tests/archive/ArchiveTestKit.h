@@ -78,6 +78,9 @@ protected:
     bool ExtractAllTo(const std::string& prefix);
     // Extracts every entry into the work folder and makes it TmpDir, as a rebuild expects.
     bool PrepareWorkFiles();
+    // Makes prefix (a folder path with a trailing separator) the archive's work folder, opened
+    // and locked as the work folder's preparation does; the folder is made when missing.
+    bool UseWorkFolder(const std::string& prefix);
     std::vector<std::string> LineTexts() const;
 
     TTempFolder Temp;

@@ -3,6 +3,8 @@
 // next entry and never writes outside its folder; and no rebuild is started over them.
 #include "tests/archive/ArchiveTestKit.h"
 
+#include "platform/Paths.h"
+
 #include <filesystem>
 #include <functional>
 
@@ -122,7 +124,7 @@ TEST_P(BadEntry, IsReportedAtLoadAndSkippedByExtraction) {
     // A rebuild needs every entry whole: it stops before it touches the archive.
     Box.Texts.clear();
     Log.Lines.clear();
-    Archive.TmpDir = out;
+    ASSERT_TRUE(UseWorkFolder(qv::FolderPrefix(out)));
     EXPECT_FALSE(Archive.RebuildArchive());
     EXPECT_EQ(Box.Texts, std::vector<std::string>{reported});
     EXPECT_TRUE(Log.Lines.empty());

@@ -196,11 +196,10 @@ TEST_P(WorkedExampleLayout, RebuildWritesExactlyTheLayout) {
     const TExampleLayout& layout = GetParam();
     ASSERT_TRUE(OpenBytes(ExampleArchive(layout, Contents(layout.EntryCount, 1))));
     const std::vector<TBytes> fresh = Contents(layout.EntryCount, 50);
-    fs::create_directory(WorkFolder());
+    ASSERT_TRUE(UseWorkFolder(WorkFolder()));
     for (int i = 0; i < layout.EntryCount; ++i) {
         WriteBytes(WorkFolder() + ExampleEntries[i].Name, fresh[i]);
     }
-    Archive.TmpDir = WorkFolder();
 
     ASSERT_TRUE(Archive.RebuildArchive()) << ::testing::PrintToString(Box.Texts);
 

@@ -2,6 +2,7 @@
 // exit status.
 #include "tests/cli/CliFixtures.h"
 #include "tests/cli/QvaggRun.h"
+#include "tests/support/ArchiveReader.h"
 
 #include "platform/Folders.h"
 
@@ -337,20 +338,98 @@ TEST(QvaggRepack, ArchiveWithoutEntriesStaysLoadable) {
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
 }
 
-TEST(QvaggRepack, EntriesThatWouldShareAWorkFileAreRefused) {
+// An archive that holds a.wav twice (10 and 30 bytes, b.wav between them). Straight from the
+// archive each entry is read from its own place: repack keeps both, remove takes every entry
+// of the name or the one --index numbers, rename and replace refuse the name they cannot tell
+// apart. Through the work folder the two would share one work file: refused.
+struct TDoubleCase {
+    const char* Label;
+    std::vector<std::string> Args; // after the command's archive; "WAV" stands for a.wav's file
+    const char* Err;               // standard error when refused, "" when done
+    std::vector<std::pair<std::string, std::size_t>> Left; // the entries after it, when done
+};
+
+void PrintTo(const TDoubleCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+const TDoubleCase DoubleCases[] = {
+    {"Repack", {"repack"}, "", {{"a.wav", 10}, {"b.wav", 20}, {"a.wav", 30}}},
+    {"RepackThroughWorkFolder", {"repack", "--work-folder"}, "Duplicate entry a.wav\n", {}},
+    {"RemoveTakesEvery", {"remove", "a.wav"}, "", {{"b.wav", 20}}},
+    {"RemoveByIndex", {"remove", "--index", "3", "a.wav"}, "", {{"a.wav", 10}, {"b.wav", 20}}},
+    {"RemoveByIndexOfOtherName", {"remove", "--index", "2", "a.wav"}, "a.wav is not entry 2\n", {}},
+    {"RemoveByIndexPastTheEnd", {"remove", "--index", "4", "a.wav"}, "a.wav is not entry 4\n", {}},
+    {"RemoveByIndexOfTwoNames",
+     {"remove", "--index", "1", "a.wav", "b.wav"},
+     "One name goes with --index 1\n",
+     {}},
+    {"RemoveThroughWorkFolder",
+     {"remove", "--work-folder", "b.wav"},
+     "Duplicate entry a.wav\n",
+     {}},
+    {"RenameRefusesTheDouble", {"rename", "a.wav", "c.wav"}, "Duplicate entry a.wav\n", {}},
+    {"RenameByIndex",
+     {"rename", "--index", "1", "a.wav", "c.wav"},
+     "",
+     {{"c.wav", 10}, {"b.wav", 20}, {"a.wav", 30}}},
+    {"RenameByIndexThatIsNoNumber",
+     {"rename", "--index", "x", "a.wav", "c.wav"},
+     "Not an entry number x\n",
+     {}},
+    // Like a name not in the archive: reported, and the archive written with what it held.
+    {"ReplaceRefusesTheDouble",
+     {"replace", "WAV"},
+     "Duplicate entry a.wav\nWriting agg headers\nDone\nPacking a.wav\nDone\nPacking "
+     "b.wav\nDone\nPacking a.wav\nDone\n",
+     {}},
+    {"ReplaceOfTheOtherName",
+     {"replace", "b.wav"},
+     "",
+     {{"a.wav", 10}, {"b.wav", 5}, {"a.wav", 30}}},
+};
+
+class QvaggDoubles : public ::testing::TestWithParam<TDoubleCase> {};
+
+TEST_P(QvaggDoubles, DirectRoadTellsTheEntriesApart) {
+    const TDoubleCase& c = GetParam();
     TTempFolder folder;
     TArchiveBuilder builder;
     builder.Add("a.wav", PatternBytes(10, 1));
     builder.Add("b.wav", PatternBytes(20, 2));
     builder.Add("a.wav", PatternBytes(30, 3));
-    const TBytes before = builder.WriteTo(folder.File("x.agg")).Bytes;
+    const std::string archive = folder.File("x.agg");
+    const TBytes before = builder.WriteTo(archive).Bytes;
+    fs::create_directory(folder.File("wav"));
+    WriteBytes(folder.File("wav") + "/a.wav", PatternBytes(5, 4));
+    WriteBytes(folder.File("wav") + "/b.wav", PatternBytes(5, 5));
 
-    const TQvaggResult run = RunQvagg({"repack", folder.File("x.agg")});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Duplicate entry a.wav\n");
-    EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
-    EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
+    std::vector<std::string> args = {c.Args.front(), archive};
+    for (std::size_t i = 1; i < c.Args.size(); ++i) {
+        const bool wav = c.Args.front() == "replace" && c.Args[i].rfind("--", 0) != 0;
+        args.push_back(c.Args[i] == "WAV" ? folder.File("wav") + "/a.wav"
+                       : wav              ? folder.File("wav") + "/" + c.Args[i]
+                                          : c.Args[i]);
+    }
+    args.push_back("--no-backup");
+    const TQvaggResult run = RunQvagg(args);
+    if (std::string(c.Err).empty()) {
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        std::vector<std::pair<std::string, std::size_t>> left;
+        for (const TStoredEntry& entry : ReadStoredArchive(archive).Entries) {
+            left.emplace_back(entry.Name, entry.Record.DataSize);
+        }
+        EXPECT_EQ(left, c.Left);
+    } else {
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, c.Err);
+        EXPECT_EQ(ReadBytes(archive), before);
+    }
+    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"wav", "x.agg"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, QvaggDoubles, ::testing::ValuesIn(DoubleCases),
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 TEST(QvaggRepack, NamesEqualButForCaseKeepTheirOwnData) {
     TTempFolder folder;

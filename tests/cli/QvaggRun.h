@@ -3,6 +3,8 @@
 // under it.
 #pragma once
 
+#include "archive/Road.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -42,7 +44,7 @@ TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& 
 
 // The two roads of repack, replace and add: qvagg's own, straight from the old archive, and the
 // window's, through the work folder (--work-folder).
-enum class ERoad { Direct, WorkFolder };
+using ERoad = qv::ERoad;
 inline constexpr ERoad BothRoads[] = {ERoad::Direct, ERoad::WorkFolder};
 const char* NameOf(ERoad road);
 // The arguments of a run that takes the road.

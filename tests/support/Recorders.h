@@ -3,6 +3,7 @@
 
 #include "archive/Reporting.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,15 @@ namespace qvtest {
 
 class TRecordingLog final : public qv::IEventLog {
 public:
-    void AddLine(const std::string& line) override { Lines.push_back(line); }
+    void AddLine(const std::string& line) override {
+        Lines.push_back(line);
+        if (OnLine) {
+            OnLine(line);
+        }
+    }
     std::vector<std::string> Lines;
+    // Called after each line is kept: a test acts at an exact step of the engine.
+    std::function<void(const std::string&)> OnLine;
 };
 
 class TRecordingBox final : public qv::IMessageBox {

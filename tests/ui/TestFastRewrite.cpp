@@ -2,6 +2,7 @@
 // on both roads; checked, they make no work folder and log as qvagg does, unchecked they log the
 // work folder's lines; the setting is remembered.
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ArchiveReader.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ListView.h"
 
@@ -23,6 +24,8 @@ private slots:
     void BothRoadsWriteTheSameArchive_data();
     void BothRoadsWriteTheSameArchive();
     void TheSettingIsRemembered();
+    void ANameHeldTwiceTakesTheSelectedLine_data();
+    void ANameHeldTwiceTakesTheSelectedLine();
 
 private:
     struct TRun {
@@ -38,6 +41,25 @@ void TestFastRewrite::cleanup() {
     TWindow window;
     window->EditCommands().FastRewrite1->setChecked(false);
 }
+
+namespace {
+
+// Selects the AGG-list line alone and removes it (answering yes) or renames it to newName.
+void RemoveOrRename(TWindow& window, int line, const QString& command, const std::string& newName) {
+    const QModelIndex index = window->AggListBox->model()->index(line, 0);
+    window->AggListBox->setCurrentIndex(index);
+    window->AggListBox->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+    if (command == "remove") {
+        window.Questions->Answers = {true};
+        window->EditCommands().Remove1->trigger();
+    } else {
+        window.Names->Answers = {newName};
+        window->EditCommands().Rename1->trigger();
+    }
+}
+
+} // namespace
 
 TestFastRewrite::TRun TestFastRewrite::RunCommand(const QString& command, bool fast) {
     TCurrentFolder here;
@@ -68,17 +90,7 @@ TestFastRewrite::TRun TestFastRewrite::RunCommand(const QString& command, bool f
     } else if (command == "add") {
         window->NewBtn->click();
     } else {
-        const QModelIndex line = window->AggListBox->model()->index(1, 0);
-        window->AggListBox->setCurrentIndex(line);
-        window->AggListBox->selectionModel()->select(line, QItemSelectionModel::ClearAndSelect |
-                                                               QItemSelectionModel::Rows);
-        if (command == "remove") {
-            window.Questions->Answers = {true};
-            window->EditCommands().Remove1->trigger();
-        } else {
-            window.Names->Answers = {std::string("bee.wav")};
-            window->EditCommands().Rename1->trigger();
-        }
+        RemoveOrRename(window, 1, command, "bee.wav");
     }
     window->EventLog().LineAdded = nullptr;
     run.Archive = ReadBytes(folder.File("s.agg"));
@@ -112,12 +124,46 @@ void TestFastRewrite::TheSettingIsRemembered() {
     {
         TWindow window;
         QVERIFY(!window->EditCommands().FastRewrite1->isChecked()); // the default
-        QVERIFY(window->Session().ThroughWorkFolder);
+        QVERIFY(window->Session().Road == qv::ERoad::WorkFolder);
         window->EditCommands().FastRewrite1->trigger();
     }
     TWindow again;
     QVERIFY(again->EditCommands().FastRewrite1->isChecked());
-    QVERIFY(!again->Session().ThroughWorkFolder);
+    QVERIFY(again->Session().Road == qv::ERoad::Direct);
+}
+
+void TestFastRewrite::ANameHeldTwiceTakesTheSelectedLine_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("left"); // name/size of each entry after the command
+    QTest::newRow("remove") << "remove" << QStringList({"a.wav/900", "b.wav/20"});
+    QTest::newRow("rename") << "rename" << QStringList({"a.wav/900", "b.wav/20", "c.wav/3000"});
+}
+
+// Straight from the archive each entry is read from its own place: Remove and Rename take the
+// selected line, not the first entry of its name.
+void TestFastRewrite::ANameHeldTwiceTakesTheSelectedLine() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, left);
+    TCurrentFolder here;
+    qvtest::TTempFolder folder;
+    qvtest::TArchiveBuilder builder;
+    builder.Add("a.wav", PatternBytes(900, 1));
+    builder.Add("b.wav", PatternBytes(20, 2));
+    builder.Add("a.wav", PatternBytes(3000, 3));
+    builder.WriteTo(folder.File("s.agg"));
+    TWindow window;
+    window->show();
+    window->EditCommands().FastRewrite1->setChecked(true);
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    RemoveOrRename(window, 2, command, "c.wav");
+    QCOMPARE(window.Messages->Texts, std::vector<std::string>{});
+    QStringList entries;
+    for (const qvtest::TStoredEntry& entry :
+         qvtest::ReadStoredArchive(folder.File("s.agg")).Entries) {
+        entries << QString::fromStdString(entry.Name) + "/" +
+                       QString::number(entry.Record.DataSize);
+    }
+    QCOMPARE(entries, left);
 }
 
 QTEST_MAIN(TestFastRewrite)

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -26,14 +27,50 @@ private slots:
 
 namespace {
 
-// Runs the action on the modal window of that kind once it is up.
-template <class TWindowKind> void WhenUp(std::function<void(TWindowKind&)> action) {
-    QTimer::singleShot(0, [action] {
-        auto* window = qobject_cast<TWindowKind*>(QApplication::activeModalWidget());
-        QVERIFY(window != nullptr);
-        action(*window);
-    });
-}
+// Runs the action on the modal window of that kind once it is up, looking for it every few
+// milliseconds while the call that shows it runs; made before that call. When none comes up
+// within a few seconds, or the action leaves it open (a check that failed returns from it
+// early), the modal window is rejected, so that the test fails at once instead of waiting in
+// the dialog for its timeout; when none came up by the end of the scope, the test fails too.
+template <class TWindowKind> class TWhenUp {
+public:
+    explicit TWhenUp(std::function<void(TWindowKind&)> action) {
+        // The first look as soon as the call that shows it runs its event loop, then every
+        // few milliseconds.
+        Timer.setInterval(0);
+        QObject::connect(&Timer, &QTimer::timeout, [this, action, until = QDeadlineTimer(5000)] {
+            Timer.setInterval(10);
+            auto* window = qobject_cast<TWindowKind*>(QApplication::activeModalWidget());
+            if (window == nullptr && !until.hasExpired()) {
+                return;
+            }
+            Timer.stop();
+            if (window == nullptr) {
+                QTest::qFail("the modal window did not come up", __FILE__, __LINE__);
+            } else {
+                action(*window);
+                if (QApplication::activeModalWidget() != window) {
+                    return;
+                }
+                QTest::qFail("the modal window was left open", __FILE__, __LINE__);
+            }
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->reject();
+            }
+        });
+        Timer.start();
+    }
+    TWhenUp(const TWhenUp&) = delete;
+    TWhenUp& operator=(const TWhenUp&) = delete;
+    ~TWhenUp() {
+        if (Timer.isActive()) {
+            QTest::qFail("the modal window never came up", __FILE__, __LINE__);
+        }
+    }
+
+private:
+    QTimer Timer;
+};
 
 } // namespace
 
@@ -48,14 +85,16 @@ void TestWindowSeams::FileDialogChoosesSeveralFiles() {
 
     QString filterShown;
     QString folderShown;
-    WhenUp<QFileDialog>([&](QFileDialog& up) {
+    const TWhenUp<QFileDialog> answer([&](QFileDialog& up) {
         filterShown = up.selectedNameFilter();
         folderShown = up.directory().absolutePath();
         QCOMPARE(up.fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(up.nameFilters(), QStringList({"Aggregate file (*.agg)", "wav file (*.wav)",
                                                 "Sound files (*.flac *.ogg *.oga *.opus *.mp3)"}));
         up.selectFile("\"a.wav\" \"b.wav\"");
-        static_cast<QDialog&>(up).accept(); // as the Open button does
+        // As the Open button does. The dialog lists the folder on a thread of its own and takes
+        // only names it has listed: under load that may take a moment.
+        QTRY_VERIFY_WITH_TIMEOUT((static_cast<QDialog&>(up).accept(), !up.isVisible()), 5000);
     });
     QVERIFY(dialog.Run());
 
@@ -73,7 +112,7 @@ void TestWindowSeams::FileDialogChoosesSeveralFiles() {
 void TestWindowSeams::FileDialogCancelled() {
     TCurrentFolder here;
     qvui::TFileOpenDialog dialog(nullptr);
-    WhenUp<QFileDialog>([](QFileDialog& up) { up.reject(); });
+    const TWhenUp<QFileDialog> answer([](QFileDialog& up) { up.reject(); });
     QVERIFY(!dialog.Run());
     QVERIFY(dialog.Files().empty());
     QCOMPARE(dialog.FilterIndex(), qvui::AggFilter);
@@ -94,7 +133,7 @@ void TestWindowSeams::Boxes() {
     QString text;
     QStringList buttons;
     int iconShown = -1;
-    WhenUp<QMessageBox>([&](QMessageBox& up) {
+    const TWhenUp<QMessageBox> answer([&](QMessageBox& up) {
         title = up.windowTitle();
         text = up.text();
         iconShown = int(up.icon());

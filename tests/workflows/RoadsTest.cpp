@@ -62,6 +62,15 @@ std::vector<TArchiveKind> Kinds() {
              builder.ChunkCapacities = {4 + 3 * 36};
              return builder;
          }},
+        {"LaterChunksLeftSpare",
+         [] {
+             // Whole records that a repack packs into the first two chunks: the third keeps
+             // its capacity for the next command on the open archive.
+             TArchiveBuilder builder = Sized({30, 9000, 8205});
+             builder.ChunkSplits = {35, 37};
+             builder.ChunkCapacities = {40, 100, 100};
+             return builder;
+         }},
         {"Block8MendedFromElsewhere",
          [] {
              return Sized({9000, 20000, 50});
@@ -101,7 +110,7 @@ public:
         EXPECT_TRUE(Archive.OpenArchive(ArchivePath));
         EXPECT_EQ(Box.Texts, TStrings{});
         Session.DirPart = qv::FolderOf(ArchivePath);
-        Session.ThroughWorkFolder = throughWorkFolder;
+        Session.Road = throughWorkFolder ? qv::ERoad::WorkFolder : qv::ERoad::Direct;
         Session.Clock = [] { return std::time_t{1600000000}; };
     }
 
@@ -176,6 +185,100 @@ std::string RoadCaseName(const ::testing::TestParamInfo<TRoadCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Roads, ::testing::ValuesIn(RoadCases()), RoadCaseName);
+
+// A second command on the archive that stays open plans its directory into the chunks the
+// archive was loaded with, as the same command does after a fresh open of an archive that holds
+// the first command's result in those chunks.
+enum class ESecond { AddSome, RemoveFirst, RenameFirst };
+
+struct TSecondCase {
+    std::size_t Kind;
+    EEdit First; // Repack or ReplaceOne: the names stay, so the loaded chunks still hold them
+    ESecond Second;
+    bool ThroughWorkFolder;
+};
+
+void PrintTo(const TSecondCase& c, std::ostream* out) {
+    *out << Kinds()[c.Kind].Label << "/" << static_cast<int>(c.First) << "/"
+         << static_cast<int>(c.Second) << "/" << c.ThroughWorkFolder;
+}
+
+// The kind with the first edit's contents built in, in the chunks of the kind.
+TArchiveKind AfterFirst(TArchiveKind kind, EEdit first) {
+    if (first == EEdit::ReplaceOne) {
+        kind.Build = [build = kind.Build] {
+            TArchiveBuilder builder = build();
+            builder.Entries.back().Content = PatternBytes(2500, 90);
+            return builder;
+        };
+    }
+    return kind;
+}
+
+bool RunSecond(TRoadRun& run, ESecond second) {
+    for (int i = 0; i < run.WavLines.Count(); ++i) {
+        run.WavLines.SetSelected(i, false);
+    }
+    const std::string first = run.Archive.EntArray.front().Name;
+    switch (second) {
+    case ESecond::AddSome: {
+        const TStrings names = {"a_first.wav", "z_" + std::string(60, 'n') + ".wav", "z_2.wav"};
+        TStrings paths;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            paths.push_back(run.Wav(names[i], PatternBytes(100 + 4100 * i, 95), "more"));
+        }
+        run.Session.AddWavFiles(paths);
+        for (int i = 0; i < run.WavLines.Count(); ++i) {
+            run.WavLines.SetSelected(
+                i, std::find(names.begin(), names.end(), run.WavLines.Text(i)) != names.end());
+        }
+        return run.Session.Add();
+    }
+    case ESecond::RemoveFirst:
+        return run.Session.RemoveEntries({first});
+    case ESecond::RenameFirst:
+        return run.Session.RenameEntry(first, "renamed_" + std::string(40, 'r') + ".wav");
+    }
+    return false;
+}
+
+class SecondCommand : public ::testing::TestWithParam<TSecondCase> {};
+
+TEST_P(SecondCommand, PlansIntoTheLoadedChunks) {
+    const TSecondCase& c = GetParam();
+    TRoadRun open(Kinds()[c.Kind], c.ThroughWorkFolder);
+    ASSERT_TRUE(open.Run(c.First)) << ::testing::PrintToString(open.Box.Texts);
+    ASSERT_TRUE(RunSecond(open, c.Second)) << ::testing::PrintToString(open.Box.Texts);
+
+    TRoadRun reopened(AfterFirst(Kinds()[c.Kind], c.First), c.ThroughWorkFolder);
+    ASSERT_TRUE(RunSecond(reopened, c.Second)) << ::testing::PrintToString(reopened.Box.Texts);
+    EXPECT_TRUE(ReadBytes(open.ArchivePath) == ReadBytes(reopened.ArchivePath))
+        << "the second command on the open archive wrote other bytes";
+    EXPECT_EQ(open.AggTexts(), reopened.AggTexts());
+}
+
+std::vector<TSecondCase> SecondCases() {
+    std::vector<TSecondCase> cases;
+    for (std::size_t kind = 0; kind < Kinds().size(); ++kind) {
+        for (EEdit first : {EEdit::Repack, EEdit::ReplaceOne}) {
+            for (ESecond second : {ESecond::AddSome, ESecond::RemoveFirst, ESecond::RenameFirst}) {
+                cases.push_back({kind, first, second, true});
+                cases.push_back({kind, first, second, false});
+            }
+        }
+    }
+    return cases;
+}
+
+std::string SecondCaseName(const ::testing::TestParamInfo<TSecondCase>& info) {
+    static const char* const Second[] = {"AddSome", "RemoveFirst", "RenameFirst"};
+    return std::string(Kinds()[info.param.Kind].Label) + "_" +
+           (info.param.First == EEdit::Repack ? "Repack" : "ReplaceOne") + "_" +
+           Second[static_cast<int>(info.param.Second)] +
+           (info.param.ThroughWorkFolder ? "_WorkFolder" : "_Direct");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SecondCommand, ::testing::ValuesIn(SecondCases()), SecondCaseName);
 
 } // namespace
 } // namespace qvtest

@@ -1,0 +1,4 @@
+// Names the layer above archive/.
+#pragma once
+
+#include "workflows/EditSession.h"

@@ -1,0 +1,4 @@
+// Climbs out of archive/ into the layer above it.
+#pragma once
+
+#include "../workflows/EditSession.h"

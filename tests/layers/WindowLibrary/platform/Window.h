@@ -1,0 +1,4 @@
+// A window library in the engine.
+#pragma once
+
+#include <QString>
