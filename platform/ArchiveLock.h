@@ -24,7 +24,11 @@ public:
     TArchiveLock() = default;
     TArchiveLock(const TArchiveLock&) = delete;
     TArchiveLock& operator=(const TArchiveLock&) = delete;
+#ifdef _WIN32
+    ~TArchiveLock(); // removes the lock file beside the archive
+#else
     ~TArchiveLock() = default;
+#endif
 
     // Takes the lock on the file at path. While it is held, taking it again for the same path
     // only counts up (an exclusive lock serves a shared request too); each Acquire that
@@ -32,9 +36,13 @@ public:
     ELockResult Acquire(const std::string& path, ELockMode mode);
     void Release();
 
-    bool Held() const { return Depth > 0; }
+    bool Held() const {
+        return Depth > 0;
+    }
     // The file the lock is held on.
-    const TFileIdentity& LockedFile() const { return Locked; }
+    const TFileIdentity& LockedFile() const {
+        return Locked;
+    }
 
 private:
     TFileDescriptor Fd;

@@ -44,7 +44,7 @@ int OpenLockFile(const std::string& path, bool& beside) {
 } // namespace
 
 TArchiveLock::~TArchiveLock() {
-    if (Fd >= 0) {
+    if (Fd.IsOpen()) {
         Depth = 1;
         Release();
     }
@@ -82,7 +82,7 @@ ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
             const win::TFileInfo named = win::InfoOf(beside ? path + LockSuffix : path);
             if (held.Known && named.Known && held.Volume == named.Volume &&
                 held.Index == named.Index) {
-                Fd = fd;
+                Fd.Reset(fd);
                 Beside = beside;
                 Depth = 1;
                 Mode = mode;
@@ -107,10 +107,9 @@ void TArchiveLock::Release() {
         return;
     }
     if (Beside) {
-        RemoveOnClose(Fd);
+        RemoveOnClose(Fd.Get());
     }
-    ::_close(Fd); // ends the lock
-    Fd = -1;
+    Fd.Reset(); // ends the lock
     Path.clear();
     Locked = {};
 }

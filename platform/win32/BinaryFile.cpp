@@ -225,12 +225,6 @@ bool TBinaryFile::Write(const void* data, std::size_t size) {
     return done;
 }
 
-int TBinaryFile::GetByte() {
-    const int byte = File != nullptr ? std::getc(File) : -1;
-    Position = Advanced(Position, 1, byte >= 0);
-    return byte;
-}
-
 bool TBinaryFile::PutByte(std::uint8_t byte) {
     const bool done = File != nullptr && std::putc(byte, File) != EOF;
     Position = Advanced(Position, 1, done);

@@ -130,13 +130,13 @@ std::wstring LockName(const win::TFileInfo& info) {
 } // namespace
 
 TFolderHandle::TFolderHandle(TFolderHandle&& other) noexcept
-    : Fd(std::exchange(other.Fd, -1)), FolderPath(std::move(other.FolderPath)),
+    : Fd(std::move(other.Fd)), FolderPath(std::move(other.FolderPath)),
       Lock(std::exchange(other.Lock, nullptr)) {}
 
 TFolderHandle& TFolderHandle::operator=(TFolderHandle&& other) noexcept {
     if (this != &other) {
         Close();
-        Fd = std::exchange(other.Fd, -1);
+        Fd = std::move(other.Fd);
         FolderPath = std::move(other.FolderPath);
         Lock = std::exchange(other.Lock, nullptr);
     }
@@ -148,10 +148,7 @@ TFolderHandle::~TFolderHandle() {
 }
 
 void TFolderHandle::Close() {
-    if (Fd >= 0) {
-        ::_close(Fd);
-        Fd = -1;
-    }
+    Fd.Reset();
     if (Lock != nullptr) {
         ::CloseHandle(static_cast<HANDLE>(Lock));
         Lock = nullptr;
@@ -177,8 +174,8 @@ bool TFolderHandle::Open(const std::string& path) {
         }
         return false;
     }
-    Fd = win::DescriptorOf(handle, false);
-    if (Fd < 0) {
+    Fd.Reset(win::DescriptorOf(handle, false));
+    if (!Fd.IsOpen()) {
         return false;
     }
     FolderPath = path;
@@ -248,8 +245,8 @@ TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool
         const win::TFileInfo now = win::InfoOf(path);
         if (now.Known && now.Volume == info.Volume && now.Index == info.Index &&
             (now.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-            Fd = win::DescriptorOf(handle, false);
-            if (Fd < 0) {
+            Fd.Reset(win::DescriptorOf(handle, false));
+            if (!Fd.IsOpen()) {
                 ::CloseHandle(lock);
                 return EPrivate::CannotCreate;
             }
@@ -313,7 +310,7 @@ bool TFolderHandle::Rename(const std::string& from, const std::string& to) const
 
 // Renames are written through; Windows has no sync of a folder.
 bool TFolderHandle::Sync() const {
-    return Fd >= 0;
+    return Fd.IsOpen();
 }
 
 bool TFolderHandle::SyncFileSystem() const {
