@@ -29,15 +29,6 @@ bool FileExists(const std::string& path) {
     return fs::is_regular_file(PathOf(path), ec);
 }
 
-bool EnsureFolder(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(PathOf(path), ec)) {
-        return true;
-    }
-    fs::create_directory(PathOf(path), ec);
-    return fs::is_directory(PathOf(path), ec);
-}
-
 void RemoveFolderIfEmpty(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(PathOf(path), ec) && fs::is_empty(PathOf(path), ec)) {
