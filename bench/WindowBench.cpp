@@ -94,8 +94,11 @@ double RunQvagg(const std::string& qvagg, const std::vector<std::string>& args) 
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        std::freopen("qvagg.err", "w", stderr); // in the bench's folder, for a failure
-        std::freopen("/dev/null", "w", stdout);
+        // Standard error in the bench's folder, for a failure.
+        if (std::freopen("qvagg.err", "w", stderr) == nullptr ||
+            std::freopen("/dev/null", "w", stdout) == nullptr) {
+            _exit(127);
+        }
         execv(qvagg.c_str(), argv.data());
         _exit(127);
     }

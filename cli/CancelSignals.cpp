@@ -1,14 +1,17 @@
 #include "cli/CancelSignals.h"
 
 #include <csignal>
+#include <cstdio>
 
 namespace qvcli {
 
 namespace {
 
 qv::TCancelFlag Flag;
+volatile std::sig_atomic_t Received = 0;
 
-extern "C" void AskToStop(int) {
+extern "C" void AskToStop(int signal) {
+    Received = signal;
     Flag.Request();
 }
 
@@ -22,6 +25,23 @@ qv::TCancelFlag& InstallCancelSignals() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     return Flag;
+}
+
+void EndByCancelSignal() {
+    const int signal = Received;
+    if (signal == 0) {
+        return;
+    }
+    std::fflush(nullptr);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    std::raise(signal);
 }
 
 } // namespace qvcli

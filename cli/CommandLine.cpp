@@ -1,79 +1,71 @@
 #include "cli/CommandLine.h"
 
+#include "cli/OperandList.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <string_view>
 
 namespace qvcli {
 
 namespace {
 
-// Where the description starts in a line of the usage text.
-constexpr std::size_t DescriptionColumn = 40;
+// The long name of an option ("--files-from" of "-T,--files-from"): how usage errors name it.
+std::string LongName(const TOption& option) {
+    const std::string_view names = option.Names;
+    const std::size_t comma = names.rfind(',');
+    return std::string(comma == std::string_view::npos ? names : names.substr(comma + 1));
+}
 
-constexpr const char* UsageHead = "Usage: qvagg COMMAND ARCHIVE [ARGUMENTS]\n"
-                                  "\n";
+// The option that takes a value and has the name ("-T" or "--files-from"); null for none.
+const TOption* ValueOptionNamed(const std::string& word) {
+    for (const TOption& option : Options()) {
+        std::string_view names = option.Names;
+        while (option.Value != nullptr && !names.empty()) {
+            const std::size_t comma = names.find(',');
+            if (names.substr(0, comma) == word) {
+                return &option;
+            }
+            names.remove_prefix(comma == std::string_view::npos ? names.size() : comma + 1);
+        }
+    }
+    return nullptr;
+}
 
-constexpr const char* UsageTail =
-    "\n"
-    "  --dry-run     (replace, add, remove, rename, create) tell what would be\n"
-    "                replaced, added, removed, renamed or refused; change nothing\n"
-    "  --no-backup   (repack, replace, add, remove, rename, create) don't keep the\n"
-    "                replaced archive as ARCHIVE.bak (a hard link: one more file of the\n"
-    "                archive's size on the disk)\n"
-    "  --like OTHER  (create) header words and directory chunk sizes taken from OTHER\n"
-    "  --force       (create) replace a file that stands at ARCHIVE\n"
-    "  --work-folder (repack, replace, add, remove, rename, create) work through the\n"
-    "                folder QVtmp beside the archive, as the editor does (before or after\n"
-    "                the command)\n"
-    "  --help        show this text\n"
-    "  --version     show the version\n"
-    "  --            ends the options: what follows is a name even when it starts with '-'\n"
-    "\n"
-    "Names are bytes: they are printed as stored. Log lines and messages go to standard\n"
-    "error. SIGINT or SIGTERM stops a command before its new archive replaces the old one\n"
-    "(\"Cancelled\" in the log, the archive as it was, nothing left behind); after that\n"
-    "moment the command finishes. Exit status: 0 when everything asked was done, 1 when a\n"
-    "problem was reported or the command was cancelled, 2 for a usage error.\n";
+bool IsCommon(const TOption& option) {
+    const auto common = CommonOptions();
+    return std::any_of(common.begin(), common.end(),
+                       [&](const TOption& o) { return &o == &option; });
+}
 
 bool LooksLikeOption(const std::string& arg) {
     return arg.size() >= 2 && arg[0] == '-';
 }
 
-// The arguments before the "--" that ends the options.
-std::vector<std::string> BeforeOptionsEnd(const std::vector<std::string>& args) {
-    return {args.begin(), std::find(args.begin(), args.end(), "--")};
-}
-
-// The first of the arguments before "--" that is an option nobody registered: CLI11 leaves it
-// over, or takes it for an operand (a negative number, a dash before a character that cannot
-// start an option name).
-std::string UnknownOption(const std::vector<std::string>& args,
-                          const std::vector<std::string>& leftOver,
-                          const std::vector<std::string>& operands, std::size_t operandsAfterEnd) {
-    std::vector<std::string> unknown;
-    std::copy_if(leftOver.begin(), leftOver.end(), std::back_inserter(unknown),
-                 [](const std::string& arg) { return arg != "--"; });
-    std::copy_if(operands.begin(), operands.end() - static_cast<std::ptrdiff_t>(operandsAfterEnd),
-                 std::back_inserter(unknown), LooksLikeOption);
-    for (const std::string& arg : BeforeOptionsEnd(args)) {
-        if (std::find(unknown.begin(), unknown.end(), arg) != unknown.end()) {
-            return arg;
+// CLI11 reads "--to=" as "--to" and takes the next word for its value: an empty value given
+// with '=' is refused before, so that `--to="$dir" NAME` with an empty $dir writes nothing.
+std::string EmptyValueWithEquals(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        for (const TOption& option : Options()) {
+            if (option.Value != nullptr && arg == LongName(option) + "=") {
+                return LongName(option) + " needs " + option.Needs;
+            }
         }
     }
-    // A cluster of short options, e.g. "-hx", leaves over only its unknown part.
-    return unknown.empty() ? std::string() : unknown.front();
+    return {};
 }
 
-std::string CheckOperandCount(const TCommand& command, const TCommandLine& line, bool hasArchive) {
+std::string CheckOperandCount(const TCommand& command, const std::vector<std::string>& operands) {
     const std::string name = command.Name;
-    if (!hasArchive) {
+    if (operands.empty()) {
         return name + " needs an archive";
     }
-    const auto rest = static_cast<long>(line.Rest.size());
+    const auto rest = static_cast<long>(operands.size() - 1);
     if (rest < command.Operands.Least) {
         return name + " " + command.Operands.TooFew;
     }
@@ -83,82 +75,234 @@ std::string CheckOperandCount(const TCommand& command, const TCommandLine& line,
     return {};
 }
 
-} // namespace
-
-void TOptions::Value(const std::string& name, const std::string& needs,
-                     std::optional<std::string> TCommandLine::*target) {
-    CLI::Option* option =
-        App.add_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    Values.push_back({name, needs, target, option});
+// The operands that stand after the "--" that ends the options: CLI11 takes every word after
+// it as an operand.
+std::size_t OperandsAfterEnd(const std::vector<std::string>& args) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    return end == args.end() ? 0 : static_cast<std::size_t>(args.end() - end - 1);
 }
 
-void TOptions::Flag(const std::string& name, bool TCommandLine::*target) {
-    Flags.push_back({name, target, App.add_flag(name)});
-}
-
-void TOptions::Excludes(const std::string& flag, const std::string& other) {
-    const auto find = [&](const std::string& name) {
-        return std::find_if(Flags.begin(), Flags.end(),
-                            [&](const TFlag& f) { return f.Names == name; })
-            ->Option;
-    };
-    find(flag)->excludes(find(other));
-}
-
-std::string TOptions::BeforeParse(const std::vector<std::string>& args) const {
-    const std::vector<std::string> options = BeforeOptionsEnd(args);
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        const std::string& arg = options[i];
-        const auto value = std::find_if(Values.begin(), Values.end(),
-                                        [&](const TValue& v) { return arg == v.Name; });
-        if (value != Values.end()) {
-            ++i; // its value, whatever it looks like
-            continue;
+class TParser {
+public:
+    TParser() {
+        App.set_help_flag();
+        App.allow_extras();
+        App.require_subcommand(0, 1);
+        // Every option on the whole line, for the words before the command word; each command
+        // has its own for the words after it, and hands the options it does not take back
+        // (fallthrough), so that they are reported as unknown to it.
+        for (const TOption& option : Options()) {
+            Registered.push_back({&option, {Register(App, option)}});
         }
-        for (const TValue& v : Values) {
-            if (arg == v.Name + "=") {
-                return v.Name + " needs " + v.Needs;
+        for (const TOption& option : CommonOptions()) {
+            Registered.push_back({&option, {Register(App, option)}});
+        }
+        for (const TCommand& command : qvcli::Commands()) {
+            CLI::App* added = AddCommand(command.Name, command.Name);
+            for (TRegistered& registered : Registered) {
+                if (TakesOption(command, *registered.Option)) {
+                    registered.Added.push_back(Register(*added, *registered.Option));
+                }
             }
         }
-        const std::size_t equals = arg.find('=');
-        const bool flagGivenValue =
-            arg.rfind("--", 0) == 0 && equals != std::string::npos &&
-            std::any_of(Flags.begin(), Flags.end(), [&](const TFlag& flag) {
-                return ("," + flag.Names + ",").find("," + arg.substr(0, equals) + ",") !=
-                       std::string::npos;
-            });
-        const bool shortOptionsTogether = arg.size() > 2 && arg[0] == '-' && arg[1] != '-';
-        if (flagGivenValue || shortOptionsTogether) {
-            return "unknown option " + arg;
-        }
+        HelpCommand = AddCommand("help", "command");
     }
-    return {};
-}
 
-std::string TOptions::MissingValue(const std::string& parseError) const {
-    for (const TValue& value : Values) {
-        if (parseError.rfind(value.Name + ":", 0) == 0) {
-            return value.Name + " needs " + value.Needs;
+    TParsedLine Parse(const std::vector<std::string>& args) {
+        TParsedLine parsed;
+        parsed.Problem = EmptyValueWithEquals(args);
+        if (!parsed.Problem.empty()) {
+            return parsed;
         }
+        try {
+            std::vector<std::string> reversed(args.rbegin(), args.rend());
+            App.parse(reversed);
+        } catch (const CLI::ArgumentMismatch& error) {
+            // An option that takes a value lacks it only as the last word.
+            const TOption* option = args.empty() ? nullptr : ValueOptionNamed(args.back());
+            parsed.Problem = option != nullptr ? LongName(*option) + " needs " + option->Needs
+                                               : std::string(error.what());
+            return parsed;
+        } catch (const CLI::ParseError& error) {
+            parsed.Problem = error.what();
+            return parsed;
+        }
+        parsed.Problem = Resolve(args, parsed);
+        return parsed;
     }
-    return {};
-}
 
-std::string TOptions::Store(TCommandLine& line) const {
-    for (const TValue& value : Values) {
-        if (value.Option->count() == 0) {
-            continue;
+private:
+    static CLI::Option* Register(CLI::App& app, const TOption& option) {
+        if (option.Value != nullptr) {
+            // The next word, whatever it looks like (CLI11 would take the "--" after an optional
+            // value for its own).
+            return app.add_option(option.Names)
+                ->expected(1)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         }
-        const std::string given = value.Option->results().back();
-        if (given.empty()) {
-            return value.Name + " needs " + value.Needs;
+        return app.add_flag(option.Names)->disable_flag_override();
+    }
+
+    // The options given for the row, those after the command word last.
+    static std::vector<std::string> Given(const std::vector<CLI::Option*>& added) {
+        std::vector<std::string> results;
+        for (const CLI::Option* option : added) {
+            results.insert(results.end(), option->results().begin(), option->results().end());
         }
-        line.*value.Target = given;
+        return results;
     }
-    for (const TFlag& flag : Flags) {
-        line.*flag.Target = flag.Option->count() > 0;
+
+    bool IsGiven(const std::string& longName, const CLI::Option* option) const {
+        for (const TRegistered& registered : Registered) {
+            if (LongName(*registered.Option) == longName) {
+                return std::find(registered.Added.begin(), registered.Added.end(), option) !=
+                       registered.Added.end();
+            }
+        }
+        return false;
     }
-    return {};
+
+    CLI::App* AddCommand(const std::string& name, const std::string& operandsName) {
+        CLI::App* command = App.add_subcommand(name);
+        command->fallthrough();
+        command->allow_extras();
+        command->set_help_flag();
+        command->add_option(operandsName, Operands);
+        // CLI11 2.1 hands the words after "--" back to the parent once a command's operands
+        // have one word; a second operand list that never fills keeps them with the command.
+        command->add_option("after-end", Never);
+        return command;
+    }
+
+    std::string Resolve(const std::vector<std::string>& args, TParsedLine& parsed) {
+        const std::vector<CLI::App*> chosen = App.get_subcommands();
+        const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
+        for (const std::string& left : App.remaining(true)) {
+            if (left == "--") {
+                continue;
+            }
+            if (LooksLikeOption(left) || command != nullptr) {
+                return "unknown option " + left;
+            }
+            return "unknown command " + left;
+        }
+        // A word after the command that CLI11 takes for an operand although it starts with a
+        // dash ("-5"), before the "--" that would make it one.
+        const std::size_t named =
+            Operands.size() - std::min(Operands.size(), OperandsAfterEnd(args));
+        for (std::size_t i = 0; i < named; ++i) {
+            if (LooksLikeOption(Operands[i])) {
+                return "unknown option " + Operands[i];
+            }
+        }
+        if (command == HelpCommand) {
+            return ResolveHelp(parsed);
+        }
+        parsed.Command = command == nullptr ? nullptr : FindCommand(command->get_name());
+        if (std::string problem = Store(parsed); !problem.empty()) {
+            return problem;
+        }
+        if (parsed.Command == nullptr) {
+            const bool asked = parsed.Line.Help || parsed.Line.Version;
+            return asked ? std::string() : "no command given";
+        }
+        if (parsed.Line.Help || parsed.Line.Version) {
+            return {};
+        }
+        std::vector<std::string> operands = Operands;
+        if (parsed.Line.FilesFrom && !operands.empty()) {
+            const std::string problem =
+                ReadOperandList(*parsed.Line.FilesFrom, parsed.Line.Null, operands);
+            if (!problem.empty()) {
+                return problem;
+            }
+        }
+        if (std::string problem = CheckOperandCount(*parsed.Command, operands); !problem.empty()) {
+            return problem;
+        }
+        TCommandLine& line = parsed.Line;
+        line.Archive = operands.front();
+        line.Rest.assign(operands.begin() + 1, operands.end());
+        if (line.To == "-") {
+            line.To.reset();
+            line.ToStandardOutput = true;
+        }
+        if (line.ToStandardOutput && (line.Rest.size() != 1 || line.To)) {
+            return std::string(parsed.Command->Name) + " -O needs one entry name and no folder";
+        }
+        return {};
+    }
+
+    // "help" alone is the help of all commands, "help COMMAND" that command's own.
+    std::string ResolveHelp(TParsedLine& parsed) {
+        parsed.Line.Help = true;
+        if (Operands.size() > 1) {
+            return "help takes one command";
+        }
+        if (Operands.empty()) {
+            return {};
+        }
+        parsed.Command = FindCommand(Operands.front());
+        return parsed.Command == nullptr ? "unknown command " + Operands.front() : std::string();
+    }
+
+    // Stores what was given into the line; an option the command does not take is unknown to it.
+    std::string Store(TParsedLine& parsed) const {
+        TCommandLine& line = parsed.Line;
+        for (const auto& [option, added] : Registered) {
+            const std::vector<std::string> given = Given(added);
+            if (given.empty()) {
+                continue;
+            }
+            if (parsed.Command != nullptr && !IsCommon(*option) &&
+                !TakesOption(*parsed.Command, *option)) {
+                return "unknown option " + LongName(*option);
+            }
+            if (option->Flag != nullptr) {
+                line.*option->Flag = true;
+                continue;
+            }
+            if (given.back().empty()) {
+                return LongName(*option) + " needs " + option->Needs;
+            }
+            line.*option->Text = given.back();
+        }
+        // Of -q and -v, the one given last holds.
+        const std::vector<CLI::Option*> order = App.parse_order();
+        const auto last = std::find_if(order.rbegin(), order.rend(), [&](const CLI::Option* o) {
+            return IsGiven("--quiet", o) || IsGiven("--verbose", o);
+        });
+        line.Quiet = last != order.rend() && IsGiven("--quiet", *last);
+        line.Verbose = !line.Quiet;
+        if (line.Convert && line.Strict) {
+            return "--convert and --strict exclude each other";
+        }
+        // The three shapes of list's output (an option may stand on either side of the command
+        // word, so this is no exclusion within one CLI11 app).
+        if (static_cast<int>(line.Long) + static_cast<int>(line.Json) +
+                static_cast<int>(line.Null) >
+            1) {
+            return "--null, --long and --json exclude each other";
+        }
+        return {};
+    }
+
+    struct TRegistered {
+        const TOption* Option;
+        std::vector<CLI::Option*> Added; // on the whole line, then on each command that takes it
+    };
+    CLI::App App{"", "qvagg"};
+    std::vector<TRegistered> Registered;
+    std::vector<std::string> Operands;
+    std::string Never;
+    const CLI::App* HelpCommand = nullptr;
+};
+
+} // namespace
+
+bool TakesOption(const TCommand& command, const TOption& option) {
+    const std::string options = std::string(" ") + command.Options + " ";
+    return options.find(" " + LongName(option) + " ") != std::string::npos;
 }
 
 const TCommand* FindCommand(const std::string& name) {
@@ -170,70 +314,9 @@ const TCommand* FindCommand(const std::string& name) {
     return nullptr;
 }
 
-std::string UsageText() {
-    std::string text = UsageHead;
-    for (const TCommand& command : Commands()) {
-        std::string line = std::string("  ") + command.Synopsis;
-        if (line.size() + 2 > DescriptionColumn) {
-            text += line + "\n";
-            line.clear();
-        }
-        std::string_view description = command.Description;
-        while (true) {
-            const std::size_t end = description.find('\n');
-            line.resize(DescriptionColumn, ' ');
-            line += description.substr(0, end);
-            text += line + "\n";
-            if (end == std::string_view::npos) {
-                break;
-            }
-            description.remove_prefix(end + 1);
-            line.clear();
-        }
-    }
-    return text + UsageTail;
-}
-
-std::string ParseCommandLine(const TCommand& command, const std::vector<std::string>& args,
-                             TCommandLine& line) {
-    CLI::App app;
-    app.set_help_flag();
-    app.allow_extras();
-    std::vector<std::string> operands;
-    app.add_option("operands", operands);
-    TOptions options(app);
-    options.Flag("-h,--help", &TCommandLine::Help);
-    if (command.AddOptions != nullptr) {
-        command.AddOptions(options);
-    }
-    if (std::string problem = options.BeforeParse(args); !problem.empty()) {
-        return problem;
-    }
-    try {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
-        app.parse(reversed);
-    } catch (const CLI::ParseError& error) {
-        const std::string problem = options.MissingValue(error.what());
-        return problem.empty() ? std::string(error.what()) : problem;
-    }
-    const auto end = std::find(args.begin(), args.end(), "--");
-    const std::size_t operandsAfterEnd =
-        end == args.end() ? 0 : static_cast<std::size_t>(args.end() - end - 1);
-    if (std::string unknown = UnknownOption(args, app.remaining(), operands, operandsAfterEnd);
-        !unknown.empty()) {
-        return "unknown option " + unknown;
-    }
-    if (std::string problem = options.Store(line); !problem.empty()) {
-        return problem;
-    }
-    if (line.Help) {
-        return {};
-    }
-    if (!operands.empty()) {
-        line.Archive = operands.front();
-        line.Rest.assign(operands.begin() + 1, operands.end());
-    }
-    return CheckOperandCount(command, line, !operands.empty());
+TParsedLine ParseCommandLine(const std::vector<std::string>& args) {
+    TParser parser;
+    return parser.Parse(args);
 }
 
 } // namespace qvcli

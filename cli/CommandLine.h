@@ -1,5 +1,5 @@
-// qvagg's command line: the table of commands, the parse of one command's arguments on CLI11,
-// and the usage text, all drawn from the table.
+// qvagg's command line: the tables of commands and options, and the parse of the whole command
+// line on CLI11, one subcommand per command. Options stand before or after the command word.
 #pragma once
 
 #include "cli/Commands.h"
@@ -9,11 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace CLI {
-class App;
-class Option;
-} // namespace CLI
-
 namespace qvcli {
 
 // What the command line asked of one command.
@@ -21,65 +16,43 @@ struct TCommandLine {
     std::string Archive;
     std::vector<std::string> Rest; // the operands after the archive
     bool Help = false;
+    bool Version = false;
+    bool Quiet = false;                    // -q: no log lines
+    bool Verbose = false;                  // -v: the log lines (the default)
     std::optional<std::string> To;         // extract --to DIR
     std::optional<std::string> Like;       // create --like OTHER
+    std::optional<std::string> FilesFrom;  // -T FILE: more operands, one a line ("-": stdin)
     std::optional<std::string> Index;      // remove, rename --index N: the entry of that number
     bool Force = false;                    // create --force
     bool DryRun = false;                   // --dry-run
     bool NoBackup = false;                 // --no-backup
-    bool Null = false;                     // list -0, --null
+    bool Null = false;                     // list -0, -T --null: NUL-ended names
     bool Long = false;                     // list --long
     bool Json = false;                     // list --json
-    bool Strict = false;                   // replace --strict
+    bool Strict = false;                   // replace, add, update --strict
     bool Convert = false;                  // replace --convert
     std::optional<std::string> Format;     // add --format RATE:BITS:CHANNELS[:TAG]
     std::optional<std::string> FormatLike; // add --format-like NAME
+    bool Glob = false;                     // NAME operands are shell patterns
+    bool IgnoreCase = false;               // --glob matches in any case
+    bool ToStandardOutput = false;         // extract -O, --to -
     bool WorkFolder = false;               // --work-folder: rewrite through the work folder
     ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }
 
     TEditOptions Edit() const { return {DryRun, NoBackup, Road()}; }
+    TNameMatch Match() const { return {Glob, IgnoreCase}; }
 };
 
-// The option before the command or after it that sends repack, replace and add through the
-// work folder.
-inline constexpr const char* WorkFolderOption = "--work-folder";
-
-// How a command registers its options: each one stores into a member of TCommandLine.
-class TOptions {
-public:
-    explicit TOptions(CLI::App& app) : App(app) {}
-    // An option with a value, "--name VALUE" or "--name=VALUE"; given without one, or with an
-    // empty one, it is the usage error "--name needs <needs>".
-    void Value(const std::string& name, const std::string& needs,
-               std::optional<std::string> TCommandLine::*target);
-    // An option without a value.
-    void Flag(const std::string& name, bool TCommandLine::*target);
-    // Two flags registered before that may not be given together.
-    void Excludes(const std::string& flag, const std::string& other);
-
-    // The first usage error among args that CLI11 would let pass: an empty "--name=", a value
-    // given to a flag ("--help=1"), short options run together ("-hx"); else empty.
-    std::string BeforeParse(const std::vector<std::string>& args) const;
-    // What CLI11 says of a value that is missing, as the option's own message; else empty.
-    std::string MissingValue(const std::string& parseError) const;
-    // Stores what was given into line; empty, or the usage error of an empty value.
-    std::string Store(TCommandLine& line) const;
-
-private:
-    struct TValue {
-        std::string Name;
-        std::string Needs;
-        std::optional<std::string> TCommandLine::*Target;
-        CLI::Option* Option;
-    };
-    struct TFlag {
-        std::string Names; // "-h,--help"
-        bool TCommandLine::*Target;
-        CLI::Option* Option;
-    };
-    CLI::App& App;
-    std::vector<TValue> Values;
-    std::vector<TFlag> Flags;
+// One option of qvagg: one row of the option table. A flag sets Flag; an option with a value
+// stores it in Text, and given without one (or an empty one) it is the usage error
+// "--name needs <Needs>".
+struct TOption {
+    const char* Names; // "-T,--files-from": its short and long names
+    const char* Value; // the value's name in the help ("FILE"); null for a flag
+    const char* Needs; // what the value is, in the usage error
+    const char* Help;  // its text in the help
+    bool TCommandLine::*Flag;
+    std::optional<std::string> TCommandLine::*Text;
 };
 
 // How many operands a command takes after the archive, and what the usage error says when
@@ -91,26 +64,37 @@ struct TOperandCount {
     const char* TooMany = "takes only the archive";
 };
 
-// One command of qvagg: one row of the table.
+// One command of qvagg: one row of the command table.
 struct TCommand {
     const char* Name;
-    const char* Synopsis;    // its line in the usage text, e.g. "list ARCHIVE"
-    const char* Description; // the text beside it; '\n' starts a further line
+    const char* Synopsis;    // "list ARCHIVE": its line in the help, options left out
+    const char* Summary;     // its text in the help of all commands
+    const char* Description; // its own help's paragraph
     TOperandCount Operands;
-    void (*AddOptions)(TOptions& options); // null when it takes none
+    const char* Options; // the long names of the options it takes, space-separated
     bool (*Run)(const TCommandLine& line, TReporting report);
 };
 
-// The table, in the order of the usage text.
+// The tables, in the order of the help.
 std::span<const TCommand> Commands();
+std::span<const TOption> Options();
+// The options that every command takes (-q, -v, -h).
+std::span<const TOption> CommonOptions();
 const TCommand* FindCommand(const std::string& name);
+// Whether the command takes the option (the common ones aside).
+bool TakesOption(const TCommand& command, const TOption& option);
 
-// The whole usage text of qvagg.
+// The help of all commands, and the help of one.
 std::string UsageText();
+std::string CommandHelp(const TCommand& command);
 
-// Parses the arguments that follow the command's name into line; empty on success, or the
-// usage error to print.
-std::string ParseCommandLine(const TCommand& command, const std::vector<std::string>& args,
-                             TCommandLine& line);
+// What the words of the command line ask for.
+struct TParsedLine {
+    const TCommand* Command = nullptr; // null: the help of all or the version
+    TCommandLine Line;
+    std::string Problem; // the usage error to print; empty when the line is good
+};
+
+TParsedLine ParseCommandLine(const std::vector<std::string>& args);
 
 } // namespace qvcli

@@ -1,5 +1,6 @@
-// The commands of qvagg, one row each: adding a command is adding a row here and its function
-// in Commands.cpp; adding an option is one registration in its row's AddOptions.
+// The commands and options of qvagg, one row each: adding a command is adding a row here and its
+// function in Commands.cpp; adding an option is a row of the option table and its long name in
+// the rows of the commands that take it.
 #include "cli/CommandLine.h"
 #include "cli/ListDetails.h"
 #include "platform/CommandArguments.h"
@@ -18,156 +19,198 @@ constexpr TOperandCount OldAndNew{2, 2, "needs the old and the new name",
                                   "needs the old and the new name"};
 constexpr TOperandCount AnyWavFiles{0, -1};
 
-void WorkFolderFlag(TOptions& options) {
-    options.Flag(WorkFolderOption, &TCommandLine::WorkFolder);
-}
+using L = TCommandLine;
 
-void BackupOption(TOptions& options) {
-    options.Flag("--no-backup", &TCommandLine::NoBackup);
-    WorkFolderFlag(options);
-}
+const std::array<TOption, 4> Common{{
+    {"-q,--quiet", nullptr, "", "no log lines; messages still go to standard error", &L::Quiet,
+     nullptr},
+    {"-v,--verbose", nullptr, "", "a log line for each step on standard error (the default)",
+     &L::Verbose, nullptr},
+    {"-h,--help", nullptr, "", "show the help of the command, or of all commands", &L::Help,
+     nullptr},
+    {"--version", nullptr, "", "show the version", &L::Version, nullptr},
+}};
 
-// The options of a command that rewrites the archive from what it is given.
-void EditOptions(TOptions& options) {
-    BackupOption(options);
-    options.Flag("--dry-run", &TCommandLine::DryRun);
-}
+const std::array<TOption, 18> Table{{
+    {"-0,--null", nullptr, "",
+     "each name ended by a NUL byte instead of a line end: the names that list writes, and "
+     "those that -T reads",
+     &L::Null, nullptr},
+    {"-T,--files-from", "FILE", "a file",
+     "more operands (entry names or WAV files) from FILE, one a line (with --null each ended "
+     "by a NUL byte); - reads standard input. The whole list is one command: one rewrite",
+     nullptr, &L::FilesFrom},
+    {"--glob", nullptr, "",
+     "NAME operands are shell patterns (* ? [...]) matched against the entry names; a pattern "
+     "that matches none is reported as a name not found",
+     &L::Glob, nullptr},
+    {"--ignore-case", nullptr, "", "--glob patterns match in any case", &L::IgnoreCase, nullptr},
+    {"--long", nullptr, "",
+     "one line per entry: size, time stamp (local time, - when none), sound format, peak level "
+     "(dBFS), name",
+     &L::Long, nullptr},
+    {"--json", nullptr, "",
+     "an array (version 1 of this output) of one object per entry: name, size, time_stamp, "
+     "time, offset, wav, format_tag, extensible, channels, sample_rate, bits_per_sample, "
+     "seconds, format, peak_dbfs, problem; a name that is not UTF-8 has U+FFFD for each bad byte "
+     "in name "
+     "and its exact bytes in name_bytes",
+     &L::Json, nullptr},
+    {"--to", "DIR", "a folder",
+     "the folder the entries are written to; the archive's folder "
+     "when not given",
+     nullptr, &L::To},
+    {"-O,--to-stdout", nullptr, "",
+     "write the bytes of the one named entry to standard output (not to a terminal); --to - "
+     "does the same",
+     &L::ToStandardOutput, nullptr},
+    {"--strict", nullptr, "",
+     "refuse a file whose sound format (tag, channels, rate, bits) differs from the entry's, "
+     "one that is no WAV where the entry is one, and a new entry's file that is no WAV file "
+     "(exit status 1)",
+     &L::Strict, nullptr},
+    {"--convert", nullptr, "",
+     "convert such files to the entry's format instead (FLAC, Ogg, Opus and MP3 files too: "
+     "door.flac replaces door.wav)",
+     &L::Convert, nullptr},
+    {"--format", "RATE:BITS:CHANNELS[:TAG]", "RATE:BITS:CHANNELS[:TAG]",
+     "convert each file (WAV, FLAC, Ogg, Opus, MP3) to this format (TAG pcm, ima or ms); without "
+     "it or --format-like, sound files other than WAV are refused",
+     nullptr, &L::Format},
+    {"--format-like", "NAME", "an entry name", "convert each file to the format of the entry NAME",
+     nullptr, &L::FormatLike},
+    {"--dry-run", nullptr, "",
+     "tell what would be replaced, added, removed, renamed or refused; change nothing", &L::DryRun,
+     nullptr},
+    {"--no-backup", nullptr, "",
+     "don't keep the replaced archive as ARCHIVE.bak (a hard link: one more file of the "
+     "archive's size on the disk)",
+     &L::NoBackup, nullptr},
+    {"--work-folder", nullptr, "",
+     "work through the folder QVtmp beside the archive, as the editor does", &L::WorkFolder,
+     nullptr},
+    {"--index", "N", "an entry number",
+     "only the N-th entry in directory order (from 1), which must bear the one name given", nullptr,
+     &L::Index},
+    {"--like", "OTHER", "an archive", "header words and directory chunk sizes taken from OTHER",
+     nullptr, &L::Like},
+    {"--force", nullptr, "", "replace a file that stands at ARCHIVE", &L::Force, nullptr},
+}};
 
-// The options of a command that names entries, where a name may stand twice in the archive.
-void EntryPlaceOptions(TOptions& options) {
-    EditOptions(options);
-    options.Value("--index", "an entry number", &TCommandLine::Index);
-}
+// The options of the commands that rewrite the archive.
+#define QV_EDIT_OPTIONS "--dry-run --no-backup --work-folder"
 
-void CreateOptions(TOptions& options) {
-    EditOptions(options);
-    options.Value("--like", "an archive", &TCommandLine::Like);
-    options.Flag("--force", &TCommandLine::Force);
-}
-
-const std::array<TCommand, 10> Table{{
-    {"list", "list ARCHIVE [-0 | --long | --json]",
-     "entry names, one per line, in directory order;\n"
-     "-0, --null: each name ended by a NUL byte instead;\n"
-     "--long: one line per entry: size, time stamp\n"
-     "(local time, - when none), sound format, peak\n"
-     "level (dBFS), name;\n"
-     "--json: an array of one object per entry: name,\n"
-     "size, time_stamp, time, offset, wav, format_tag,\n"
-     "extensible, channels, sample_rate,\n"
-     "bits_per_sample, seconds, format, peak_dbfs,\n"
-     "problem; a name that is not UTF-8 has U+FFFD for\n"
-     "each bad byte in name and its exact bytes in\n"
-     "name_bytes",
-     ArchiveOnly,
-     [](TOptions& options) {
-         options.Flag("-0,--null", &TCommandLine::Null);
-         options.Flag("--long", &TCommandLine::Long);
-         options.Flag("--json", &TCommandLine::Json);
-         options.Excludes("--long", "--json");
-         options.Excludes("-0,--null", "--long");
-         options.Excludes("-0,--null", "--json");
-     },
+const std::array<TCommand, 11> Rows{{
+    {"list", "list ARCHIVE [NAME...]", "entry names, one per line, in directory order",
+     "Writes the entry names (of the named entries, all when none is named) to standard output, "
+     "one per line, in directory order.",
+     AnyNames, "--null --long --json --files-from --glob --ignore-case",
      [](const TCommandLine& line, TReporting report) {
          if (line.Null || line.Json) {
              qv::WriteOutputAsBytes(); // read by programs, byte for byte
          }
          if (line.Long || line.Json) {
-             return ListDetails(line.Archive, line.Json ? EDetailStyle::Json : EDetailStyle::Long,
-                                report);
+             return ListDetails(line.Archive, line.Rest,
+                                line.Json ? EDetailStyle::Json : EDetailStyle::Long, report,
+                                line.Match());
          }
-         return ListEntries(line.Archive, line.Null, report);
+         return ListEntries(line.Archive, line.Rest, line.Null, report, line.Match());
      }},
-    {"extract", "extract ARCHIVE [--to DIR] [NAME...]",
-     "the named entries (all when none is named) as\n"
-     "DIR/NAME; DIR defaults to the archive's folder",
-     AnyNames, [](TOptions& options) { options.Value("--to", "a folder", &TCommandLine::To); },
+    {"extract", "extract ARCHIVE [NAME...]", "the named entries (all when none is named) as files",
+     "Writes the named entries (all of them when none is named) as DIR/NAME; DIR is the "
+     "archive's folder unless --to gives another.",
+     AnyNames, "--to --to-stdout --files-from --null --glob --ignore-case",
      [](const TCommandLine& line, TReporting report) {
-         return ExtractEntries(line.Archive, line.To, line.Rest, report);
+         if (line.ToStandardOutput) {
+             return ExtractToStandardOutput(line.Archive, line.Rest.front(), report, line.Match());
+         }
+         return ExtractEntries(line.Archive, line.To, line.Rest, report, line.Match());
      }},
-    {"repack", "repack ARCHIVE", "writes the archive anew from its own entries", ArchiveOnly,
-     BackupOption,
+    {"repack", "repack ARCHIVE", "writes the archive anew from its own entries",
+     "Writes the archive anew from its own entries.", ArchiveOnly, "--no-backup --work-folder",
      [](const TCommandLine& line, TReporting report) {
          return RepackArchive(line.Archive, report, line.Edit());
      }},
-    {"verify", "verify ARCHIVE", "checks the directory and every entry's stream", ArchiveOnly,
-     nullptr,
+    {"verify", "verify ARCHIVE", "checks the directory and every entry's stream",
+     "Checks the directory and every entry's data stream, and reports each problem.", ArchiveOnly,
+     "",
      [](const TCommandLine& line, TReporting report) {
          return VerifyArchive(line.Archive, report);
      }},
-    {"replace", "replace ARCHIVE [--strict|--convert] WAV...",
-     "each WAV file replaces the entry of the same name;\n"
-     "a file whose sound format (tag, channels, rate,\n"
-     "bits) differs from the entry's, or that is no\n"
-     "WAV where the entry is one, gets the warning\n"
-     "line \"Format differs NAME: OLD -> NEW\"; --strict\n"
-     "refuses such files (exit status 1); --convert\n"
-     "converts them to the entry's format (FLAC, Ogg,\n"
-     "Opus and MP3 files too: door.flac replaces\n"
-     "door.wav)",
-     WavFiles,
-     [](TOptions& options) {
-         EditOptions(options);
-         options.Flag("--strict", &TCommandLine::Strict);
-         options.Flag("--convert", &TCommandLine::Convert);
-         options.Excludes("--convert", "--strict");
-     },
+    {"replace", "replace ARCHIVE WAV...", "each WAV file replaces the entry of its name",
+     "Each WAV file replaces the entry of the same name. A file whose sound format (tag, "
+     "channels, rate, bits) differs from the entry's, or that is no WAV where the entry is one, "
+     "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files, "
+     "--convert converts them to the entry's format (FLAC, Ogg, Opus and MP3 files too: "
+     "door.flac replaces door.wav).",
+     WavFiles, "--strict --convert --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(),
                                line.Convert);
      }},
-    {"add", "add ARCHIVE [--format RATE:BITS:CHANNELS[:TAG]|--format-like NAME] WAV...",
-     "each WAV file not yet in the archive becomes a\n"
-     "new entry, merged into name order; with --format\n"
-     "(TAG pcm, ima or ms) or --format-like (the format\n"
-     "of entry NAME) each file (WAV, FLAC, Ogg, Opus,\n"
-     "MP3) is converted to it; without, other sound\n"
-     "files than WAV are refused",
-     WavFiles,
-     [](TOptions& options) {
-         EditOptions(options);
-         options.Value("--format", "RATE:BITS:CHANNELS[:TAG]", &TCommandLine::Format);
-         options.Value("--format-like", "an entry name", &TCommandLine::FormatLike);
-     },
+    {"add", "add ARCHIVE WAV...", "each WAV file not yet in it becomes a new entry",
+     "Each WAV file not yet in the archive becomes a new entry, merged into name order. With "
+     "--format or --format-like each file (WAV, FLAC, Ogg, Opus, MP3) is converted to that "
+     "format; without, sound files other than WAV are refused, and any other file that is no "
+     "WAV file gets the warning line \"Not a WAV file NAME\" (--strict refuses it).",
+     WavFiles, "--strict --format --format-like --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return AddEntries(line.Archive, line.Rest, report, line.Edit(), line.Format,
+         return AddEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(), line.Format,
                            line.FormatLike);
      }},
-    {"remove", "remove ARCHIVE [--index N] NAME...",
-     "every entry of the names leaves the archive;\n"
-     "--index N: only the N-th entry (as list numbers\n"
-     "them), which must bear the one NAME",
-     EntryNames, EntryPlaceOptions,
+    {"update", "update ARCHIVE WAV...", "each WAV file replaces its entry or is added",
+     "Each WAV file replaces the entry of its name, as by replace (with its format check), or "
+     "when there is none becomes a new entry, as by add: all in one rewrite. --strict refuses "
+     "what replace --strict and add --strict refuse.",
+     WavFiles, "--strict --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return RemoveEntries(line.Archive, line.Rest, line.Index, report, line.Edit());
+         return UpdateEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
      }},
-    {"rename", "rename ARCHIVE [--index N] OLD NEW",
-     "the entry OLD takes the name NEW, keeping its\n"
-     "place, data and time stamp; --index N: the N-th\n"
-     "entry, which must bear the name OLD",
-     OldAndNew, EntryPlaceOptions,
+    {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive",
+     "Every entry of the names leaves the archive; with --index N only the N-th entry, which "
+     "must bear the one NAME.",
+     EntryNames, "--index --files-from --null --glob --ignore-case " QV_EDIT_OPTIONS,
+     [](const TCommandLine& line, TReporting report) {
+         return RemoveEntries(line.Archive, line.Rest, line.Index, report, line.Edit(),
+                              line.Match());
+     }},
+    {"rename", "rename ARCHIVE OLD NEW", "the entry OLD takes the name NEW",
+     "The entry OLD takes the name NEW, keeping its place, data and time stamp; with --index N "
+     "the N-th entry, which must bear the name OLD.",
+     OldAndNew, "--index " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return RenameEntry(line.Archive, line.Rest[0], line.Rest[1], line.Index, report,
                             line.Edit());
      }},
-    {"create", "create ARCHIVE [--like OTHER] [--force] [WAV...]",
-     "a new archive holding the WAV files (or none),\n"
-     "added in name order as by add",
-     AnyWavFiles, CreateOptions,
+    {"create", "create ARCHIVE [WAV...]", "a new archive holding the WAV files",
+     "Writes a new archive holding the WAV files (or none), added in name order as by add, with "
+     "its warning and --strict.",
+     AnyWavFiles, "--like --force --strict --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return CreateArchive(line.Archive, line.Like, line.Force, line.Rest, report, line.Edit());
+         return CreateArchive(line.Archive, line.Like, line.Force, line.Strict, line.Rest, report,
+                              line.Edit());
      }},
-    {"undo", "undo ARCHIVE",
-     "puts ARCHIVE.bak back in place of the archive\n"
-     "and keeps the undone version as ARCHIVE.bak",
-     ArchiveOnly, nullptr,
+    {"undo", "undo ARCHIVE", "puts ARCHIVE.bak back in place of the archive",
+     "Puts ARCHIVE.bak back in place of the archive and keeps the undone version as "
+     "ARCHIVE.bak.",
+     ArchiveOnly, "",
      [](const TCommandLine& line, TReporting report) { return UndoChange(line.Archive, report); }},
 }};
+
+#undef QV_EDIT_OPTIONS
 
 } // namespace
 
 std::span<const TCommand> Commands() {
+    return Rows;
+}
+
+std::span<const TOption> Options() {
     return Table;
+}
+
+std::span<const TOption> CommonOptions() {
+    return Common;
 }
 
 } // namespace qvcli

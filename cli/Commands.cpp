@@ -3,19 +3,26 @@
 #include "archive/AggArchive.h"
 #include "archive/AggLines.h"
 #include "archive/CommandLock.h"
+#include "archive/EntryContent.h"
+#include "archive/SoundFormat.h"
 #include "archive/Verify.h"
 #include "cli/CancelSignals.h"
 #include "cli/TerminalText.h"
 #include "platform/Folders.h"
+#include "platform/NamePattern.h"
 #include "platform/Paths.h"
 #include "workflows/EditSession.h"
+#include "workflows/SoundFileNames.h"
 #include "workflows/WavLines.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qvcli {
@@ -49,22 +56,117 @@ struct TOpenArchive {
     std::optional<TCommandLock> Lock;
 };
 
+// The names that the operands pick among the lines: each name itself, or with patterns the
+// names of every line that a pattern matches, in directory order. A pattern that matches no
+// line stays as it is, so that it is reported as a name that is not found.
+std::vector<std::string> PickedNames(const TAggLines& lines, const std::vector<std::string>& names,
+                                     TNameMatch match) {
+    if (!match.Patterns) {
+        return names;
+    }
+    std::vector<std::string> picked;
+    std::unordered_set<std::string> taken;
+    for (const std::string& pattern : names) {
+        bool matched = false;
+        for (int i = 0; i < lines.Count(); ++i) {
+            const std::string name = lines.Text(i);
+            if (MatchesPattern(pattern, name, match.IgnoreCase)) {
+                matched = true;
+                if (taken.insert(name).second) {
+                    picked.push_back(name);
+                }
+            }
+        }
+        if (!matched && taken.insert(pattern).second) {
+            picked.push_back(pattern);
+        }
+    }
+    return picked;
+}
+
+} // namespace
+
+bool SelectNamedLines(TAggLines& lines, const std::vector<std::string>& givenNames,
+                      TNameMatch match, TReporting report) {
+    const std::vector<std::string> names = PickedNames(lines, givenNames, match);
+    if (names.empty()) {
+        for (int i = 0; i < lines.Count(); ++i) {
+            lines.SetSelected(i, true);
+        }
+        return true;
+    }
+    // Every line of a name, by hash: K names among N entries cost K + N.
+    std::unordered_map<std::string, std::vector<int>> linesOf;
+    for (int i = 0; i < lines.Count(); ++i) {
+        linesOf[lines.Text(i)].push_back(i);
+    }
+    bool allFound = true;
+    for (const std::string& name : names) {
+        const auto found = linesOf.find(name);
+        if (found == linesOf.end()) {
+            report.Messages.Show("Entry not found " + name);
+            allFound = false;
+            continue;
+        }
+        for (const int i : found->second) {
+            lines.SetSelected(i, true);
+        }
+    }
+    return allFound;
+}
+
+namespace {
+
 void SelectAllWavLines(TWavLines& wavs) {
     for (int i = 0; i < wavs.Count(); ++i) {
         wavs.SetSelected(i, true);
     }
 }
 
+// The files that are to become new entries and are no WAV files get the warning line "Not a
+// WAV file " + name; strict refuses them (their lines leave the selection). False when no
+// selected line is left.
+bool CheckNewFilesAreWav(const TAggLines& entries, TWavLines& wavs, bool strict,
+                         TReporting report) {
+    std::unordered_set<std::string> known;
+    for (int i = 0; i < entries.Count(); ++i) {
+        known.insert(entries.Text(i));
+    }
+    std::vector<int> others;
+    for (int i = 0; i < wavs.Count(); ++i) {
+        const std::string path = wavs.FilePath(i);
+        // Sound files of other kinds (FLAC, Ogg ...) are the engine's to refuse or convert.
+        if (wavs.Selected(i) && !known.contains(wavs.Text(i)) && !IsSoundFileName(wavs.Text(i)) &&
+            FileExists(path) && !ReadFileFormat(path).IsWav) {
+            report.Log.AddLine("Not a WAV file " + wavs.Text(i));
+            others.push_back(i);
+        }
+    }
+    if (!strict) {
+        return true;
+    }
+    for (const int i : others) {
+        report.Messages.Show("Not a WAV file, not added " + wavs.Text(i));
+        wavs.SetSelected(i, false);
+    }
+    return wavs.SelectedCount() > 0 || wavs.Count() == 0;
+}
+
 } // namespace
 
-bool ListEntries(const std::string& archive, bool nulls, TReporting report) {
+bool ListEntries(const std::string& archive, const std::vector<std::string>& names, bool nulls,
+                 TReporting report, TNameMatch match) {
     TOpenArchive open(report, archive, ELockMode::Shared);
     if (!open.Load(archive)) {
         return false;
     }
+    const bool allFound = SelectNamedLines(open.Lines, names, match, report);
     // A terminal gets control bytes shown, not obeyed; scripts get the names as stored.
     const bool terminal = !nulls && IsTerminal(stdout);
     for (int i = 0; i < open.Lines.Count(); ++i) {
+        if (!open.Lines.Selected(i)) {
+            continue;
+        }
         const std::string name =
             terminal ? ShownOnTerminal(open.Lines.Text(i)) : open.Lines.Text(i);
         std::fwrite(name.data(), 1, name.size(), stdout);
@@ -74,11 +176,12 @@ bool ListEntries(const std::string& archive, bool nulls, TReporting report) {
         report.Messages.Show("Cannot write standard output");
         return false;
     }
-    return true;
+    return allFound;
 }
 
 bool ExtractEntries(const std::string& archive, const std::optional<std::string>& folder,
-                    const std::vector<std::string>& names, TReporting report) {
+                    const std::vector<std::string>& givenNames, TReporting report,
+                    TNameMatch match) {
     TOpenArchive open(report, archive, ELockMode::Shared);
     TAggArchive& agg = open.Archive;
     if (!open.Load(archive)) {
@@ -89,34 +192,65 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
         report.Messages.Show("Cannot open " + target);
         return false;
     }
-    bool allFound = true;
-    if (names.empty()) {
-        for (int i = 0; i < open.Lines.Count(); ++i) {
-            open.Lines.SetSelected(i, true);
-        }
-    }
-    // Every line of a name, by hash: K names among N entries cost K + N.
-    std::unordered_map<std::string, std::vector<int>> linesOf;
-    if (!names.empty()) {
-        for (int i = 0; i < open.Lines.Count(); ++i) {
-            linesOf[open.Lines.Text(i)].push_back(i);
-        }
-    }
-    for (const std::string& name : names) {
-        const auto lines = linesOf.find(name);
-        const bool found = lines != linesOf.end();
-        if (found) {
-            for (const int i : lines->second) {
-                open.Lines.SetSelected(i, true);
-            }
-        }
-        if (!found) {
-            report.Messages.Show("Entry not found " + name);
-            allFound = false;
-        }
-    }
+    const bool allFound = SelectNamedLines(open.Lines, givenNames, match, report);
     const bool whole = agg.ExtractTo(FolderPrefix(target));
     return whole && allFound;
+}
+
+bool ExtractToStandardOutput(const std::string& archive, const std::string& name, TReporting report,
+                             TNameMatch match) {
+    if (IsTerminal(stdout)) {
+        report.Messages.Show("Standard output is a terminal, not written " + name);
+        return false;
+    }
+    TOpenArchive open(report, archive, ELockMode::Shared);
+    TAggArchive& agg = open.Archive;
+    if (!open.Load(archive)) {
+        return false;
+    }
+    const std::vector<std::string> names = PickedNames(open.Lines, {name}, match);
+    std::vector<const TOCArray*> slots;
+    for (const TOCArray& slot : agg.EntArray) {
+        if (std::find(names.begin(), names.end(), slot.Name) != names.end()) {
+            slots.push_back(&slot);
+        }
+    }
+    if (slots.empty()) {
+        report.Messages.Show("Entry not found " + name);
+        return false;
+    }
+    if (slots.size() > 1) {
+        report.Messages.Show("More than one entry " + name);
+        return false;
+    }
+    TBinaryFile file;
+    TEntryContent content;
+    if (!file.OpenRead(agg.AggFileName)) {
+        report.Messages.Show("Cannot open " + agg.AggFileName);
+        return false;
+    }
+    if (!content.Open(file, *slots.front())) {
+        report.Messages.Show("Damaged entry " + slots.front()->Name);
+        return false;
+    }
+    std::vector<std::uint8_t> block(64 * 1024);
+    for (std::uint32_t at = 0; at < content.Size();) {
+        const std::size_t count = std::min<std::size_t>(block.size(), content.Size() - at);
+        if (!content.Read(at, block.data(), count)) {
+            report.Messages.Show("Cannot read " + agg.AggFileName);
+            return false;
+        }
+        if (std::fwrite(block.data(), 1, count, stdout) != count) {
+            report.Messages.Show("Cannot write standard output");
+            return false;
+        }
+        at += static_cast<std::uint32_t>(count);
+    }
+    if (std::fflush(stdout) != 0) {
+        report.Messages.Show("Cannot write standard output");
+        return false;
+    }
+    return true;
 }
 
 bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options) {
@@ -137,11 +271,12 @@ bool VerifyArchive(const std::string& archive, TReporting report) {
 
 namespace {
 
-// Runs an edit command of the session with the WAV files given as its WAV list, all selected.
+// Runs an edit command of the session with the WAV files given as its WAV list, all selected;
+// the files that are to become new entries are checked to be WAV files first when newFiles.
 bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
              TReporting report, const TEditOptions& options,
              const std::function<bool(TEditSession&)>& command,
-             IFormatQuestion* formatQuestion = nullptr) {
+             IFormatQuestion* formatQuestion = nullptr, std::optional<bool> newFilesStrict = {}) {
     TOpenArchive open(report, archive, ELockMode::Exclusive, options);
     if (!open.Load(archive)) {
         return false;
@@ -156,6 +291,9 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     }
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
+    if (newFilesStrict && !CheckNewFilesAreWav(open.Lines, wavs, *newFilesStrict, report)) {
+        return false;
+    }
     return command(session);
 }
 
@@ -174,7 +312,7 @@ bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& 
         question);
 }
 
-bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles, bool strict,
                 TReporting report, const TEditOptions& options,
                 const std::optional<std::string>& format,
                 const std::optional<std::string>& formatLike) {
@@ -186,11 +324,25 @@ bool AddEntries(const std::string& archive, const std::vector<std::string>& wavF
             return false;
         }
     }
-    return RunEdit(archive, wavFiles, report, options, [&](TEditSession& session) {
-        session.AddFormat = target;
-        session.AddFormatLike = formatLike.value_or("");
-        return session.Add();
-    });
+    // Files that are converted need not be WAV files.
+    const bool converting = format || formatLike;
+    return RunEdit(
+        archive, wavFiles, report, options,
+        [&](TEditSession& session) {
+            session.AddFormat = target;
+            session.AddFormatLike = formatLike.value_or("");
+            return session.Add();
+        },
+        nullptr, converting ? std::nullopt : std::optional<bool>(strict));
+}
+
+bool UpdateEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+                   bool strict, TReporting report, const TEditOptions& options) {
+    TReplaceDespiteFormat warnOnly;
+    TRefuseOtherFormats refuse;
+    return RunEdit(
+        archive, wavFiles, report, options, [](TEditSession& session) { return session.Update(); },
+        strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly, strict);
 }
 
 namespace {
@@ -217,10 +369,11 @@ std::optional<TEntryPlace> PlaceOf(const std::string& index, const std::vector<s
 
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,
                    const std::optional<std::string>& index, TReporting report,
-                   const TEditOptions& options) {
+                   const TEditOptions& options, TNameMatch match) {
     if (!index) {
-        return RunEdit(archive, {}, report, options,
-                       [&](TEditSession& session) { return session.RemoveEntries(names); });
+        return RunEdit(archive, {}, report, options, [&](TEditSession& session) {
+            return session.RemoveEntries(PickedNames(session.Archive().AggLines(), names, match));
+        });
     }
     const std::optional<TEntryPlace> place = PlaceOf(*index, names, report);
     return place && RunEdit(archive, {}, report, options, [&](TEditSession& session) {
@@ -243,7 +396,7 @@ bool RenameEntry(const std::string& archive, const std::string& oldName, const s
 }
 
 bool CreateArchive(const std::string& archive, const std::optional<std::string>& like, bool force,
-                   const std::vector<std::string>& wavFiles, TReporting report,
+                   bool strict, const std::vector<std::string>& wavFiles, TReporting report,
                    const TEditOptions& options) {
     std::optional<TOpenArchive> model;
     if (like) {
@@ -263,6 +416,10 @@ bool CreateArchive(const std::string& archive, const std::optional<std::string>&
     session.Road = options.Road;
     session.DryRun = options.DryRun;
     SelectAllWavLines(wavs);
+    const TAggLineList none;
+    if (!CheckNewFilesAreWav(none, wavs, strict, report)) {
+        return false;
+    }
     return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);
 }
 

@@ -2,7 +2,9 @@
 
 #include "cli/TerminalText.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace qvcli {
 
@@ -21,12 +23,22 @@ void WriteLine(const std::string& raw) {
 } // namespace
 
 void TConsoleLog::AddLine(const std::string& line) {
-    WriteLine(line);
+    if (!Quiet) {
+        WriteLine(line);
+    }
 }
 
 void TCountingMessageBox::Show(const std::string& text) {
+    // The engine shows a failure of the system right after the call that failed: its reason is
+    // still in errno. A short read is no failure of the system, so "Cannot read" gets none.
+    const int error = errno;
+    const bool systemFailure = text.starts_with("Cannot open ") ||
+                               text.starts_with("Cannot create ") ||
+                               text.starts_with("Cannot write ");
     ++Shown;
-    WriteLine(text);
+    WriteLine("qvagg: " + text +
+              (systemFailure && error != 0 ? std::string(": ") + std::strerror(error) : ""));
+    errno = 0;
 }
 
 int ExitStatus(const TCountingMessageBox& messages, bool done) {

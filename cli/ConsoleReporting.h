@@ -10,9 +10,15 @@ namespace qvcli {
 
 class TConsoleLog final : public qv::IEventLog {
 public:
+    // A quiet log writes nothing.
+    explicit TConsoleLog(bool quiet = false) : Quiet(quiet) {}
     void AddLine(const std::string& line) override;
+
+private:
+    bool Quiet;
 };
 
+// Each message as "qvagg: TEXT".
 class TCountingMessageBox final : public qv::IMessageBox {
 public:
     void Show(const std::string& text) override;

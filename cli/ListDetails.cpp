@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <string_view>
 
 namespace qvcli {
 
@@ -49,22 +50,73 @@ const char* ProblemText(EEntryProblem problem) {
     return nullptr;
 }
 
-bool IsUtf8(const std::string& text) {
-    try {
-        (void)json(text).dump();
-        return true;
-    } catch (const json::type_error&) {
-        return false;
+// The length of the well-formed UTF-8 sequence at the start of text; 0 when there is none.
+std::size_t Utf8SequenceAt(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
     }
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the bounds of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// The name as UTF-8, each byte that is not part of a well-formed sequence shown as U+FFFD;
+// nullopt when it is UTF-8 as it stands.
+std::optional<std::string> WithReplacements(std::string_view name) {
+    std::string shown;
+    bool replaced = false;
+    while (!name.empty()) {
+        const std::size_t length = Utf8SequenceAt(name);
+        if (length == 0) {
+            shown += "\xEF\xBF\xBD";
+            replaced = true;
+            name.remove_prefix(1);
+        } else {
+            shown += name.substr(0, length);
+            name.remove_prefix(length);
+        }
+    }
+    return replaced ? std::optional<std::string>(std::move(shown)) : std::nullopt;
+}
+
+// A detail of the sound format: null for an entry that is no WAV file.
+json WavDetail(const TSoundFormat& format, json value) {
+    return format.IsWav ? std::move(value) : json(nullptr);
 }
 
 // The entry as a JSON object. A name that is not UTF-8 is given twice: as "name" with each
-// byte that is not part of a UTF-8 sequence shown as U+FFFD (done when the whole is dumped),
-// and as "name_bytes", the array of its bytes, which is exact.
+// byte that is not part of a UTF-8 sequence shown as U+FFFD, and as "name_bytes", the array of
+// its bytes, which is exact. The details of the sound format are null for an entry that is no
+// WAV file.
 json EntryObject(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak) {
     json entry;
-    entry["name"] = slot.Name;
-    if (!IsUtf8(slot.Name)) {
+    const std::optional<std::string> replaced = WithReplacements(slot.Name);
+    entry["name"] = replaced.value_or(slot.Name);
+    if (replaced) {
         json bytes = json::array();
         for (unsigned char c : slot.Name) {
             bytes.push_back(static_cast<int>(c));
@@ -74,15 +126,15 @@ json EntryObject(const TOCArray& slot, const TSoundFormat& format, const TEntryP
     entry["size"] = slot.Record.DataSize;
     entry["time_stamp"] = slot.Record.TimeStamp;
     entry["time"] =
-        slot.Record.TimeStamp == 0 ? json(nullptr) : json(TimeStampText(slot.Record.TimeStamp));
+        slot.Record.TimeStamp == 0 ? json(nullptr) : json(IsoTimeText(slot.Record.TimeStamp));
     entry["offset"] = slot.Record.DataOffset;
     entry["wav"] = format.IsWav;
-    entry["format_tag"] = format.FormatTag;
-    entry["extensible"] = format.Extensible;
-    entry["channels"] = format.Channels;
-    entry["sample_rate"] = format.SampleRate;
-    entry["bits_per_sample"] = format.BitsPerSample;
-    entry["seconds"] = format.Seconds;
+    entry["format_tag"] = WavDetail(format, format.FormatTag);
+    entry["extensible"] = WavDetail(format, format.Extensible);
+    entry["channels"] = WavDetail(format, format.Channels);
+    entry["sample_rate"] = WavDetail(format, format.SampleRate);
+    entry["bits_per_sample"] = WavDetail(format, format.BitsPerSample);
+    entry["seconds"] = WavDetail(format, format.Seconds);
     entry["format"] = format.Describe();
     const std::optional<double> dbfs = peak.Read ? PeakDbfs(peak.Level) : std::nullopt;
     entry["peak_dbfs"] = dbfs ? json(std::round(*dbfs * 10) / 10) : json(nullptr);
@@ -103,10 +155,7 @@ void WriteLong(const TOCArray& slot, const TSoundFormat& format, const TEntryPea
 
 void WriteJsonLine(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak,
                    bool last) {
-    const std::string text =
-        "  " +
-        EntryObject(slot, format, peak).dump(-1, ' ', false, json::error_handler_t::replace) +
-        (last ? "\n" : ",\n");
+    const std::string text = "  " + EntryObject(slot, format, peak).dump() + (last ? "\n" : ",\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -130,7 +179,22 @@ std::string TimeStampText(std::int32_t timeStamp) {
     return text;
 }
 
-bool ListDetails(const std::string& archive, EDetailStyle style, TReporting report) {
+std::string IsoTimeText(std::int32_t timeStamp) {
+    const std::time_t time = timeStamp;
+    std::tm local{};
+    char text[40];
+    if (localtime_r(&time, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0) {
+        return std::to_string(timeStamp);
+    }
+    // "+0100" as "+01:00".
+    std::string iso = text;
+    iso.insert(iso.size() - 2, ":");
+    return iso;
+}
+
+bool ListDetails(const std::string& archive, const std::vector<std::string>& names,
+                 EDetailStyle style, TReporting report, TNameMatch match) {
     TAggLineList lines;
     TAggArchive agg(lines, report.Log, report.Messages);
     // Held from the load to the last format read.
@@ -138,20 +202,28 @@ bool ListDetails(const std::string& archive, EDetailStyle style, TReporting repo
     if (!lock || !agg.OpenArchive(archive)) {
         return false;
     }
+    // Line i of the list names slot i.
+    const bool allFound = SelectNamedLines(lines, names, match, report);
+    std::vector<const TOCArray*> listed;
+    for (std::size_t i = 0; i < agg.EntArray.size(); ++i) {
+        if (lines.Selected(static_cast<int>(i))) {
+            listed.push_back(&agg.EntArray[i]);
+        }
+    }
     TEntryFormatReader formats(agg.AggFileName);
     TBinaryFile sounds;
     sounds.OpenRead(agg.AggFileName);
     const bool asJson = style == EDetailStyle::Json;
     // The JSON array holds one object per line.
     if (asJson) {
-        std::fputs(agg.EntArray.empty() ? "[" : "[\n", stdout);
+        std::fputs(listed.empty() ? "[" : "[\n", stdout);
     }
-    for (std::size_t i = 0; i < agg.EntArray.size(); ++i) {
-        const TOCArray& slot = agg.EntArray[i];
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const TOCArray& slot = *listed[i];
         const TSoundFormat format = formats.Read(slot);
         const TEntryPeak peak = ReadPeak(sounds, slot, format);
         if (asJson) {
-            WriteJsonLine(slot, format, peak, i + 1 == agg.EntArray.size());
+            WriteJsonLine(slot, format, peak, i + 1 == listed.size());
         } else {
             WriteLong(slot, format, peak);
         }
@@ -163,7 +235,7 @@ bool ListDetails(const std::string& archive, EDetailStyle style, TReporting repo
         report.Messages.Show("Cannot write standard output");
         return false;
     }
-    return true;
+    return allFound;
 }
 
 } // namespace qvcli

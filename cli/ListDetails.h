@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qvcli {
 
@@ -14,10 +15,13 @@ enum class EDetailStyle {
     Json, // an array of objects with every detail
 };
 
-// Writes the details of every entry to standard output.
-bool ListDetails(const std::string& archive, EDetailStyle style, TReporting report);
+// Writes the details of the named entries (every entry when none is named) to standard output.
+bool ListDetails(const std::string& archive, const std::vector<std::string>& names,
+                 EDetailStyle style, TReporting report, TNameMatch match = {});
 
 // The time stamp in local time as "YYYY-MM-DD HH:MM:SS"; "-" for 0.
 std::string TimeStampText(std::int32_t timeStamp);
+// The time stamp in local time in ISO 8601 with its offset: "2023-11-14T23:13:20+01:00".
+std::string IsoTimeText(std::int32_t timeStamp);
 
 } // namespace qvcli

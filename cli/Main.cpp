@@ -1,5 +1,5 @@
-// qvagg: the command-line twin of the editor, on the same engine and with the same log lines
-// and messages.
+// qvagg: the command-line twin of the editor, on the same engine.
+#include "cli/CancelSignals.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleReporting.h"
 #include "platform/CommandArguments.h"
@@ -22,51 +22,31 @@ int Usage(const std::string& problem) {
     return UsageError;
 }
 
-int ShowUsage() {
-    std::fputs(qvcli::UsageText().c_str(), stdout);
-    return 0;
+int Show(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     qv::PrepareProcess();
-    const std::vector<std::string> arguments = qv::CommandArguments(argc, argv);
-    // Options of the whole run stand before the command.
-    std::size_t first = 0;
-    bool workFolder = false;
-    while (first < arguments.size() && arguments[first] == qvcli::WorkFolderOption) {
-        workFolder = true;
-        ++first;
+    const qvcli::TParsedLine parsed = qvcli::ParseCommandLine(qv::CommandArguments(argc, argv));
+    if (!parsed.Problem.empty()) {
+        return Usage(parsed.Problem);
     }
-    if (arguments.size() <= first) {
-        return Usage("no command given");
-    }
-    const std::string name = arguments[first];
-    if (name == "--help" || name == "-h") {
-        return ShowUsage();
-    }
-    if (name == "--version") {
-        std::printf("%s\n", VersionLine);
-        return 0;
-    }
-    const qvcli::TCommand* command = qvcli::FindCommand(name);
-    if (command == nullptr) {
-        return Usage("unknown command " + name);
-    }
-    qvcli::TCommandLine line;
-    if (const std::string problem = qvcli::ParseCommandLine(
-            *command, {arguments.begin() + static_cast<std::ptrdiff_t>(first) + 1, arguments.end()},
-            line);
-        !problem.empty()) {
-        return Usage(problem);
-    }
+    const qvcli::TCommandLine& line = parsed.Line;
     if (line.Help) {
-        return ShowUsage();
+        return Show(parsed.Command == nullptr ? qvcli::UsageText()
+                                              : qvcli::CommandHelp(*parsed.Command));
     }
-    line.WorkFolder = line.WorkFolder || workFolder;
-    qvcli::TConsoleLog log;
+    if (line.Version || parsed.Command == nullptr) {
+        return Show(std::string(VersionLine) + "\n");
+    }
+    qvcli::TConsoleLog log(line.Quiet);
     qvcli::TCountingMessageBox messages;
-    const bool done = command->Run(line, {log, messages});
-    return qvcli::ExitStatus(messages, done);
+    const bool done = parsed.Command->Run(line, {log, messages});
+    const int status = qvcli::ExitStatus(messages, done);
+    qvcli::EndByCancelSignal();
+    return status;
 }

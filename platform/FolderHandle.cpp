@@ -37,6 +37,10 @@ void TFolderHandle::Close() {
     FolderPath.clear();
 }
 
+bool TFolderHandle::Lock(ELockMode mode, std::chrono::milliseconds wait) const {
+    return Fd.IsOpen() && LockDescriptor(Fd.Get(), mode, std::chrono::steady_clock::now() + wait);
+}
+
 bool TFolderHandle::Open(const std::string& path) {
     Close();
     Fd.Reset(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

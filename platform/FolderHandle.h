@@ -36,6 +36,10 @@ public:
 
     void Close();
     bool IsOpen() const { return Fd.IsOpen(); }
+    // Locks the folder itself (released with Close), waiting wait at the most: for a command
+    // that makes a new file in it that no lock of a file guards yet. False when another
+    // process still holds the lock then.
+    bool Lock(ELockMode mode, std::chrono::milliseconds wait = LockWait) const;
     const std::string& Path() const { return FolderPath; }
 
     // Creates a new file (never an existing one, never through a link) for writing; -1 when it

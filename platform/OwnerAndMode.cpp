@@ -32,8 +32,9 @@ bool ApplyOwnerAndMode(int fd, const TOwnerAndMode& old) {
         return ::fchmod(fd, NewFileMode()) == 0;
     }
     // Both, else the group alone (a user may hand a file to a group that they are in).
-    if (::fchown(fd, old.Owner, old.Group) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.Group);
+    // What either gave is read back below.
+    if (::fchown(fd, old.Owner, old.Group) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.Group) != 0) {
     }
     struct stat now {};
     if (::fstat(fd, &now) != 0) {

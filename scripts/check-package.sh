@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Makes the Debian package of a build folder (default build/) and checks it: unpacked into a
-# fresh root, every file is there, the desktop entry and the file type pass their validators,
-# the manual pages format without warnings, the installed programs run and the completion of
-# qvagg answers. The package is left in the build folder.
+# Makes the Debian package of a build folder (default build/, an optimized build) and checks it:
+# lintian finds no error and no warning (nor a binary without the hardening flags or with build
+# notes left in it); unpacked into a fresh root, every file is there, the desktop entry and the
+# file type pass their validators, the manual pages format without warnings, the installed
+# programs run and the completion of qvagg answers in bash with bash-completion loaded. The
+# package is left in the build folder.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -12,7 +14,7 @@ if ! log=$(cd "$build" && cpack -G DEB 2>&1); then
     echo "$log" >&2
     exit 1
 fi
-package=$(ls "$build"/qvsound_*.deb)
+package=$(ls -t "$build"/qvsound_*.deb | head -n1)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$package" "$root"
@@ -22,6 +24,18 @@ fail() {
     echo "package check: $*" >&2
     failed=1
 }
+
+# Debian's own check of the package.
+lintian_report=$(lintian --tag-display-limit 0 --fail-on error,warning -I "$package" 2>&1 |
+    grep -v '^running with root privileges' || true)
+if ! lintian --tag-display-limit 0 --fail-on error,warning "$package" >/dev/null 2>&1; then
+    fail "lintian: $lintian_report"
+fi
+if grep -E 'hardening-no-|binary-has-unneeded-section|unstripped-binary' <<<"$lintian_report"; then
+    fail "lintian: binaries not built with the distribution's flags or not stripped"
+fi
+[[ $(dpkg-deb -f "$package" Recommends) == *bash-completion* ]] ||
+    fail "the package does not recommend bash-completion"
 
 usr=$root/usr
 share=$usr/share
@@ -34,6 +48,7 @@ expected=(
     "$hicolor/scalable/apps/qvsound.svg" "$hicolor/scalable/mimetypes/$mime.svg"
     "$share/man/man1/qvagg.1.gz" "$share/man/man1/qvsound.1.gz"
     "$share/bash-completion/completions/qvagg"
+    "$share/doc/qvsound/copyright" "$share/doc/qvsound/changelog.gz"
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("$hicolor/${size}x$size/apps/qvsound.png" "$hicolor/${size}x$size/mimetypes/$mime.png")
@@ -77,7 +92,8 @@ for program in qvagg qvsound; do
     [[ $version == "$program "[0-9]* ]] || fail "$program --version says '$version'"
 done
 
-words=$(bash -c 'source "$1"; COMP_WORDS=("$2" ""); COMP_CWORD=1; _qvagg
+words=$(bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"
+                 COMP_WORDS=("$2" ""); COMP_CWORD=1; _qvagg
                  printf "%s\n" "${COMPREPLY[@]}"' - "$share/bash-completion/completions/qvagg" \
     "$usr/bin/qvagg")
 grep -qx list <<<"$words" || fail "the completion offers no commands"

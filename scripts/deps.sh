@@ -21,6 +21,8 @@ qv_packages=(
     g++-mingw-w64-x86-64-posix
     wine
     wine64
+    lintian
+    bash-completion
     # the screenshot of the window (scripts/screenshot.sh) and looks at the real window
     xvfb xdotool imagemagick
 )

@@ -16,7 +16,7 @@ bool TEditSession::Add() {
     }
     // Converted, a sound file goes by its entry's WAV name.
     SoundNamesAsWav = AddFormat.has_value();
-    if (!CheckArchiveSize(/*adding=*/true) || (!DryRun && !PrepareRewrite())) {
+    if (!CheckArchiveSize(/*adding=*/true, /*replacing=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
     return AddSelectedWavs();

@@ -1,5 +1,6 @@
 #include "workflows/EditSession.h"
 
+#include "platform/FolderHandle.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
@@ -7,6 +8,20 @@ namespace qv {
 
 bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* like, bool force) {
     const TCommandScope scope(*this);
+    // Two creates of one new name would each take the other's temporary file for one that a
+    // killed run left: the folder is locked while a new name is made in it, and the loser finds
+    // the file that the winner made.
+    TFolderHandle folder;
+    if (!PathExists(path)) {
+        if (!folder.Open(FolderOf(path))) {
+            Report("Cannot create " + path);
+            return false;
+        }
+        if (!folder.Lock(ELockMode::Exclusive)) {
+            Report("Archive in use " + path);
+            return false;
+        }
+    }
     if (FolderExists(path) || (PathExists(path) && IsWriteProtected(path))) {
         Report("Cannot create " + path);
         return false;

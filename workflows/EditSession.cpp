@@ -104,7 +104,7 @@ std::string TEditSession::DoubleWavName() const {
     return {};
 }
 
-bool TEditSession::CheckArchiveSize(bool adding) {
+bool TEditSession::CheckArchiveSize(bool adding, bool replacing) {
     std::int64_t total = static_cast<std::int64_t>(AggHeaderSize + FirstDirHeaderSize);
     std::vector<std::int64_t> replaced(Agg.EntArray.size(), -1);
     for (int i = 0; i < Wavs.Count(); ++i) {
@@ -122,7 +122,7 @@ bool TEditSession::CheckArchiveSize(bool adding) {
         if (adding && slot < 0) {
             total += static_cast<std::int64_t>(EntryRecordSize + EntryNameOf(i).size() + 1) +
                      StreamSpan(static_cast<std::uint32_t>(std::min(length, MaxArchiveSize)));
-        } else if (!adding && slot >= 0 && slot < static_cast<int>(replaced.size())) {
+        } else if (replacing && slot >= 0 && slot < static_cast<int>(replaced.size())) {
             replaced[static_cast<std::size_t>(slot)] = length;
         }
     }

@@ -42,6 +42,10 @@ public:
     // The add command: every selected WAV file not yet in the archive becomes a new entry,
     // merged into name order. True when everything asked was done.
     bool Add();
+    // Replace and add in one rewrite: every selected WAV file replaces the entry of its name
+    // (with the replace's format check) or, when there is none, becomes a new entry as by the
+    // add. True when everything asked was done.
+    bool Update();
     // Writes the archive anew from its own entries through the work folder: every entry
     // extracted there, then the rebuild. True when it was done.
     bool RepackArchive();
@@ -142,8 +146,8 @@ private:
     bool CheckLoaded();
     // The size the archive would have after the command, counted from the table and the sizes
     // of the selected WAV files before anything is written: "Archive too large " + path when it
-    // cannot be. adding: new names become entries (else: known names get new content).
-    bool CheckArchiveSize(bool adding);
+    // cannot be. adding: new names become entries; replacing: known names get new content.
+    bool CheckArchiveSize(bool adding, bool replacing);
     // The first name that two selected WAV lines share; empty when there is none.
     std::string DoubleWavName() const;
     // A copy into the work folder broke off after the table was changed: the work files go,

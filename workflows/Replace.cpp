@@ -23,7 +23,7 @@ bool TEditSession::Replace() {
     if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
         return false;
     }
-    if (!CheckArchiveSize(/*adding=*/false) || (!DryRun && !PrepareRewrite())) {
+    if (!CheckArchiveSize(/*adding=*/false, /*replacing=*/true) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
     int replaced = 0;

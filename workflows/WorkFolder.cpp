@@ -12,6 +12,7 @@
 #include "workflows/NameIndex.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace qv {
@@ -63,7 +64,10 @@ void TEditSession::RemoveLeftWorkFolder() {
         TFolderHandle::EPrivate::Ready) {
         return;
     }
-    if (created || ClearWhatARunLeft(folder, folder.Names())) {
+    // An empty folder without the mark is one that a run made and could not mark (it was
+    // killed, or the mark could not be made): nothing of the user's is lost with it.
+    const std::vector<TFolderHandle::TName> names = folder.Names();
+    if (created || names.empty() || ClearWhatARunLeft(folder, names)) {
         folder.Remove(WorkFolderMark);
         RemoveFolderIfEmpty(path);
     }
@@ -92,6 +96,17 @@ bool TEditSession::PrepareWorkFolder() {
         // A folder from before that holds files of the user's is used as it is, and what it
         // holds is left alone.
         const TFileDescriptor mark(folder.CreateFile(WorkFolderMark));
+        if (!mark.IsOpen() && created) {
+            // A folder of the program's own without its mark would look like the user's: it
+            // goes again, and the command with it (the message keeps the reason of the failure).
+            const int error = errno;
+            folder.Close();
+            RemoveFolderIfEmpty(path);
+            Agg.TmpDir.clear();
+            errno = error;
+            Report("Cannot create " + path + "/" + WorkFolderMark);
+            return false;
+        }
     }
     return true;
 }

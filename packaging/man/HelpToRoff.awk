@@ -1,7 +1,9 @@
 # Turns a help text of qvagg into man page markup.
 #   "Heading:" lines             -> a subsection (heading=SS) or a bold line (heading=B)
 #   "  term   description" lines -> a tagged paragraph; deeper-indented lines go on with it
-#   "Usage: ..." lines           -> left out (usage=skip) or a paragraph of its own
+#   "Usage: ..." lines           -> left out (usage=skip) or a paragraph of its own, with the
+#                                   deeper-indented lines right after it (further synopses)
+#   the section whose heading is omit (without its colon) -> left out
 #   any other line               -> running text; a blank line ends a paragraph
 # In terms, option names and words in lower case are bold, value names in upper case italic.
 
@@ -40,21 +42,41 @@ function trimmed(text) {
 BEGIN {
     inItem = 0
     inText = 0
+    inUsage = 0
+    omitting = 0
 }
 
 /^[ \t]*$/ {
     inItem = 0
     inText = 0
+    inUsage = 0
     next
 }
 
 /^Usage:/ {
     inItem = 0
     inText = 0
+    inUsage = 1
     if (usage != "skip") {
         print ".PP"
         print "Usage: " term(trimmed(substr($0, 7)))
     }
+    next
+}
+
+inUsage && /^       / {
+    if (usage != "skip") {
+        print ".br"
+        print "       " term(trimmed($0))
+    }
+    next
+}
+
+/^[A-Z][A-Za-z ]*:$/ {
+    omitting = (omit != "" && $0 == omit ":")
+}
+
+omitting {
     next
 }
 

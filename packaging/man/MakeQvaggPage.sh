@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Writes the manual page qvagg(1): the hand-written sections of the template, with the line
 # "@COMMANDS@" replaced by what `qvagg --help` says and, for each command whose own help says
-# more, what `qvagg COMMAND --help` says; "@VERSION@" becomes the line of `qvagg --version`.
-#   MakeQvaggPage.sh QVAGG TEMPLATE OUTPUT
+# more, what `qvagg COMMAND --help` says; "@VERSION@" becomes the line of `qvagg --version`
+# and "@DATE@" the date of the release.
+#   MakeQvaggPage.sh QVAGG TEMPLATE OUTPUT [DATE]
 set -euo pipefail
 
 qvagg=$1
 template=$2
 output=$3
+date=${4:-}
 here=$(dirname "$0")
 
 help=$("$qvagg" --help)
@@ -24,11 +26,12 @@ trap 'rm -f "$body" "$output.new"' EXIT
         own=$("$qvagg" "$command" --help)
         if [[ $own != "$help" ]]; then
             echo ".SS $command"
-            awk -v usage=show -v heading=B -f "$here/HelpToRoff.awk" <<<"$own"
+            awk -v usage=show -v heading=B -v omit="Options of every command" \
+                -f "$here/HelpToRoff.awk" <<<"$own"
         fi
     done
 } >"$body"
 
-sed -e "s/@VERSION@/${version//\//\\/}/" -e "/^@COMMANDS@\$/{r $body" -e 'd}' "$template" \
+sed -e "s/@VERSION@/${version//\//\\/}/" -e "s/@DATE@/$date/" -e "/^@COMMANDS@\$/{r $body" -e 'd}' "$template" \
     >"$output.new"
 mv "$output.new" "$output"

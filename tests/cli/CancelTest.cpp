@@ -1,7 +1,8 @@
 // SIGINT and SIGTERM sent to qvagg right after each line that it logs, over the whole run of
 // every command that writes: the command stops with "Cancelled", the archive is byte for byte
 // the old one and nothing of what the command made is left (no work folder, no temporary
-// archive, no backup; for extract no file at all, since it puts them in place only at its end).
+// archive, no backup; for extract no file at all, since it puts them in place only at its end),
+// and qvagg ends by the signal.
 #include "tests/cli/CliFixtures.h"
 #include "tests/cli/QvaggRun.h"
 
@@ -79,7 +80,8 @@ TEST_P(CancelAtEveryLine, LeavesTheOldArchiveAndNothingElse) {
         const TStrings beside = FolderListing(folder.Path().string());
 
         const TQvaggResult run = RunQvaggSignalledAt(ArgsIn(folder), lines[k], occurrence, signal);
-        EXPECT_EQ(run.Status, 1) << run.Err;
+        // It ends by the signal, after its clean-up, so that a shell loop around it stops too.
+        EXPECT_EQ(run.Signal, signal) << run.Err;
         // It stops at the next point that polls: inside a copy, or before the next step (so a
         // step too small for a copy block, or the headers, may still end with its "Done").
         TStrings expected = Lines(run.Err);

@@ -104,7 +104,9 @@ TEST(QvaggList, MissingArchiveIsReported) {
     TTempFolder folder;
     const TQvaggResult run = RunQvagg({"list", folder.File("none.agg")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Cannot open " + folder.File("none.agg") + "\n");
+    EXPECT_EQ(run.Err,
+              Message("Cannot open " + folder.File("none.agg"), "No such file or directory") +
+                  "\n");
     EXPECT_EQ(run.Out, "");
 }
 
@@ -135,8 +137,8 @@ TEST(QvaggExtract, NamedEntriesGoBesideTheArchive) {
     const TQvaggResult run =
         RunQvagg({"extract", folder.File("x.agg"), "bb.wav", "--", "nope.wav", "-odd.wav"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(Lines(run.Err), (TStrings{"Entry not found nope.wav", "Creating bb.wav", "Done",
-                                        "Creating -odd.wav", "Done"}));
+    EXPECT_EQ(Lines(run.Err), (TStrings{Message("Entry not found nope.wav"), "Creating bb.wav",
+                                        "Done", "Creating -odd.wav", "Done"}));
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"-odd.wav", "bb.wav", "x.agg"}));
     EXPECT_EQ(ReadBytes(folder.File("bb.wav")), builder.Entries[1].Content);
     EXPECT_EQ(ReadBytes(folder.File("-odd.wav")), builder.Entries[2].Content);
@@ -171,7 +173,7 @@ TEST(QvaggExtract, MissingTargetFolderIsReported) {
     const std::string target = folder.File("absent");
     const TQvaggResult run = RunQvagg({"extract", folder.File("x.agg"), "--to=" + target});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Cannot open " + target + "\n");
+    EXPECT_EQ(run.Err, Message("Cannot open " + target, "No such file or directory") + "\n");
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 }
 
@@ -246,7 +248,7 @@ TEST_P(QvaggVerify, ReportsEachDamagedStream) {
     WriteBytes(folder.File("x.agg"), before);
     const TQvaggResult run = RunQvagg({"verify", folder.File("x.agg")});
     EXPECT_EQ(run.Status, c.Message.empty() ? 0 : 1);
-    EXPECT_EQ(run.Err, c.Message.empty() ? "" : c.Message + "\n");
+    EXPECT_EQ(run.Err, c.Message.empty() ? "" : Message(c.Message) + "\n");
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
 }
 
@@ -355,32 +357,38 @@ void PrintTo(const TDoubleCase& c, std::ostream* out) {
 
 const TDoubleCase DoubleCases[] = {
     {"Repack", {"repack"}, "", {{"a.wav", 10}, {"b.wav", 20}, {"a.wav", 30}}},
-    {"RepackThroughWorkFolder", {"repack", "--work-folder"}, "Duplicate entry a.wav\n", {}},
+    {"RepackThroughWorkFolder", {"repack", "--work-folder"}, "qvagg: Duplicate entry a.wav\n", {}},
     {"RemoveTakesEvery", {"remove", "a.wav"}, "", {{"b.wav", 20}}},
     {"RemoveByIndex", {"remove", "--index", "3", "a.wav"}, "", {{"a.wav", 10}, {"b.wav", 20}}},
-    {"RemoveByIndexOfOtherName", {"remove", "--index", "2", "a.wav"}, "a.wav is not entry 2\n", {}},
-    {"RemoveByIndexPastTheEnd", {"remove", "--index", "4", "a.wav"}, "a.wav is not entry 4\n", {}},
+    {"RemoveByIndexOfOtherName",
+     {"remove", "--index", "2", "a.wav"},
+     "qvagg: a.wav is not entry 2\n",
+     {}},
+    {"RemoveByIndexPastTheEnd",
+     {"remove", "--index", "4", "a.wav"},
+     "qvagg: a.wav is not entry 4\n",
+     {}},
     {"RemoveByIndexOfTwoNames",
      {"remove", "--index", "1", "a.wav", "b.wav"},
-     "One name goes with --index 1\n",
+     "qvagg: One name goes with --index 1\n",
      {}},
     {"RemoveThroughWorkFolder",
      {"remove", "--work-folder", "b.wav"},
-     "Duplicate entry a.wav\n",
+     "qvagg: Duplicate entry a.wav\n",
      {}},
-    {"RenameRefusesTheDouble", {"rename", "a.wav", "c.wav"}, "Duplicate entry a.wav\n", {}},
+    {"RenameRefusesTheDouble", {"rename", "a.wav", "c.wav"}, "qvagg: Duplicate entry a.wav\n", {}},
     {"RenameByIndex",
      {"rename", "--index", "1", "a.wav", "c.wav"},
      "",
      {{"c.wav", 10}, {"b.wav", 20}, {"a.wav", 30}}},
     {"RenameByIndexThatIsNoNumber",
      {"rename", "--index", "x", "a.wav", "c.wav"},
-     "Not an entry number x\n",
+     "qvagg: Not an entry number x\n",
      {}},
     // Like a name not in the archive: reported, and the archive written with what it held.
     {"ReplaceRefusesTheDouble",
      {"replace", "WAV"},
-     "Duplicate entry a.wav\nWriting agg headers\nDone\nPacking a.wav\nDone\nPacking "
+     "qvagg: Duplicate entry a.wav\nWriting agg headers\nDone\nPacking a.wav\nDone\nPacking "
      "b.wav\nDone\nPacking a.wav\nDone\n",
      {}},
     {"ReplaceOfTheOtherName",
@@ -509,7 +517,8 @@ TEST(QvaggReplace, NamesNotFoundAreReportedAndTheOthersStillReplaced) {
         RunQvagg({"replace", f.Archive, f.Wav("C.wav", PatternBytes(10)), f.Wav("bb.wav", fresh)});
     EXPECT_EQ(run.Status, 1);
     const TStrings lines = Lines(run.Err);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "C.wav is not found in agg file"), lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Message("C.wav is not found in agg file")),
+              lines.end())
         << run.Err;
     const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
     EXPECT_EQ(files.at("bb.wav"), fresh);
@@ -538,7 +547,8 @@ TEST(QvaggAdd, NameAlreadyThereIsReportedAndKeepsItsData) {
         RunQvagg({"add", f.Archive, f.Wav("c.wav", PatternBytes(5)), f.Wav("g.wav", g)});
     EXPECT_EQ(run.Status, 1);
     const TStrings lines = Lines(run.Err);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "c.wav is already in agg file"), lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Message("c.wav is already in agg file")),
+              lines.end())
         << run.Err;
     EXPECT_EQ(Lines(RunQvagg({"list", f.Archive}).Out), (TStrings{"a.wav", "c.wav", "g.wav"}));
     const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
@@ -568,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, QvaggUsage,
     ::testing::Values(
         TStrings{}, TStrings{"frobnicate", "ARCHIVE"}, TStrings{"-x"}, TStrings{"list"},
-        TStrings{"list", "ARCHIVE", "more"}, TStrings{"repack", "ARCHIVE", "a.wav"},
+        TStrings{"verify", "ARCHIVE", "more"}, TStrings{"repack", "ARCHIVE", "a.wav"},
         TStrings{"verify"}, TStrings{"extract"}, TStrings{"extract", "ARCHIVE", "--to"},
         TStrings{"extract", "ARCHIVE", "--to="}, TStrings{"list", "ARCHIVE", "--to", "x"},
         TStrings{"list", "--bogus", "ARCHIVE"}, TStrings{"replace", "ARCHIVE"},

@@ -87,16 +87,30 @@ TEST(QvaggListJson, EveryDetailOfEveryEntry) {
         EXPECT_EQ(e.at("time_stamp"), FirstStamp + static_cast<int>(i));
         EXPECT_EQ(e.at("offset"), built.DataOffsets[i]);
         EXPECT_EQ(e.at("wav"), kind.IsWav);
-        EXPECT_EQ(e.at("format_tag"), kind.FormatTag);
-        EXPECT_EQ(e.at("bits_per_sample"), kind.BitsPerSample);
-        EXPECT_EQ(e.at("channels"), kind.IsWav ? kind.Channels : 0);
-        EXPECT_EQ(e.at("sample_rate"), kind.IsWav ? kind.SampleRate : 0);
-        EXPECT_NEAR(e.at("seconds").get<double>(), kind.IsWav ? kind.Seconds : 0, 0.06);
-        EXPECT_EQ(e.at("extensible"), kind.Label.rfind("extensible", 0) == 0);
         EXPECT_EQ(e.at("format"), kind.Describe);
         EXPECT_TRUE(e.at("problem").is_null());
+        // What an entry that is no WAV file has not is null.
+        const char* details[] = {"format_tag",  "bits_per_sample", "channels",
+                                 "sample_rate", "seconds",         "extensible"};
+        if (!kind.IsWav) {
+            for (const char* detail : details) {
+                EXPECT_TRUE(e.at(detail).is_null()) << detail;
+            }
+            continue;
+        }
+        EXPECT_EQ(e.at("format_tag"), kind.FormatTag);
+        EXPECT_EQ(e.at("bits_per_sample"), kind.BitsPerSample);
+        EXPECT_EQ(e.at("channels"), kind.Channels);
+        EXPECT_EQ(e.at("sample_rate"), kind.SampleRate);
+        EXPECT_NEAR(e.at("seconds").get<double>(), kind.Seconds, 0.06);
+        EXPECT_EQ(e.at("extensible"), kind.Label.rfind("extensible", 0) == 0);
     }
-    EXPECT_EQ(all[0].at("time"), "2023-11-14 22:13:20");
+    // ISO 8601 with the offset of the local time.
+    EXPECT_EQ(all[0].at("time"), "2023-11-14T22:13:20+00:00");
+    TQvaggLimits inBerlin;
+    inBerlin.Environment = {"TZ=Europe/Berlin"};
+    const json berlin = json::parse(RunQvagg({"list", "--json", archive.Path}, inBerlin).Out);
+    EXPECT_EQ(berlin[0].at("time"), "2023-11-14T23:13:20+01:00");
 
     // Not UTF-8: the name with U+FFFD for each bad byte, and its exact bytes.
     const json& bad = all[WavKinds().size()];
@@ -112,6 +126,36 @@ TEST(QvaggListJson, EveryDetailOfEveryEntry) {
     const json& far = all.back();
     EXPECT_EQ(far.at("problem"), "damaged");
     EXPECT_EQ(far.at("wav"), false);
+}
+
+// Each byte that is no part of a well-formed UTF-8 sequence is one U+FFFD: a cut sequence of
+// two bytes is two, an overlong form and a surrogate are one per byte.
+TEST(QvaggListJson, OneReplacementCharacterForEachBadByte) {
+    struct TCase {
+        std::string Name;
+        std::string Shown;
+    };
+    const std::string R = "\xEF\xBF\xBD";
+    const TCase cases[] = {
+        {"a\xE2\x82.wav", "a" + R + R + ".wav"},         // the euro sign cut after two bytes
+        {"b\xC0\xAF.wav", "b" + R + R + ".wav"},         // an overlong '/'
+        {"c\xED\xA0\x80.wav", "c" + R + R + R + ".wav"}, // a surrogate
+        {"d\xF0\x9F\x98.wav", "d" + R + R + R + ".wav"}, // a cut four-byte sequence
+        {"e\xE2\x82\xAC\x80.wav", "e\xE2\x82\xAC" + R + ".wav"},
+    };
+    TTempFolder folder;
+    TArchiveBuilder builder;
+    for (const TCase& c : cases) {
+        builder.Add(c.Name, PatternBytes(10));
+    }
+    builder.WriteTo(folder.File("x.agg"));
+    const TQvaggResult run = RunQvagg({"list", "--json", folder.File("x.agg")});
+    const json all = json::parse(run.Out);
+    ASSERT_EQ(all.size(), std::size(cases)) << run.Out;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(all[i].at("name"), cases[i].Shown) << i;
+        EXPECT_EQ(all[i].at("name_bytes").size(), cases[i].Name.size()) << i;
+    }
 }
 
 TEST(QvaggListJson, ArchiveWithoutEntriesIsAnEmptyArray) {

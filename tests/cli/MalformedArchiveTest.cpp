@@ -25,7 +25,7 @@ TEST_P(MalformedArchive, IsReportedAndLeftAsItWas) {
     const TQvaggResult list = RunQvagg({"list", archive});
     EXPECT_EQ(list.Signal, 0);
     EXPECT_EQ(list.Status, 1);
-    EXPECT_EQ(list.Err, message + "\n");
+    EXPECT_EQ(list.Err, Message(message) + "\n");
     // A damaged directory loads nothing; a damaged entry still shows every name.
     EXPECT_EQ(Lines(list.Out).size(), damagedDirectory ? 0u : 2u) << list.Out;
 
@@ -34,7 +34,7 @@ TEST_P(MalformedArchive, IsReportedAndLeftAsItWas) {
         EXPECT_EQ(run.Signal, 0) << command;
         EXPECT_EQ(run.Status, 1) << command;
         const std::vector<std::string> lines = Lines(run.Err);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), message), lines.end())
+        EXPECT_NE(std::find(lines.begin(), lines.end(), Message(message)), lines.end())
             << command << ": " << run.Err;
     }
     EXPECT_EQ(ReadBytes(archive), before);

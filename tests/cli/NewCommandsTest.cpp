@@ -103,8 +103,8 @@ TEST(QvaggRemove, MissingNamesAreReportedAndTheFoundOnesStillGo) {
     // Nothing found: nothing rewritten.
     const TQvaggResult none = RunQvagg({"remove", archive, "A.WAV", "zz.wav"});
     EXPECT_EQ(none.Status, 1);
-    EXPECT_EQ(Lines(none.Err),
-              (TStrings{"A.WAV is not found in agg file", "zz.wav is not found in agg file"}));
+    EXPECT_EQ(Lines(none.Err), (TStrings{Message("A.WAV is not found in agg file"),
+                                         Message("zz.wav is not found in agg file")}));
     EXPECT_EQ(ReadBytes(archive), before);
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 
@@ -133,7 +133,7 @@ TEST_P(QvaggRenameRefusal, LeavesTheArchiveByteIdentical) {
     const TRenameRefusal& c = GetParam();
     const TQvaggResult run = RunQvagg({"rename", archive, "--", c.OldName, c.NewName});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, c.Message + "\n");
+    EXPECT_EQ(run.Err, Message(c.Message) + "\n");
     EXPECT_EQ(ReadBytes(archive), before);
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 }
@@ -199,8 +199,8 @@ TEST(QvaggCreate, WavFilesGoInNameOrderWithTheAddsRulesAndStamps) {
                   folder.File("w/a.wav"), folder.File("w/B.wav"), folder.File("w/a.wav")});
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(HasLine(run.Err, "Adding a.wav"));
-    EXPECT_TRUE(HasLine(run.Err, "a.wav is already in agg file"));
-    EXPECT_TRUE(HasLine(run.Err, "Name too long " + files[3]));
+    EXPECT_TRUE(HasLine(run.Err, Message("a.wav is already in agg file")));
+    EXPECT_TRUE(HasLine(run.Err, Message("Name too long " + files[3])));
     const TStoredArchive stored = ReadStoredArchive(archive);
     ASSERT_EQ(NamesIn(archive), (TStrings{"a.wav", "B.wav", "c.wav"}));
     for (const TStoredEntry& e : stored.Entries) {
@@ -236,7 +236,7 @@ TEST(QvaggCreate, AnExistingFileIsReplacedOnlyWithForce) {
     const TBytes before = WorkedExample().WriteTo(archive).Bytes;
     const TQvaggResult refused = RunQvagg({"create", archive});
     EXPECT_EQ(refused.Status, 1);
-    EXPECT_EQ(refused.Err, "File exists " + archive + "\n");
+    EXPECT_EQ(refused.Err, Message("File exists " + archive) + "\n");
     EXPECT_EQ(ReadBytes(archive), before);
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
 
@@ -278,12 +278,12 @@ TEST(QvaggUndo, WithoutBackupOrWithADamagedOneNothingChanges) {
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});
     const TQvaggResult none = RunQvagg({"undo", archive});
     EXPECT_EQ(none.Status, 1);
-    EXPECT_EQ(none.Err, "No backup " + archive + ".bak\n");
+    EXPECT_EQ(none.Err, Message("No backup " + archive + ".bak") + "\n");
 
     WriteBytes(archive + ".bak", TBytes(10, 0xEE));
     const TQvaggResult damaged = RunQvagg({"undo", archive});
     EXPECT_EQ(damaged.Status, 1);
-    EXPECT_EQ(damaged.Err, "Not a backup " + archive + ".bak\n");
+    EXPECT_EQ(damaged.Err, Message("Not a backup " + archive + ".bak") + "\n");
     EXPECT_EQ(ReadBytes(archive), changed);
     (void)before;
 }
@@ -327,20 +327,22 @@ TEST_P(QvaggDryRun, TellsWhatWouldBeDoneAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QvaggDryRun,
-    ::testing::Values(TDryRunCase{"Replace",
-                                  {"replace", "@a.wav", "@zz.wav"},
-                                  {"Would replace a.wav", "zz.wav is not found in agg file"},
-                                  1},
-                      TDryRunCase{"Add",
-                                  {"add", "@new.wav", "@bb.wav"},
-                                  {"bb.wav is already in agg file", "Would add new.wav"},
-                                  1},
-                      TDryRunCase{"Remove", {"remove", "bb.wav"}, {"Would remove bb.wav"}},
-                      TDryRunCase{
-                          "Rename", {"rename", "a.wav", "A.wav"}, {"Would rename a.wav to A.wav"}},
-                      TDryRunCase{"CreateForce",
-                                  {"create", "--force", "@zz.wav", "@a.wav"},
-                                  {"@", "Would add a.wav", "Would add zz.wav"}}),
+    ::testing::Values(
+        TDryRunCase{"Replace",
+                    {"replace", "@a.wav", "@zz.wav"},
+                    {"Would replace a.wav", Message("zz.wav is not found in agg file")},
+                    1},
+        TDryRunCase{"Add",
+                    {"add", "@new.wav", "@bb.wav"},
+                    {"Not a WAV file new.wav", Message("bb.wav is already in agg file"),
+                     "Would add new.wav"},
+                    1},
+        TDryRunCase{"Remove", {"remove", "bb.wav"}, {"Would remove bb.wav"}},
+        TDryRunCase{"Rename", {"rename", "a.wav", "A.wav"}, {"Would rename a.wav to A.wav"}},
+        TDryRunCase{"CreateForce",
+                    {"create", "--force", "@zz.wav", "@a.wav"},
+                    {"Not a WAV file a.wav", "Not a WAV file zz.wav", "@", "Would add a.wav",
+                     "Would add zz.wav"}}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(QvaggNewCommands, ReadOnlyArchiveIsRefusedUntouched) {
@@ -353,7 +355,7 @@ TEST(QvaggNewCommands, ReadOnlyArchiveIsRefusedUntouched) {
           TStrings{"create", "--force", archive}}) {
         const TQvaggResult run = RunQvagg(args);
         EXPECT_EQ(run.Status, 1) << args[0];
-        EXPECT_EQ(run.Err, "Cannot create " + archive + "\n") << args[0];
+        EXPECT_EQ(run.Err, Message("Cannot create " + archive) + "\n") << args[0];
         EXPECT_EQ(ReadBytes(archive), before);
     }
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});

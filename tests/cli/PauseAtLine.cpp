@@ -6,8 +6,10 @@
 // QV_PAUSE_AT_SYNC_OF, or right after the first rename whose new path ends with
 // QV_PAUSE_AFTER_RENAME_TO. With QV_PAUSE_AT_OCCURRENCE the line stops it the n-th time it is
 // printed; with QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal at the
-// line instead, as a user who presses Ctrl+C at that moment. QV_NO_RENAME_EXCHANGE takes the
-// exchange of two names away, QV_NO_HARD_LINKS second names (below).
+// line instead, as a user who presses Ctrl+C at that moment; with QV_PAUSE_SIGNAL_GROUP=1 too it
+// goes to the whole process group, as the terminal sends it (to the shell that runs qvagg, too).
+// QV_NO_RENAME_EXCHANGE takes the exchange of two names away, QV_NO_HARD_LINKS second names
+// (below).
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -50,7 +52,12 @@ void EndOfLine() {
         std::memcmp(wanted, Pending, Length) == 0 && ++Seen == WantedOccurrence()) {
         Stopped = true;
         std::fflush(stderr);
-        std::raise(SignalAtLine());
+        const char* group = std::getenv("QV_PAUSE_SIGNAL_GROUP");
+        if (group != nullptr && std::strcmp(group, "1") == 0 && SignalAtLine() != SIGSTOP) {
+            ::kill(0, SignalAtLine());
+        } else {
+            std::raise(SignalAtLine());
+        }
     }
     Length = 0;
     TooLong = false;

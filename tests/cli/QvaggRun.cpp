@@ -68,20 +68,40 @@ class TChildSetup {
 public:
     TChildSetup(const std::vector<std::string>& args, const TQvaggLimits& limits) : Limits(limits) {
         SanitizersAbort();
-        Words.push_back(limits.AsOtherUser && ::geteuid() == 0 ? QvaggForOtherUser()
-                                                               : std::string(QVAGG_PATH));
+        const std::string qvagg =
+            limits.AsOtherUser && ::geteuid() == 0 ? QvaggForOtherUser() : std::string(QVAGG_PATH);
+        if (limits.ShellScript.empty()) {
+            Words.push_back(qvagg);
+        } else {
+            // The preloaded library goes into qvagg only, through the function qvagg.
+            const std::string function =
+                "qvagg() { LD_PRELOAD=\"${QVAGG_PRELOAD-}\" \"$QVAGG\" \"$@\"; }\n";
+            Words.insert(Words.end(),
+                         {QV_BASH_PATH, "-c", function + limits.ShellScript, "script"});
+        }
         Words.insert(Words.end(), args.begin(), args.end());
+        std::vector<std::string> environment = limits.Environment;
+        if (!limits.ShellScript.empty()) {
+            for (std::string& word : environment) {
+                if (word.rfind("LD_PRELOAD=", 0) == 0) {
+                    word = "QVAGG_PRELOAD=" + word.substr(word.find('=') + 1);
+                }
+            }
+        }
         for (char** var = environ; *var != nullptr; ++var) {
             const std::string word = *var;
             const std::string name = word.substr(0, word.find('='));
             const bool replaced =
-                std::any_of(limits.Environment.begin(), limits.Environment.end(),
+                std::any_of(environment.begin(), environment.end(),
                             [&](const std::string& w) { return w.substr(0, w.find('=')) == name; });
             if (!replaced) {
                 EnvWords.push_back(word);
             }
         }
-        EnvWords.insert(EnvWords.end(), limits.Environment.begin(), limits.Environment.end());
+        EnvWords.insert(EnvWords.end(), environment.begin(), environment.end());
+        if (!limits.ShellScript.empty()) {
+            EnvWords.push_back("QVAGG=" + qvagg);
+        }
         for (std::string& word : Words) {
             Argv.push_back(word.data());
         }
@@ -96,6 +116,9 @@ public:
     // that become standard output and standard error.
     [[noreturn]] void Exec(int out, int err) const {
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+            ::_exit(127);
+        }
+        if (!Limits.ShellScript.empty() && ::setpgid(0, 0) != 0) {
             ::_exit(127);
         }
         if (Limits.ClosedStandardStreams) {
@@ -304,6 +327,9 @@ TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std
     signalled.Environment.push_back("QV_PAUSE_AT_OCCURRENCE=" + std::to_string(occurrence));
     signalled.Environment.push_back(std::string("QV_PAUSE_SIGNAL=") +
                                     (signal == SIGTERM ? "TERM" : "INT"));
+    if (!limits.ShellScript.empty()) {
+        signalled.Environment.push_back("QV_PAUSE_SIGNAL_GROUP=1");
+    }
     // AddressSanitizer wants its runtime first among the libraries; the preloaded one is.
     signalled.Environment.push_back("ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS")) +
                                     ":verify_asan_link_order=0");
@@ -400,6 +426,16 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+bool HasMessage(const std::string& err, const std::string& text) {
+    const std::string shown = Message(text);
+    for (const std::string& line : Lines(err)) {
+        if (line == shown || line.rfind(shown + ": ", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool HasLine(const std::string& text, const std::string& line) {
     const std::vector<std::string> lines = Lines(text);
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -419,7 +455,12 @@ const char* NameOf(ERoad road) {
 }
 
 std::vector<std::string> OnRoad(ERoad road, std::vector<std::string> args) {
-    if (road == ERoad::WorkFolder) {
+    // Only the commands that rewrite the archive have two roads; the others take no
+    // --work-folder.
+    const std::vector<std::string> rewriting = {"repack", "replace", "add",   "update",
+                                                "remove", "rename",  "create"};
+    if (road == ERoad::WorkFolder && !args.empty() &&
+        std::find(rewriting.begin(), rewriting.end(), args.front()) != rewriting.end()) {
         args.insert(args.begin(), "--work-folder");
     }
     return args;

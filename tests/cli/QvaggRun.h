@@ -38,6 +38,10 @@ struct TQvaggLimits {
     bool OnTerminal = false;
     // Standard input, output and error are closed when qvagg starts.
     bool ClosedStandardStreams = false;
+    // Run this bash script instead of qvagg, in a process group of its own, with the arguments
+    // as $1, $2, ...: the shell loops and pipes of scripts. The script runs qvagg as "qvagg" (a
+    // function that runs the binary with what the runner preloads).
+    std::string ShellScript;
 };
 
 TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& limits = {});
@@ -47,7 +51,7 @@ TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& 
 using ERoad = qv::ERoad;
 inline constexpr ERoad BothRoads[] = {ERoad::Direct, ERoad::WorkFolder};
 const char* NameOf(ERoad road);
-// The arguments of a run that takes the road.
+// The arguments of a run that takes the road (a command that does not rewrite has only one).
 std::vector<std::string> OnRoad(ERoad road, std::vector<std::string> args);
 
 // Starts qvagg and kills it with SIGKILL after delay, unless it ended before. Signal is SIGKILL
@@ -84,7 +88,8 @@ TQvaggResult RunQvaggStopped(const std::vector<std::string>& args, const TStopPo
                              bool& reached, const TQvaggLimits& limits = {});
 
 // Runs qvagg so that it gets signal (SIGINT or SIGTERM) right after it printed line to standard
-// error for the occurrence-th time (from 1), before it takes its next step.
+// error for the occurrence-th time (from 1), before it takes its next step. With a ShellScript
+// in limits, the signal goes to the whole process group, as a terminal sends Ctrl+C.
 TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std::string& line,
                                  int occurrence, int signal, const TQvaggLimits& limits = {});
 
@@ -108,6 +113,16 @@ private:
 // hands the given files and folders (recursively) to that user.
 unsigned OtherUserId();
 void GiveToOtherUser(const std::string& path);
+
+// A message as qvagg shows it: after its name, and a failure of the system with the system's
+// reason after it ("qvagg: Cannot open x.agg: No such file or directory").
+inline std::string Message(const std::string& text, const std::string& reason = {}) {
+    return "qvagg: " + text + (reason.empty() ? "" : ": " + reason);
+}
+
+// Whether the standard error holds the message as qvagg shows it: after "qvagg: ", with or
+// without the system's reason after it.
+bool HasMessage(const std::string& err, const std::string& text);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

@@ -22,7 +22,7 @@ TEST(RepackFault, WorkFolderThatIsAFileStopsBeforeAnythingIsWritten) {
 
     const TQvaggResult run = RunQvagg({"--work-folder", "repack", folder.File("x.agg")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(HasLine(run.Err, "Cannot create " + folder.File("QVtmp"))) << run.Err;
+    EXPECT_TRUE(HasMessage(run.Err, "Cannot create " + folder.File("QVtmp"))) << run.Err;
     EXPECT_EQ(ReadBytes(folder.File("x.agg")), before);
     EXPECT_EQ(ReadBytes(folder.File("QVtmp")), (TBytes{'k', 'e', 'e', 'p'}));
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"QVtmp", "x.agg"}));

@@ -78,8 +78,8 @@ TEST_P(QvaggReplaceFormat, StrictRefusesWhatWouldBeWarnedAbout) {
         return;
     }
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(Lines(run.Err),
-              (std::vector<std::string>{WarningLine(c), "Format differs, not replaced a.wav"}));
+    EXPECT_EQ(Lines(run.Err), (std::vector<std::string>{
+                                  WarningLine(c), Message("Format differs, not replaced a.wav")}));
     EXPECT_EQ(ReadBytes(f.Archive), f.Before);
     EXPECT_EQ(FolderListing(f.Folder.Path().string()), std::vector<std::string>{"x.agg"});
 }
@@ -109,7 +109,7 @@ TEST(QvaggReplaceFormat, StrictStillReplacesTheFilesOfTheSameFormat) {
         RunQvagg({"replace", "--strict", f.Archive, f.Wav("a.wav", "pcm16-mono-22050"),
                   f.Wav("keep.wav", "pcm16-stereo-22050")});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(HasLine(run.Err, "Format differs, not replaced a.wav")) << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, Message("Format differs, not replaced a.wav"))) << run.Err;
     EXPECT_TRUE(HasLine(run.Err, "Replacing keep.wav")) << run.Err;
     EXPECT_FALSE(HasLine(run.Err, "Replacing a.wav")) << run.Err;
     EXPECT_EQ(f.Entry("a.wav"), oldA);

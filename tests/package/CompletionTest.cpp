@@ -1,5 +1,5 @@
-// The bash completion of qvagg: real bash sources it and completes command lines against the
-// qvagg just built, in a folder of archives and WAV files.
+// The bash completion of qvagg: real bash, with bash-completion loaded, sources it and completes
+// command lines against the qvagg just built, in a folder of archives and WAV files.
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempFolder.h"
 
@@ -29,12 +29,12 @@ std::string Quoted(const std::string& word) {
 std::vector<std::string> Complete(const std::filesystem::path& folder,
                                   std::vector<std::string> words) {
     words.insert(words.begin(), QVAGG_PATH);
-    std::string command = "cd " + Quoted(folder.string()) + " && " + QV_BASH_PATH +
-                          " --norc --noprofile -c " +
-                          Quoted("source \"$1\"; shift; COMP_WORDS=(\"$@\"); "
-                                 "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _qvagg; "
-                                 "printf '%s\\n' \"${COMPREPLY[@]}\"") +
-                          " - " + Quoted(QV_COMPLETION_PATH);
+    std::string command =
+        "cd " + Quoted(folder.string()) + " && " + QV_BASH_PATH + " --norc --noprofile -c " +
+        Quoted("source \"$1\"; source \"$2\"; shift 2; COMP_WORDS=(\"$@\"); "
+               "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _qvagg; "
+               "printf '%s\\n' \"${COMPREPLY[@]}\"") +
+        " - " + Quoted(QV_BASH_COMPLETION_PATH) + " " + Quoted(QV_COMPLETION_PATH);
     for (const std::string& word : words) {
         command += " " + Quoted(word);
     }
@@ -82,6 +82,8 @@ protected:
             qvtest::WriteBytes(Folder.File(name), {1, 2, 3});
         }
         std::filesystem::create_directory(Folder.Path() / "sub");
+        std::filesystem::create_directory(Folder.Path() / "sub" / "my dir");
+        builder.WriteTo(Folder.File("sub/my dir/s p.agg"));
     }
     qvtest::TTempFolder Folder;
 };
@@ -114,6 +116,30 @@ const TCompletionCase Cases[] = {
     {"NoOptionOfAnotherCommand", {"list", "--t"}, {}},
     {"WavFilesAfterTheArchive", {"replace", "sounds.agg", ""}, {"B.WAV", "a.wav", "sub"}},
     {"NoNamesOfAMissingArchive", {"extract", "missing.agg", ""}, {}},
+    {"OnlyTheOptionsOfTheCommand",
+     {"list", "--"},
+     {"--files-from", "--glob", "--help", "--ignore-case", "--json", "--long", "--null", "--quiet",
+      "--verbose", "--version"}},
+    {"EntryNamesOfAnArchiveWhosePathHasASpace",
+     {"remove", "sub/my\\ dir/s\\ p.agg", "b"},
+     {"beep.wav", "boom\\ one.wav"}},
+    {"QuotedArchivePath", {"extract", "'sub/my dir/s p.agg'", "c"}, {"click.wav"}},
+    {"NamesAfterOptionsBeforeTheCommand",
+     {"-q", "--dry-run", "remove", "sounds.agg", "c"},
+     {"click.wav"}},
+    {"OptionBeforeTheCommandIsNoCommand",
+     {"--work-folder", "repack", ""},
+     {"other.AGG", "sounds.agg", "sub"}},
+    {"NothingAfterTheArchiveOfRepack", {"--work-folder", "repack", "sounds.agg", ""}, {}},
+    {"NothingAfterTheArchiveOfVerify", {"verify", "sounds.agg", ""}, {}},
+    {"NothingAfterTheArchiveOfUndo", {"undo", "sounds.agg", ""}, {}},
+    {"EntryNamesForList", {"list", "sounds.agg", "c"}, {"click.wav"}},
+    {"NoNewNameOffered", {"rename", "sounds.agg", "beep.wav", ""}, {}},
+    {"AnArchiveForLike", {"create", "--like", ""}, {"other.AGG", "sounds.agg", "sub"}},
+    {"AnyFileForFilesFrom", {"remove", "-T", "n"}, {"notes.txt"}},
+    {"WavFilesForUpdate", {"update", "sounds.agg", ""}, {"B.WAV", "a.wav", "sub"}},
+    {"NoCommandThatDoesNotExist", {"play", "sounds.agg", ""}, {}},
+    {"CommandsOfHelp", {"help", "re"}, {"remove", "rename", "repack", "replace"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bash, CompletionTest, testing::ValuesIn(Cases),

@@ -71,7 +71,7 @@ protected:
     void ExpectNoUndo(const TBytes& archive, const std::string& message) {
         const TQvaggResult undo = RunQvagg({"undo", Archive});
         EXPECT_EQ(undo.Status, 1);
-        EXPECT_EQ(undo.Err, message + " " + Bak + "\n");
+        EXPECT_EQ(undo.Err, Message(message + " " + Bak) + "\n");
         EXPECT_EQ(ReadBytes(Archive), archive) << "undo changed the archive";
     }
 
@@ -239,7 +239,7 @@ TEST_F(BackupRule, BackupSwappedWhileUndoWaitsIsRefused) {
         lock.reset();
         const TQvaggResult run = undo.Finish();
         EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Err, "Not a backup " + Bak + "\n");
+        EXPECT_EQ(run.Err, Message("Not a backup " + Bak) + "\n");
         EXPECT_EQ(ReadBytes(Archive), V1);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Archive)));
         fs::remove(Bak);
@@ -333,7 +333,8 @@ TEST_F(BackupRule, BackupPlaceThatCannotBeReplacedRefusesTheChange) {
                 }
                 const TQvaggResult refused = RunQvagg(OnRoad(road, args), asOwner);
                 EXPECT_EQ(refused.Status, 1);
-                EXPECT_EQ(refused.Err, "Cannot create " + Bak + "\n");
+                EXPECT_TRUE(HasMessage(refused.Err, "Cannot create " + Bak)) << refused.Err;
+                EXPECT_EQ(Lines(refused.Err).size(), 1u) << refused.Err;
                 EXPECT_EQ(ReadBytes(Archive), V1);
                 EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak"}), TStrings{});
 
@@ -344,7 +345,7 @@ TEST_F(BackupRule, BackupPlaceThatCannotBeReplacedRefusesTheChange) {
                 // What stands there is not this archive's backup.
                 const TQvaggResult undo = RunQvagg({"undo", Archive}, asOwner);
                 EXPECT_EQ(undo.Status, 1);
-                EXPECT_EQ(undo.Err, "Not a backup " + Bak + "\n");
+                EXPECT_EQ(undo.Err, Message("Not a backup " + Bak) + "\n");
             }
         }
     }

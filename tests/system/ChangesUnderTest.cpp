@@ -271,7 +271,7 @@ TEST_P(ArchiveChangedUnder, IsToldAndWhatTheOtherProgramPutThereIsKept) {
     const std::string message = !cutWhileRead ? "Archive changed on disk " + scene.Archive
                                 : c.Road == ERoad::Direct ? "Cannot read " + scene.Archive
                                                           : "Cannot read a.wav";
-    EXPECT_TRUE(HasLine(run.Err, message)) << run.Err;
+    EXPECT_TRUE(HasMessage(run.Err, message)) << run.Err;
     if (put) {
         EXPECT_EQ(ReadBytes(scene.Archive), *put);
         ExpectOnlyTheArchive(scene);
@@ -365,7 +365,7 @@ TEST_P(WavChangedUnder, TheArchiveHoldsWhatCouldBeRead) {
         EXPECT_EQ(run.Status, 1) << run.Err;
         const std::string message =
             (c.Change == EWavChange::Removed ? "Cannot open " : "Cannot read ") + wav;
-        EXPECT_TRUE(HasLine(run.Err, message)) << run.Err;
+        EXPECT_TRUE(HasMessage(run.Err, message)) << run.Err;
         EXPECT_EQ(ReadBytes(scene.Archive), scene.Before);
         ExpectOnlyTheArchive(scene);
         return;
@@ -376,7 +376,7 @@ TEST_P(WavChangedUnder, TheArchiveHoldsWhatCouldBeRead) {
         // The other WAV file still goes in; the removed one's entry keeps its data, or is not
         // added.
         EXPECT_EQ(run.Status, 1) << run.Err;
-        EXPECT_TRUE(HasLine(run.Err, "Cannot open " + wav)) << run.Err;
+        EXPECT_TRUE(HasMessage(run.Err, "Cannot open " + wav)) << run.Err;
         ExpectHolds(scene.Archive, Outcome(scene, c.Command, std::nullopt), {added});
         break;
     case EWavChange::Replaced:
@@ -386,7 +386,7 @@ TEST_P(WavChangedUnder, TheArchiveHoldsWhatCouldBeRead) {
     case EWavChange::CutWhileOpen:
         // Its work file is already emptied: the command stops before the rebuild.
         EXPECT_EQ(run.Status, 1) << run.Err;
-        EXPECT_TRUE(HasLine(run.Err, "Cannot read " + wav)) << run.Err;
+        EXPECT_TRUE(HasMessage(run.Err, "Cannot read " + wav)) << run.Err;
         EXPECT_EQ(ReadBytes(scene.Archive), scene.Before);
         break;
     }
@@ -518,7 +518,7 @@ TEST_P(WorkFolderIsAFile, StopsBeforeAnythingIsWritten) {
     const TQvaggResult run = RunQvagg(scene.Args(GetParam()));
     EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Status, 1) << run.Err;
-    EXPECT_TRUE(HasLine(run.Err, "Cannot create " + scene.WorkFolder())) << run.Err;
+    EXPECT_TRUE(HasMessage(run.Err, "Cannot create " + scene.WorkFolder())) << run.Err;
     EXPECT_EQ(ReadBytes(scene.Archive), scene.Before);
     EXPECT_EQ(ReadBytes(scene.WorkFolder()), keep);
     EXPECT_EQ(FolderListing(scene.Folder), (TStrings{"QVtmp", "x.agg"}));
@@ -553,7 +553,7 @@ TEST_F(ChangesUnder, ExtractFromAnArchiveRewrittenInPlaceSaysSo) {
     ASSERT_TRUE(inTime);
     EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Status, 1) << run.Err;
-    EXPECT_TRUE(HasLine(run.Err, "Archive changed on disk " + scene.Archive)) << run.Err;
+    EXPECT_TRUE(HasMessage(run.Err, "Archive changed on disk " + scene.Archive)) << run.Err;
 }
 
 } // namespace

@@ -78,7 +78,8 @@ TEST(Concurrent, TwoRunsGiveOneOrderOrOneIsRefused) {
         for (int k = 0; k < 2; ++k) {
             done[k] = results[k].Status == 0;
             if (!done[k]) {
-                EXPECT_TRUE(HasLine(results[k].Err, "Archive in use " + archive)) << results[k].Err;
+                EXPECT_TRUE(HasMessage(results[k].Err, "Archive in use " + archive))
+                    << results[k].Err;
                 ++refused;
             }
         }

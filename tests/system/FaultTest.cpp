@@ -174,7 +174,7 @@ TEST_P(DiskFull, StopsWithTheFileNamedAndTheArchiveAsItWas) {
     }
 
     const TQvaggResult run = RunQvagg(scene.Args(c.Command, c.Road), limits);
-    EXPECT_TRUE(HasLine(run.Err, message)) << "limit " << *limits.FileSize << "\n" << run.Err;
+    EXPECT_TRUE(HasMessage(run.Err, message)) << "limit " << *limits.FileSize << "\n" << run.Err;
     EXPECT_TRUE(HasLine(run.Err, reached)) << run.Err;
     if (reached != "Writing agg headers") {
         EXPECT_FALSE(HasLine(run.Err, "Writing agg headers")) << run.Err;
@@ -243,7 +243,7 @@ TEST_P(ReadOnly, StopsWithItNamedAndTheArchiveAsItWas) {
     // Straight from the archive no work folder is made: the new archive is what fails.
     const bool workFolderFails = c.What == EReadOnly::Folder && c.Road == ERoad::WorkFolder;
     const std::string message = "Cannot create " + (workFolderFails ? work : scene.Archive);
-    EXPECT_TRUE(HasLine(run.Err, message)) << run.Err;
+    EXPECT_TRUE(HasMessage(run.Err, message)) << run.Err;
     if (c.What == EReadOnly::FolderWithWorkFolder) {
         ASSERT_TRUE(fs::is_directory(work));
         EXPECT_EQ(FolderListing(work), TStrings{});

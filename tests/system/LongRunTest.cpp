@@ -197,7 +197,7 @@ std::string CorpusFolder() {
 
 bool IsLogLine(const std::string& line) {
     for (const char* prefix : {"Creating ", "Packing ", "Replacing ", "Adding ", "Removing ",
-                               "Renaming ", "Restoring "}) {
+                               "Renaming ", "Restoring ", "Not a WAV file "}) {
         if (line.rfind(prefix, 0) == 0) {
             return true;
         }
@@ -724,7 +724,8 @@ protected:
         std::set<std::string> logged;
         for (const std::string& line : Lines(result.Err)) {
             if (!IsLogLine(line)) {
-                messages.insert(line);
+                EXPECT_EQ(line.rfind("qvagg: ", 0), 0u) << line;
+                messages.insert(line.substr(std::min<std::size_t>(line.size(), 7)));
             } else if (!expected.LoggedPrefix.empty() &&
                        line.rfind(expected.LoggedPrefix, 0) == 0) {
                 logged.insert(line);
@@ -869,7 +870,7 @@ protected:
         EXPECT_EQ(pending, std::vector<std::string>{}) << "pending backup names after undo";
         if (!Backup) {
             EXPECT_EQ(undo.Status, 1) << undo.Err;
-            EXPECT_EQ(undo.Err, "No backup " + ArchivePath + ".bak\n");
+            EXPECT_EQ(undo.Err, Message("No backup " + ArchivePath + ".bak") + "\n");
             ExpectHolds(ArchivePath, Model, "the archive after a refused undo");
             return;
         }

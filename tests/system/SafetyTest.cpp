@@ -89,7 +89,7 @@ TEST_F(Safety, LockOfAnotherRunIsWaitedForThenRefused) {
         // Readers share the archive; a rewrite waits and then refuses with nothing done.
         EXPECT_EQ(RunQvagg({"list", Archive}).Status, 0);
         const TQvaggResult repack = RunQvagg({"repack", Archive});
-        EXPECT_TRUE(HasLine(repack.Err, "Archive in use " + Archive)) << repack.Err;
+        EXPECT_TRUE(HasLine(repack.Err, Message("Archive in use " + Archive))) << repack.Err;
         EXPECT_FALSE(HasLine(repack.Err, "Creating a.wav")) << repack.Err;
         ExpectUntouched(repack);
     }
@@ -97,7 +97,7 @@ TEST_F(Safety, LockOfAnotherRunIsWaitedForThenRefused) {
     const TQvaggResult list = RunQvagg({"list", Archive});
     EXPECT_EQ(list.Status, 1);
     EXPECT_EQ(list.Out, "");
-    EXPECT_EQ(list.Err, "Archive in use " + Archive + "\n");
+    EXPECT_EQ(list.Err, Message("Archive in use " + Archive) + "\n");
 }
 
 // A run that waited for the lock while the one before renamed a new archive over the path
@@ -160,7 +160,7 @@ TEST_F(Safety, WorkFolderIsTakenByOneCommandAtATime) {
         reached);
     ASSERT_TRUE(reached);
     EXPECT_EQ(other.Status, 1);
-    EXPECT_EQ(other.Err, "Work folder in use " + Folder + "/QVtmp\n");
+    EXPECT_EQ(other.Err, Message("Work folder in use " + Folder + "/QVtmp") + "\n");
     EXPECT_EQ(ReadBytes(second), secondBefore);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(Entries()[0].Content, content);
@@ -189,7 +189,7 @@ TEST_P(ChangedWhileSynced, IsNotOverwritten) {
         reached);
     ASSERT_TRUE(reached);
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(HasLine(run.Err, "Archive changed on disk " + Archive)) << run.Err;
+    EXPECT_TRUE(HasMessage(run.Err, "Archive changed on disk " + Archive)) << run.Err;
     EXPECT_EQ(ReadBytes(Archive), theirs);
     EXPECT_EQ(LeftOvers(Folder, {"x.agg"}), TStrings{});
 }
@@ -226,7 +226,7 @@ TEST_P(UnsafeWorkFolder, IsRefusedAndNothingTouched) {
     const TQvaggResult run = RunQvagg(
         OnRoad(ERoad::WorkFolder, {"replace", Archive, Wav("b.wav", PatternBytes(50, 4))}));
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Unsafe work folder " + work + "\n");
+    EXPECT_EQ(run.Err, Message("Unsafe work folder " + work) + "\n");
     EXPECT_EQ(ReadBytes(Archive), Before);
     EXPECT_EQ(FolderListing(elsewhere), TStrings{"a.wav"});
     EXPECT_EQ(ReadBytes(elsewhere + "/a.wav"), (TBytes{1, 2, 3}));
@@ -330,7 +330,7 @@ TEST_P(Owner, IsKeptOrTheSetBitsGo) {
     EXPECT_EQ(after.st_uid, id(c.OwnerAfter));
     EXPECT_EQ(after.st_mode & 07777, c.ModeAfter);
     if (c.Status == 1) {
-        EXPECT_TRUE(HasLine(run.Err, "Cannot create " + Archive)) << run.Err;
+        EXPECT_TRUE(HasMessage(run.Err, "Cannot create " + Archive)) << run.Err;
         EXPECT_EQ(ReadBytes(Archive), Before);
     }
 }
@@ -348,7 +348,7 @@ TEST_F(Safety, ArchiveWithHardLinksIsRefused) {
     const std::string other = Temp.File("same.agg");
     fs::create_hard_link(Archive, other);
     const TQvaggResult run = RunQvagg({"repack", Archive});
-    EXPECT_EQ(run.Err, "Archive has hard links " + Archive + "\n");
+    EXPECT_EQ(run.Err, Message("Archive has hard links " + Archive) + "\n");
     ExpectUntouched(run);
     EXPECT_EQ(ReadBytes(other), Before);
 }
@@ -379,7 +379,7 @@ TEST_P(OddFile, IsNotARegularFile) {
     const TQvaggResult run = RunQvaggWithin(args, std::chrono::seconds(20));
     EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "Not a regular file " + path + "\n");
+    EXPECT_EQ(run.Err, Message("Not a regular file " + path) + "\n");
     EXPECT_EQ(ReadBytes(Archive), Before);
     EXPECT_EQ(LeftOvers(Folder, {"x.agg"}), TStrings{});
 }
@@ -430,7 +430,8 @@ TEST_F(Safety, FileSizeLimitIsReportedNotFatal) {
     const TQvaggResult run = RunQvagg({"extract", Archive, "--to", out}, limits);
     EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(HasLine(run.Err, "Cannot write " + out + "/b.wav")) << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, Message("Cannot write " + out + "/b.wav", "File too large")))
+        << run.Err;
     EXPECT_EQ(ReadBytes(out + "/b.wav"), (TBytes{1, 2}));
     EXPECT_EQ(ReadBytes(out + "/a.wav"), Builder.Entries[0].Content);
 }
@@ -464,7 +465,13 @@ TEST_P(TooLarge, IsRefusedBeforeAnythingIsWritten) {
         args.push_back(path);
     }
     const TQvaggResult run = RunQvagg(args);
-    EXPECT_EQ(run.Err, "Archive too large " + Archive + "\n");
+    // New entries from files that are no WAV files are warned about first.
+    TStrings expected;
+    if (adding) {
+        expected = {"Not a WAV file big1.wav", "Not a WAV file big2.wav"};
+    }
+    expected.push_back(Message("Archive too large " + Archive));
+    EXPECT_EQ(Lines(run.Err), expected);
     ExpectUntouched(run);
 }
 
@@ -509,7 +516,7 @@ TEST(Doubles, TwoEntriesOrTwoFilesOfOneNameAreReported) {
     fs::create_directory(out);
     const TQvaggResult extract = RunQvagg({"extract", archive, "--to", out});
     EXPECT_EQ(extract.Status, 1);
-    EXPECT_EQ(extract.Err, "Duplicate entry a.wav\nCreating b.wav\nDone\n");
+    EXPECT_EQ(extract.Err, Message("Duplicate entry a.wav") + "\nCreating b.wav\nDone\n");
     EXPECT_EQ(FolderListing(out), TStrings{"b.wav"});
 
     TArchiveBuilder single;
@@ -522,7 +529,7 @@ TEST(Doubles, TwoEntriesOrTwoFilesOfOneNameAreReported) {
     const TQvaggResult replace =
         RunQvagg({"replace", archive, temp.File("one") + "/a.wav", temp.File("two") + "/a.wav"});
     EXPECT_EQ(replace.Status, 1);
-    EXPECT_EQ(replace.Err, "Duplicate entry a.wav\n");
+    EXPECT_EQ(replace.Err, Message("Duplicate entry a.wav") + "\n");
     EXPECT_EQ(ReadBytes(archive), singleBytes);
 }
 
