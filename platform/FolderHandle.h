@@ -72,7 +72,7 @@ private:
     // from being renamed or removed meanwhile. The lock of a private folder is a named object
     // of the system that stands for the folder's identity.
     std::string In(const std::string& name) const;
-    void* Lock = nullptr;
+    mutable void* NamedLock = nullptr;
 #endif
 };
 

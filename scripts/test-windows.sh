@@ -189,28 +189,28 @@ frobnicate base.agg"
 
 # A folder that ignores case (every folder of Windows): two entries that land on one file are
 # refused, the others extracted.
-windows_only case-collision "extract case.agg --to ." "Duplicate entry Beta.wav
+windows_only case-collision "extract case.agg --to ." "qvagg: Duplicate entry Beta.wav
 Creating alpha.wav
 Done
-Duplicate entry beta.wav" \
+qvagg: Duplicate entry beta.wav" \
     "alpha.wav base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
 # Names that Windows would not keep as they are: device names, trailing dots and spaces.
-windows_only system-names "extract names.agg --to ." "Unsafe entry name nul.wav
-Unsafe entry name CON
-Unsafe entry name trail.wav.
-Unsafe entry name space.wav 
-Unable to create nul.wav
-Unable to create CON
-Unable to create trail.wav.
-Unable to create space.wav 
+windows_only system-names "extract names.agg --to ." "qvagg: Unsafe entry name nul.wav
+qvagg: Unsafe entry name CON
+qvagg: Unsafe entry name trail.wav.
+qvagg: Unsafe entry name space.wav 
+qvagg: Unable to create nul.wav
+qvagg: Unable to create CON
+qvagg: Unable to create trail.wav.
+qvagg: Unable to create space.wav 
 Creating plain.wav
 Done" \
     "base.agg case.agg names.agg plain.wav wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
 
 # A device name is the device in every folder: never read as an archive, nor written into.
 windows_only device-names "list nul.agg
-extract base.agg --to CON" "Not a regular file nul.agg
-Cannot open CON" \
+extract base.agg --to CON" "qvagg: Not a regular file nul.agg
+qvagg: Cannot open CON: No such file or directory" \
     "base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
 
 # The name order of the user's locale: an accented letter sorts with its letter (the Linux
@@ -244,7 +244,7 @@ status=0
     >"$held.out" 2>"$held.err" || status=$?
 touch "$work/windows/held.stop"
 wait "$holder"
-if [[ $status -eq 1 ]] && console_text "$held.err" | grep -q '^Cannot create base.agg$'  &&
+if [[ $status -eq 1 ]] && console_text "$held.err" | grep -q '^qvagg: Cannot create base.agg'  &&
     cmp -s "$held/base.agg" "$work/inputs/base.agg" &&
     [[ -z $(cd "$held" && find . -name '*.qv*' -o -name '*.bak') ]]; then
     echo "refused cleanly: rename over an archive held open"

@@ -127,18 +127,53 @@ std::wstring LockName(const win::TFileInfo& info) {
            std::to_wstring(info.Index);
 }
 
+// The named object that stands for a lock, made by this process alone: nullptr when another
+// process still holds it at the deadline.
+HANDLE TakeNamedLock(const std::wstring& name, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        HANDLE lock = ::CreateMutexW(nullptr, FALSE, name.c_str());
+        if (lock != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            return lock;
+        }
+        if (lock != nullptr) {
+            ::CloseHandle(lock);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 } // namespace
+
+// A folder cannot take a byte-range lock on Windows: the named object of its identity stands
+// for it, for readers and writers alike.
+bool TFolderHandle::Lock(ELockMode, std::chrono::milliseconds wait) const {
+    if (!Fd.IsOpen()) {
+        return false;
+    }
+    if (NamedLock != nullptr) {
+        return true;
+    }
+    const win::TFileInfo info = win::InfoOf(win::HandleOf(Fd.Get()));
+    if (!info.Known) {
+        return false;
+    }
+    NamedLock = TakeNamedLock(LockName(info), std::chrono::steady_clock::now() + wait);
+    return NamedLock != nullptr;
+}
 
 TFolderHandle::TFolderHandle(TFolderHandle&& other) noexcept
     : Fd(std::move(other.Fd)), FolderPath(std::move(other.FolderPath)),
-      Lock(std::exchange(other.Lock, nullptr)) {}
+      NamedLock(std::exchange(other.NamedLock, nullptr)) {}
 
 TFolderHandle& TFolderHandle::operator=(TFolderHandle&& other) noexcept {
     if (this != &other) {
         Close();
         Fd = std::move(other.Fd);
         FolderPath = std::move(other.FolderPath);
-        Lock = std::exchange(other.Lock, nullptr);
+        NamedLock = std::exchange(other.NamedLock, nullptr);
     }
     return *this;
 }
@@ -149,9 +184,9 @@ TFolderHandle::~TFolderHandle() {
 
 void TFolderHandle::Close() {
     Fd.Reset();
-    if (Lock != nullptr) {
-        ::CloseHandle(static_cast<HANDLE>(Lock));
-        Lock = nullptr;
+    if (NamedLock != nullptr) {
+        ::CloseHandle(static_cast<HANDLE>(NamedLock));
+        NamedLock = nullptr;
     }
     FolderPath.clear();
 }
@@ -222,22 +257,7 @@ TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool
             ::CloseHandle(handle);
             return EPrivate::Unsafe;
         }
-        const std::wstring name = LockName(info);
-        HANDLE lock = nullptr;
-        for (;;) {
-            lock = ::CreateMutexW(nullptr, FALSE, name.c_str());
-            if (lock != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-                break;
-            }
-            if (lock != nullptr) {
-                ::CloseHandle(lock);
-                lock = nullptr;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        HANDLE lock = TakeNamedLock(LockName(info), deadline);
         if (lock == nullptr) {
             ::CloseHandle(handle);
             return EPrivate::InUse;
@@ -250,7 +270,7 @@ TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool
                 ::CloseHandle(lock);
                 return EPrivate::CannotCreate;
             }
-            Lock = lock;
+            NamedLock = lock;
             FolderPath = path;
             created = made;
             return EPrivate::Ready;

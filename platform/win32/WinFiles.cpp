@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <string_view>
@@ -38,8 +39,32 @@ std::string Utf8(const std::wstring& text) {
 }
 
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
-    return ::CreateFileW(Wide(path.empty() ? "." : path).c_str(), access, ShareAll, nullptr,
-                         disposition, flags == 0 ? FILE_ATTRIBUTE_NORMAL : flags, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(Wide(path.empty() ? "." : path).c_str(), access, ShareAll, nullptr,
+                      disposition, flags == 0 ? FILE_ATTRIBUTE_NORMAL : flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // The messages name the reason as the C library tells it (errno), as on POSIX systems.
+        const DWORD error = ::GetLastError();
+        switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            errno = ENOENT;
+            break;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            errno = EEXIST;
+            break;
+        case ERROR_DISK_FULL:
+            errno = ENOSPC;
+            break;
+        default:
+            errno = EACCES;
+            break;
+        }
+        ::SetLastError(error);
+    }
+    return handle;
 }
 
 HANDLE HandleOf(int fd) {
