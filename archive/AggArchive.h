@@ -10,6 +10,7 @@
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
 #include "archive/Road.h"
+#include "archive/WorkFolderRemoval.h"
 #include "platform/ArchiveLock.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileIdentity.h"
@@ -134,6 +135,11 @@ public:
     std::string AggFileName;
     std::string TmpDir;       // the work folder, with a trailing separator
     TFolderHandle WorkFolder; // TmpDir, opened and locked by the work folder's preparation
+    // How a work folder goes once its command is done with it (archive/WorkFolderRemoval.h).
+    TWorkFolderRemoval WorkFolderRemoval;
+    // Removes the named files from the work folder, then its mark and the folder when it is
+    // empty, and lets go of it; on a thread of its own when WorkFolderRemoval.InBackground.
+    void CloseWorkFolder(std::vector<std::string> names);
     TBinaryFile InFile;
     TBinaryFile OutFile;
     std::array<std::int32_t, MaxDirChunks> DirCounts{};

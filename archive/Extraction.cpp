@@ -74,7 +74,8 @@ bool TAggArchive::ExtractTo(const std::string& prefix) {
 
 namespace {
 
-// A file of the extraction, written whole under a temporary name beside its place.
+// A file of the extraction, written whole under a temporary name beside its place (a work file
+// made in place has its own name there).
 struct TWrittenFile {
     std::string Temporary;
     std::string Name;
@@ -118,41 +119,53 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             allWhole = false;
             continue;
         }
-        if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name) ||
-            IsSameFile(path, AggFileName)) {
+        if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name)) {
             Box.Show("Unable to create " + name);
             allWhole = false;
             continue;
         }
-        if (slot.Problem == EEntryProblem::Damaged) {
-            Box.Show("Cannot read " + name);
-            allWhole = false;
-            continue;
-        }
-        // A file that stands there is replaced (a link itself, never followed out of the
-        // folder), but not one that may not be written. Nor, in the user's folder, one with
-        // other names that would keep the old content; in the work folder such a file is a
-        // leftover that the new work file takes the place of, never writing through it.
-        const bool replacing = folder.Exists(name);
-        if (replacing && !IsLink(path) &&
-            (IsWriteProtected(path) || (!intoWorkFolder && LinkCount(path) > 1))) {
-            Box.Show("Unable to create " + name);
-            allWhole = false;
-            continue;
-        }
-        std::string temporary;
-        for (unsigned attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
-            const std::string candidate = TReplacingFile::TemporaryName(name, attempt);
-            if (OutFile.Adopt(folder.CreateFile(candidate), true)) {
-                temporary = candidate;
-            } else if (!folder.Exists(candidate)) {
-                break; // not a name clash: the folder refuses new files
+        // The work folder is private and was checked when it was opened: a work file is made
+        // in place, as a new file (never an existing one, never through a link), and nobody
+        // sees it before the rebuild. A name that stands there already takes the road below.
+        const bool inPlace = intoWorkFolder && slot.Problem != EEntryProblem::Damaged &&
+                             OutFile.Adopt(folder.CreateFile(name), true);
+        bool replacing = false;
+        std::string temporary = inPlace ? name : std::string();
+        if (!inPlace) {
+            if (IsSameFile(path, AggFileName)) {
+                Box.Show("Unable to create " + name);
+                allWhole = false;
+                continue;
             }
-        }
-        if (temporary.empty()) {
-            Box.Show("Unable to create " + name);
-            allWhole = false;
-            continue;
+            if (slot.Problem == EEntryProblem::Damaged) {
+                Box.Show("Cannot read " + name);
+                allWhole = false;
+                continue;
+            }
+            // A file that stands there is replaced (a link itself, never followed out of the
+            // folder), but not one that may not be written. Nor, in the user's folder, one with
+            // other names that would keep the old content; in the work folder such a file is a
+            // leftover that the new work file takes the place of, never writing through it.
+            replacing = folder.Exists(name);
+            if (replacing && !IsLink(path) &&
+                (IsWriteProtected(path) || (!intoWorkFolder && LinkCount(path) > 1))) {
+                Box.Show("Unable to create " + name);
+                allWhole = false;
+                continue;
+            }
+            for (unsigned attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
+                const std::string candidate = TReplacingFile::TemporaryName(name, attempt);
+                if (OutFile.Adopt(folder.CreateFile(candidate), true)) {
+                    temporary = candidate;
+                } else if (!folder.Exists(candidate)) {
+                    break; // not a name clash: the folder refuses new files
+                }
+            }
+            if (temporary.empty()) {
+                Box.Show("Unable to create " + name);
+                allWhole = false;
+                continue;
+            }
         }
         Log.AddLine("Creating " + name);
         ECopyResult copied = CopyEntryOut(i);
@@ -180,10 +193,13 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         written.push_back({temporary, name, replacing});
         Log.AddLine("Done");
     }
-    // A cancel keeps every file as it was: what was written goes again.
+    // A cancel keeps every file as it was: what was written goes again (in the work folder,
+    // with the rest of what the extraction made there, as the folder goes).
     if (StopIfCancelled()) {
-        for (const TWrittenFile& file : written) {
-            folder.Remove(file.Temporary);
+        if (!intoWorkFolder) {
+            for (const TWrittenFile& file : written) {
+                folder.Remove(file.Temporary);
+            }
         }
         return false;
     }
@@ -205,6 +221,10 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
     const bool allSynced = replacesAny && folder.SyncFileSystem();
     bool renamed = false;
     for (const TWrittenFile& file : written) {
+        // The work files are taken back with the folder (the user's files all get their place).
+        if (intoWorkFolder && StopIfCancelled()) {
+            return false;
+        }
         if (file.Replaces && !intoWorkFolder && !allSynced) {
             TBinaryFile sync;
             if (!sync.Adopt(folder.OpenSoleFile(file.Temporary), false) || !sync.Sync()) {
@@ -213,6 +233,9 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
                 allWhole = false;
                 continue;
             }
+        }
+        if (file.Temporary == file.Name) {
+            continue; // made in place
         }
         if (!folder.Rename(file.Temporary, file.Name)) {
             folder.Remove(file.Temporary);

@@ -277,10 +277,16 @@ void TAggArchive::DeleteWorkFiles() {
     if (!WorkFolder.IsOpen()) {
         return;
     }
+    std::vector<std::string> names;
+    names.reserve(EntArray.size());
     for (const TOCArray& slot : EntArray) {
-        WorkFolder.Remove(slot.Name);
+        names.push_back(slot.Name);
     }
-    RemoveWorkFolder();
+    CloseWorkFolder(std::move(names));
+}
+
+void TAggArchive::CloseWorkFolder(std::vector<std::string> names) {
+    WorkFolderRemoval.Remove(std::move(WorkFolder), std::move(names), WorkFolderMark, TmpDir);
 }
 
 void TAggArchive::RemoveWorkFolder() {

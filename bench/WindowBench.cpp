@@ -8,7 +8,9 @@
 //   - the window's resident memory after one replace and after ten, with the log cleared, and
 //     what the log's lines cost;
 //   - the time from Open to the names shown, for 20,000 and 100,000 entries.
-// Usage: qvsound-bench-window [WORK_DIR]   (default: $TMPDIR or /tmp; about 600 MiB needed)
+// Usage: qvsound-bench-window [WORK_DIR] [PART...]   (WORK_DIR default: $TMPDIR or /tmp; about
+// 600 MiB needed). The parts are memory, ratio, cancel, large and open; all of them when none
+// is named.
 #include "bench/BenchArchive.h"
 #include "ui/QVSound.h"
 
@@ -21,6 +23,7 @@
 #include "ui/EditCommands.h"
 #include <QAction>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +31,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -80,12 +85,32 @@ long StatusKib(const char* field) {
     return 0;
 }
 
+double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time (user and system) this process has taken so far.
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
+}
+
+// The processor time the calling thread has taken so far.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double Seconds(const std::chrono::steady_clock::time_point& since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Runs qvagg with the arguments; its time in seconds, or -1 when it failed.
-double RunQvagg(const std::string& qvagg, const std::vector<std::string>& args) {
+// Runs qvagg with the arguments; its time in seconds, or -1 when it failed, and the processor
+// time it took.
+double RunQvagg(const std::string& qvagg, const std::vector<std::string>& args, double& cpu) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -103,7 +128,9 @@ double RunQvagg(const std::string& qvagg, const std::vector<std::string>& args) 
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    cpu = CpuSeconds(usage);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(start) : -1;
 }
 
@@ -137,11 +164,22 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The medians of a few replaces in the window and by qvagg: seconds, and processor seconds.
+struct TRatio {
+    double Window = 0;
+    double Qvagg = 0;
+    double WindowCpu = 0;
+    double QvaggCpu = 0;
+    double GuiCpu = 0; // of the window's, on the GUI thread
+};
+
 struct TBench {
     TForm1& Form;
     std::string Qvagg;
     fs::path Work;
     std::string Wav;
+    double LastCpu = 0;    // of the last replace
+    double LastGuiCpu = 0; // of the last replace in the window, on the GUI thread
 
     // One replace of the WAV file's entry in a fresh copy of original, in the window on the
     // road asked for; its seconds.
@@ -156,9 +194,14 @@ struct TBench {
         Form.SelAllBtn2->click();
         Form.ClearBtn->click();
         Form.AggDetails().Stop(); // as the command does first, here outside its time
+        const double cpu = OwnCpuSeconds();
+        const double guiCpu = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         Form.ReplaceBtn->click();
-        return Seconds(start);
+        const double taken = Seconds(start);
+        LastCpu = OwnCpuSeconds() - cpu;
+        LastGuiCpu = ThreadCpuSeconds() - guiCpu;
+        return taken;
     }
 
     double QvaggReplace(const std::string& original, bool fast) {
@@ -169,7 +212,7 @@ struct TBench {
             args.push_back("--work-folder");
         }
         args.insert(args.end(), {"replace", archive, Wav});
-        const double taken = RunQvagg(Qvagg, args);
+        const double taken = RunQvagg(Qvagg, args, LastCpu);
         if (taken < 0) {
             std::fprintf(stderr, "%s replace failed; its last lines:\n", Qvagg.c_str());
             std::ifstream errors(Work / "qvagg.err");
@@ -188,14 +231,20 @@ struct TBench {
 
     // Turn about, so that neither meets the file system in a state the other left. The
     // medians of the window and of qvagg.
-    std::pair<double, double> Ratio(const std::string& original, int entries, bool fast, int runs) {
+    TRatio Ratio(const std::string& original, int entries, bool fast, int runs) {
         std::vector<double> window;
         std::vector<double> qvagg;
+        std::vector<double> windowCpu;
+        std::vector<double> qvaggCpu;
+        std::vector<double> guiCpu;
         for (int run = 0; run < runs; ++run) {
             qvagg.push_back(QvaggReplace(original, fast));
+            qvaggCpu.push_back(LastCpu);
             window.push_back(WindowReplace(original, entries, fast));
+            windowCpu.push_back(LastCpu);
+            guiCpu.push_back(LastGuiCpu);
         }
-        return {Median(window), Median(qvagg)};
+        return {Median(window), Median(qvagg), Median(windowCpu), Median(qvaggCpu), Median(guiCpu)};
     }
 
     // The seconds from a click on Cancel, at after seconds into a replace, to the end of the
@@ -240,9 +289,20 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    const fs::path base = argc > 1
-                              ? fs::path(argv[1])
-                              : fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const std::set<std::string> known{"memory", "ratio", "cancel", "large", "open"};
+    std::set<std::string> parts;
+    fs::path base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    for (int arg = 1; arg < argc; ++arg) {
+        if (known.count(argv[arg]) > 0) {
+            parts.insert(argv[arg]);
+        } else {
+            base = argv[arg];
+        }
+    }
+    if (parts.empty()) {
+        parts = known;
+    }
+    const auto part = [&parts](const char* name) { return parts.count(name) > 0; };
     const fs::path work = base / ("qvsound-bench." + std::to_string(getpid()));
     fs::create_directories(work / "wav");
     const std::string qvagg = fs::absolute(fs::path(argv[0]).parent_path() / "qvagg").string();
@@ -250,7 +310,8 @@ int main(int argc, char** argv) {
     const std::string large = (work / "large.agg").string();
     const std::string replacement = qvbench::BenchName("snd", Entries / 2);
     if (!qvbench::WriteBenchArchive(original, Entries, ArchiveBytes) ||
-        !qvbench::WriteBenchArchive(large, LargeEntries, LargeArchiveBytes) ||
+        ((part("large") || part("open")) &&
+         !qvbench::WriteBenchArchive(large, LargeEntries, LargeArchiveBytes)) ||
         !qvbench::WriteBenchWavs((work / "wav").string(), 1, 3000, "snd")) {
         std::fprintf(stderr, "cannot write the inputs into %s\n", work.c_str());
         return 1;
@@ -270,69 +331,96 @@ int main(int argc, char** argv) {
     TBench bench{form, qvagg, work, wav};
 
     // Memory: one replace, then nine more, the log cleared after each count.
-    bench.WindowReplace(original, Entries, false);
-    QApplication::processEvents();
-    const long withLogKib = StatusKib("VmRSS:");
-    const int logLines = form.EventLog().LineCount();
-    const long afterOneKib = ClearedKib(form);
-    for (int run = 1; run < 10; ++run) {
+    long withLogKib = 0;
+    int logLines = 0;
+    long afterOneKib = 0;
+    long afterTenKib = 0;
+    if (part("memory")) {
         bench.WindowReplace(original, Entries, false);
+        QApplication::processEvents();
+        withLogKib = StatusKib("VmRSS:");
+        logLines = form.EventLog().LineCount();
+        afterOneKib = ClearedKib(form);
+        for (int run = 1; run < 10; ++run) {
+            bench.WindowReplace(original, Entries, false);
+        }
+        afterTenKib = ClearedKib(form);
     }
-    const long afterTenKib = ClearedKib(form);
 
-    const auto [slowWindow, slowQvagg] = bench.Ratio(original, Entries, false, 5);
-    const auto [fastWindow, fastQvagg] = bench.Ratio(original, Entries, true, 5);
+    std::vector<std::tuple<int, const char*, TRatio>> ratios;
+    double slowWindow = 0;
+    if (part("ratio")) {
+        ratios.emplace_back(Entries, "work folder", bench.Ratio(original, Entries, false, 5));
+        ratios.emplace_back(Entries, "fast rewrite", bench.Ratio(original, Entries, true, 5));
+        slowWindow = std::get<2>(ratios.front()).Window;
+    }
     std::vector<double> openTimes;
-    for (int run = 0; run < 3; ++run) {
-        openTimes.push_back(OpenToNames(form, original, Entries));
+    if (part("open")) {
+        for (int run = 0; run < 3; ++run) {
+            openTimes.push_back(OpenToNames(form, original, Entries));
+        }
     }
 
     // Cancel at moments spread over the replace, from its start to just before its end.
     std::vector<double> latencies;
     int endedFirst = 0;
-    for (int moment = 0; moment < Moments; ++moment) {
-        const double latency =
-            bench.CancelLatency(original, Entries, slowWindow * moment / (Moments + 1));
-        if (latency < 0) {
-            ++endedFirst;
-        } else {
-            latencies.push_back(latency);
+    if (part("cancel")) {
+        if (slowWindow == 0) {
+            slowWindow = bench.WindowReplace(original, Entries, false);
+        }
+        for (int moment = 0; moment < Moments; ++moment) {
+            const double latency =
+                bench.CancelLatency(original, Entries, slowWindow * moment / (Moments + 1));
+            if (latency < 0) {
+                ++endedFirst;
+            } else {
+                latencies.push_back(latency);
+            }
         }
     }
 
-    const auto [largeSlowWindow, largeSlowQvagg] = bench.Ratio(large, LargeEntries, false, 2);
-    const auto [largeFastWindow, largeFastQvagg] = bench.Ratio(large, LargeEntries, true, 2);
-    const double largeOpen = OpenToNames(form, large, LargeEntries);
+    if (part("large")) {
+        ratios.emplace_back(LargeEntries, "work folder",
+                            bench.Ratio(large, LargeEntries, false, 2));
+        ratios.emplace_back(LargeEntries, "fast rewrite",
+                            bench.Ratio(large, LargeEntries, true, 2));
+    }
+    double largeOpen = -1;
+    if (part("open")) {
+        largeOpen = OpenToNames(form, large, LargeEntries);
+    }
     form.AggDetails().Stop();
+    form.Archive().WorkFolderRemoval.Wait(); // a cancelled replace's work files
     form.close();
     fs::current_path(started);
     fs::remove_all(work);
 
-    for (const auto& [entries, road, window, qv] :
-         std::vector<std::tuple<int, const char*, double, double>>{
-             {Entries, "work folder", slowWindow, slowQvagg},
-             {Entries, "fast rewrite", fastWindow, fastQvagg},
-             {LargeEntries, "work folder", largeSlowWindow, largeSlowQvagg},
-             {LargeEntries, "fast rewrite", largeFastWindow, largeFastQvagg}}) {
-        std::printf("replace of one entry in %d entries, %s: window %.3f s, qvagg %s%.3f s, "
-                    "ratio %.2f\n",
-                    entries, road, window,
-                    std::string(road) == "work folder" ? "--work-folder " : "", qv, window / qv);
+    for (const auto& [entries, road, ratio] : ratios) {
+        std::printf(
+            "replace of one entry in %d entries, %s: window %.3f s, qvagg %s%.3f s, "
+            "ratio %.2f; processor time %.3f s (GUI thread %.3f s) against %.3f s, ratio %.2f\n",
+            entries, road, ratio.Window, std::string(road) == "work folder" ? "--work-folder " : "",
+            ratio.Qvagg, ratio.Window / ratio.Qvagg, ratio.WindowCpu, ratio.GuiCpu, ratio.QvaggCpu,
+            ratio.WindowCpu / ratio.QvaggCpu);
     }
     if (!latencies.empty()) {
+        std::sort(latencies.begin(), latencies.end());
         std::printf("cancel of a replace of %d entries, %zu moments: median %.3f s, worst %.3f s "
                     "(aim 0.2 s); %d moments came after the command had ended\n",
-                    Entries, latencies.size(), Median(latencies),
-                    *std::max_element(latencies.begin(), latencies.end()), endedFirst);
+                    Entries, latencies.size(), Median(latencies), latencies.back(), endedFirst);
     }
-    std::printf("window memory: nothing open %ld KiB; after one replace, log cleared %ld KiB; "
-                "after ten %ld KiB, ratio %.2f (at most 1.2); the log of %d lines %ld KiB, %.0f "
-                "bytes a line\n",
-                emptyKib, afterOneKib, afterTenKib,
-                static_cast<double>(afterTenKib) / static_cast<double>(afterOneKib), logLines,
-                withLogKib - afterOneKib,
-                1024.0 * static_cast<double>(withLogKib - afterOneKib) / std::max(logLines, 1));
-    std::printf("open to names shown: %d entries %.3f s, %d entries %.3f s\n", Entries,
-                *std::min_element(openTimes.begin(), openTimes.end()), LargeEntries, largeOpen);
+    if (part("memory")) {
+        std::printf("window memory: nothing open %ld KiB; after one replace, log cleared %ld KiB; "
+                    "after ten %ld KiB, ratio %.2f (at most 1.2); the log of %d lines %ld KiB, "
+                    "%.0f bytes a line\n",
+                    emptyKib, afterOneKib, afterTenKib,
+                    static_cast<double>(afterTenKib) / static_cast<double>(afterOneKib), logLines,
+                    withLogKib - afterOneKib,
+                    1024.0 * static_cast<double>(withLogKib - afterOneKib) / std::max(logLines, 1));
+    }
+    if (part("open")) {
+        std::printf("open to names shown: %d entries %.3f s, %d entries %.3f s\n", Entries,
+                    *std::min_element(openTimes.begin(), openTimes.end()), LargeEntries, largeOpen);
+    }
     return 0;
 }

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Times qvagg on both roads of the rewrite against the fair limit of a crash-safe rewrite, a
-# durable copy of the archive (copy to a temporary file beside it, fsync, rename, fsync of the
-# folder), with cat for reference: repack, replace of one entry, add of 100 files, extract all
-# (into an empty folder and over the files already there) and list, on 256 MiB in 4,000
-# entries, 1 GiB in 16,000 entries and 256 MiB in 40,000 entries. Each figure comes from
-# ROUNDS interleaved rounds (default 5): the ratio to the durable copy of the same round,
-# minimum and median, and the largest peak RSS. Then the time per name of extract by name and of
-# add, beyond the copying of bytes, at 40,000 entries against 4,000.
+# Times qvagg against the fair limit of a crash-safe rewrite, a durable copy of the archive over
+# itself (copy to a temporary file beside it, fsync, rename over it, which frees the old file,
+# fsync of the folder), with cat to a new file for reference, and
+# against zip -0, 7z -mx0, tar and bsdtar on the same files: repack (standard error to a pipe, to a
+# file and to a terminal; with and without the backup), both roads of repack, replace of one
+# entry and add of 100 files, add of 10, remove and rename of one entry, extract all (into an
+# empty folder and over the files already there), extract of one name, and list. Every qvagg
+# command that rewrites runs with --no-backup, as the copy keeps no old file either; the
+# backup's own cost is shown apart.
+#
+# Each figure comes from ROUNDS rounds (default 5): the ratio to the durable copy of the same
+# round, minimum and median, and the largest peak RSS. The commands of a case run in one order in
+# odd rounds and in the opposite order in even ones, and before each timed command a scratch file
+# of the archive's size is written and deleted (untimed): on a virtual machine the first program
+# that needs fresh page-cache memory after a pause pays a fault to the host for every page, and
+# without the warm-up that cost falls on whichever command runs first.
 #
 # Usage: bench/speed.sh [BUILD_DIR] [ROUNDS]      (default: build, 5)
-# The files go to $QV_BENCH_DIR (default: /var/tmp); about 5 GiB are needed.
+# The files go to $QV_BENCH_DIR (default: /var/tmp); about 3 GiB are needed.
+# QV_BENCH_CASES="COUNT BYTES,COUNT BYTES,..." picks other cases; QV_BENCH_OPS="op op ..." only
+# those commands (the copy is always timed); QV_BENCH_PEERS=0 leaves the peers out;
+# QVAGG=PATH times another qvagg binary (an older build, say) with the same tools.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,19 +33,57 @@ for tool in qvagg qvagg-mkbench qvagg-measure qvagg-durable-copy; do
         exit 1
     fi
 done
+qvagg=${QVAGG:-$bin/qvagg}
 
 work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 times=$work/times.txt # lines: CASE ROUND OP SECONDS PEAK_KIB
 
-# Runs a command under qvagg-measure and records it as op of the case and round.
+# The peers that are installed; a missing one is skipped.
+peers=()
+if [[ ${QV_BENCH_PEERS:-1} != 0 ]]; then
+    command -v zip >/dev/null && command -v unzip >/dev/null && peers+=(zip)
+    command -v 7z >/dev/null && peers+=(7z)
+    command -v tar >/dev/null && peers+=(tar)
+    command -v bsdtar >/dev/null && peers+=(bsdtar)
+fi
+
+qv_ops=(copy cat repack repack-file repack-tty repack-backup repack-wf replace replace-wf add10
+    add100 add100-wf remove1 rename1 extract-empty extract-over extract-one list)
+peer_ops=()
+for peer in "${peers[@]}"; do
+    case $peer in
+    zip) peer_ops+=(zip-update1 zip-remove1 zip-extract zip-list) ;;
+    7z) peer_ops+=(7z-update1 7z-remove1 7z-rename1 7z-extract 7z-list) ;;
+    tar) peer_ops+=(tar-update1 tar-remove1 tar-extract tar-list) ;;
+    bsdtar) peer_ops+=(bsdtar-update1 bsdtar-extract bsdtar-list) ;;
+    esac
+done
+ops=("${qv_ops[@]}" "${peer_ops[@]}")
+if [[ -n ${QV_BENCH_OPS:-} ]]; then
+    read -ra ops <<<"copy ${QV_BENCH_OPS}"
+fi
+
+# Writes and deletes a scratch file of the archive's size: the page-cache memory that the timed
+# command needs is then the host's already.
+warm_up() {
+    head -c "$(stat -c %s "$dir/base.agg")" /dev/zero >"$dir/scratch"
+    rm -f "$dir/scratch"
+}
+
+# Runs a command under qvagg-measure, after the warm-up, and records it as op of the case and
+# round. --err pipe or --err terminal first gives its standard error to a pipe or a terminal.
 measure() {
     local label=$1 round=$2 op=$3
     shift 3
+    local err=()
+    if [[ $1 == --err ]]; then
+        err=(--err "$2")
+        shift 2
+    fi
     local result=$work/measure.txt
-    # Every measurement starts with nothing left to write back from the one before.
-    sync
-    if ! "$bin/qvagg-measure" "$result" "$@" >/dev/null 2>"$work/stderr.txt"; then
+    warm_up
+    if ! "$bin/qvagg-measure" "${err[@]}" "$result" "$@" >/dev/null 2>"$work/stderr.txt"; then
         echo "failed: $*" >&2
         tail -n 20 "$work/stderr.txt" >&2
         exit 1
@@ -46,12 +95,149 @@ measure() {
 
 # A fresh copy of the case's archive, on the disk before the next measurement.
 fresh() {
-    cp "$1/base.agg" "$1/a.agg"
-    sync "$1/a.agg"
+    rm -f "$dir/a.agg.bak"
+    cp "$dir/base.agg" "$dir/a.agg"
+    sync "$dir/a.agg"
+}
+
+# A fresh copy of a peer's archive.
+fresh_peer() {
+    cp "$dir/base.$1" "$dir/p.$1"
+    sync "$dir/p.$1"
+}
+
+# An empty folder out, and the folder over, which holds every entry already.
+empty_out() {
+    rm -rf "$dir/out"
+    mkdir "$dir/out"
+}
+
+# Runs op of the case for one round: what it needs first (untimed), then the timed command.
+run_op() {
+    local label=$1 round=$2 op=$3
+    local a=$dir/a.agg q=(measure "$label" "$round" "$op")
+    case $op in
+    copy)
+        # Over the archive itself: like a rewrite without backup, it frees the old file.
+        "${q[@]}" "$bin/qvagg-durable-copy" "$a" "$a"
+        ;;
+    cat)
+        "${q[@]}" sh -c 'cat "$1" >"$2"' sh "$a" "$dir/cat.agg"
+        rm -f "$dir/cat.agg"
+        ;;
+    repack) "${q[@]}" --err pipe "$qvagg" repack --no-backup "$a" ;;
+    repack-file) "${q[@]}" "$qvagg" repack --no-backup "$a" ;;
+    repack-tty) "${q[@]}" --err terminal "$qvagg" repack --no-backup "$a" ;;
+    repack-backup)
+        rm -f "$a.bak"
+        "${q[@]}" --err pipe "$qvagg" repack "$a"
+        rm -f "$a.bak"
+        ;;
+    repack-wf) "${q[@]}" --err pipe "$qvagg" --work-folder repack --no-backup "$a" ;;
+    replace) "${q[@]}" --err pipe "$qvagg" replace --no-backup "$a" "$dir/one/snd000000.wav" ;;
+    replace-wf)
+        "${q[@]}" --err pipe "$qvagg" --work-folder replace --no-backup "$a" \
+            "$dir/one/snd000000.wav"
+        ;;
+    add10)
+        "${q[@]}" --err pipe "$qvagg" add --no-backup "$a" "$dir/new"/new00000[0-9].wav
+        fresh
+        ;;
+    add100)
+        "${q[@]}" --err pipe "$qvagg" add --no-backup "$a" "$dir/new"/new*.wav
+        fresh
+        ;;
+    add100-wf)
+        "${q[@]}" --err pipe "$qvagg" --work-folder add --no-backup "$a" "$dir/new"/new*.wav
+        fresh
+        ;;
+    remove1)
+        "${q[@]}" --err pipe "$qvagg" remove --no-backup "$a" snd000001.wav
+        fresh
+        ;;
+    rename1)
+        "${q[@]}" --err pipe "$qvagg" rename --no-backup "$a" snd000001.wav renamed.wav
+        fresh
+        ;;
+    extract-empty)
+        empty_out
+        "${q[@]}" --err pipe "$qvagg" extract "$a" --to "$dir/out"
+        rm -rf "$dir/out"
+        ;;
+    extract-over)
+        "${q[@]}" --err pipe "$qvagg" extract "$a" --to "$dir/files"
+        ;;
+    extract-one)
+        empty_out
+        "${q[@]}" --err pipe "$qvagg" extract "$a" --to "$dir/out" snd000002.wav
+        rm -rf "$dir/out"
+        ;;
+    list) "${q[@]}" sh -c '"$1" list "$2" >/dev/null' sh "$qvagg" "$a" ;;
+    zip-update1)
+        fresh_peer zip
+        "${q[@]}" sh -c 'cd "$1" && zip -0 -q ../p.zip snd000000.wav' sh "$dir/one"
+        ;;
+    zip-remove1)
+        fresh_peer zip
+        "${q[@]}" zip -q -d "$dir/p.zip" snd000001.wav
+        ;;
+    zip-extract)
+        empty_out
+        "${q[@]}" unzip -q "$dir/base.zip" -d "$dir/out"
+        rm -rf "$dir/out"
+        ;;
+    zip-list) "${q[@]}" sh -c 'unzip -l "$1" >/dev/null' sh "$dir/base.zip" ;;
+    7z-update1)
+        fresh_peer 7z
+        "${q[@]}" sh -c 'cd "$1" && 7z u -mx0 ../p.7z snd000000.wav >/dev/null' sh "$dir/one"
+        ;;
+    7z-remove1)
+        fresh_peer 7z
+        "${q[@]}" sh -c '7z d "$1" snd000001.wav >/dev/null' sh "$dir/p.7z"
+        ;;
+    7z-rename1)
+        fresh_peer 7z
+        "${q[@]}" sh -c '7z rn "$1" snd000001.wav renamed.wav >/dev/null' sh "$dir/p.7z"
+        ;;
+    7z-extract)
+        empty_out
+        "${q[@]}" sh -c '7z x -o"$2" "$1" >/dev/null' sh "$dir/base.7z" "$dir/out"
+        rm -rf "$dir/out"
+        ;;
+    7z-list) "${q[@]}" sh -c '7z l "$1" >/dev/null' sh "$dir/base.7z" ;;
+    tar-update1)
+        fresh_peer tar
+        "${q[@]}" tar -uf "$dir/p.tar" -C "$dir/one" snd000000.wav
+        ;;
+    tar-remove1)
+        fresh_peer tar
+        "${q[@]}" tar --delete -f "$dir/p.tar" snd000001.wav
+        ;;
+    tar-extract)
+        empty_out
+        "${q[@]}" tar -xf "$dir/base.tar" -C "$dir/out"
+        rm -rf "$dir/out"
+        ;;
+    tar-list) "${q[@]}" sh -c 'tar -tf "$1" >/dev/null' sh "$dir/base.tar" ;;
+    bsdtar-update1)
+        fresh_peer tar
+        "${q[@]}" bsdtar -uf "$dir/p.tar" -C "$dir/one" snd000000.wav
+        ;;
+    bsdtar-extract)
+        empty_out
+        "${q[@]}" bsdtar -xf "$dir/base.tar" -C "$dir/out"
+        rm -rf "$dir/out"
+        ;;
+    bsdtar-list) "${q[@]}" sh -c 'bsdtar -tf "$1" >/dev/null' sh "$dir/base.tar" ;;
+    *)
+        echo "unknown command $op" >&2
+        exit 1
+        ;;
+    esac
 }
 
 # The ratios of op to base, per round, of one case: "min median" of op/base and the largest
-# peak RSS of op.
+# peak RSS of op; "-" when op was not timed.
 ratio() {
     awk -v c="$1" -v op="$2" -v base="$3" '
         $1 == c && $3 == op { t[$2] = $4; if ($5 > rss) rss = $5 }
@@ -59,38 +245,61 @@ ratio() {
         END {
             n = 0
             for (r in t) if (r in b && b[r] > 0) v[++n] = t[r] / b[r]
+            if (n == 0) { printf "- - -"; exit }
             for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
             med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-            printf "%5.2f %5.2f %8d", v[1], med, rss / 1024
+            printf "%.2f %.2f %d", v[1], med, rss / 1024
         }' "$times"
 }
 
-# "min median" of the seconds of op in one case.
+# "min median" of the seconds of op in one case, or of op minus base of the same round.
 seconds() {
-    awk -v c="$1" -v op="$2" '
-        $1 == c && $3 == op { v[++n] = $4 }
+    awk -v c="$1" -v op="$2" -v base="${3:-}" '
+        $1 == c && $3 == op { t[$2] = $4 }
+        $1 == c && $3 == base { b[$2] = $4 }
         END {
+            n = 0
+            for (r in t) if (base == "" || r in b) v[++n] = t[r] - (base == "" ? 0 : b[r])
+            if (n == 0) { printf "- -"; exit }
             for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
             med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-            printf "%7.3f %7.3f", v[1], med
+            printf "%.3f %.3f", v[1], med
         }' "$times"
 }
 
 echo "qvagg speed on $(nproc) cores, $rounds rounds, in $work"
+echo "peers: ${peers[*]:-none}"
 
-cases=("4000 268435456" "16000 1073741824" "40000 268435456")
-# A quick look at other sizes: QV_BENCH_CASES="COUNT BYTES,COUNT BYTES,..."
+cases=("4000 268435456" "16000 268435456" "40000 268435456" "100000 67108864" "100000 268435456")
 if [[ -n ${QV_BENCH_CASES:-} ]]; then
     IFS=, read -ra cases <<<"$QV_BENCH_CASES"
 fi
+wants() {
+    local op
+    for op in "${ops[@]}"; do
+        [[ $op == "$1"* ]] && return 0
+    done
+    return 1
+}
 for size_case in "${cases[@]}"; do
     read -r count bytes <<<"$size_case"
     dir=$work/c$count-$bytes
-    mkdir -p "$dir/one" "$dir/new"
+    mkdir -p "$dir/one" "$dir/new" "$dir/files"
     "$bin/qvagg-mkbench" archive "$dir/base.agg" "$count" "$bytes"
     "$bin/qvagg-mkbench" wavs "$dir/one" 1 70000 snd
     "$bin/qvagg-mkbench" wavs "$dir/new" 100 65536 new
-    fresh "$dir"
+    # The entries as files: what extract-over writes over, and what the peers pack.
+    "$bin/qvagg" extract "$dir/base.agg" --to "$dir/files" 2>/dev/null
+    if wants zip; then
+        (cd "$dir/files" && find . -name '*.wav' | sort | zip -0 -q "$dir/base.zip" -@)
+    fi
+    if wants 7z; then
+        (cd "$dir/files" && 7z a -mx0 "$dir/base.7z" . >/dev/null)
+    fi
+    if wants tar || wants bsdtar; then
+        (cd "$dir/files" && find . -name '*.wav' | sort | sed 's|^\./||' | tar -cf "$dir/base.tar" -T -)
+    fi
+    fresh
 done
 
 for round in $(seq 1 "$rounds"); do
@@ -98,110 +307,133 @@ for round in $(seq 1 "$rounds"); do
         read -r count bytes <<<"$size_case"
         label=c$count-$bytes
         dir=$work/$label
-        a=$dir/a.agg
-        measure "$label" "$round" copy "$bin/qvagg-durable-copy" "$a" "$dir/copy.agg"
-        rm -f "$dir/copy.agg"
-        measure "$label" "$round" cat sh -c 'cat "$1" >"$2"' sh "$a" "$dir/cat.agg"
-        rm -f "$dir/cat.agg"
-        measure "$label" "$round" repack "$bin/qvagg" repack "$a"
-        measure "$label" "$round" repack-wf "$bin/qvagg" --work-folder repack "$a"
-        measure "$label" "$round" replace "$bin/qvagg" replace "$a" "$dir/one/snd000000.wav"
-        measure "$label" "$round" replace-wf "$bin/qvagg" --work-folder replace "$a" \
-            "$dir/one/snd000000.wav"
-        fresh "$dir"
-        measure "$label" "$round" add "$bin/qvagg" add "$a" "$dir/new"/new*.wav
-        fresh "$dir"
-        measure "$label" "$round" add-wf "$bin/qvagg" --work-folder add "$a" "$dir/new"/new*.wav
-        fresh "$dir"
-        rm -rf "$dir/out"
-        mkdir "$dir/out"
-        measure "$label" "$round" extract-empty "$bin/qvagg" extract "$a" --to "$dir/out"
-        measure "$label" "$round" extract-over "$bin/qvagg" extract "$a" --to "$dir/out"
-        rm -rf "$dir/out"
-        measure "$label" "$round" list sh -c '"$1" list "$2" >/dev/null' sh "$bin/qvagg" "$a"
+        order=("${ops[@]}")
+        if ((round % 2 == 0)); then
+            order=()
+            for ((k = ${#ops[@]} - 1; k >= 0; k--)); do
+                order+=("${ops[k]}")
+            done
+        fi
+        for op in "${order[@]}"; do
+            run_op "$label" "$round" "$op"
+        done
+        fresh
     done
 done
 
+title_of() {
+    case $1 in
+    copy) echo "durable copy (seconds)" ;;
+    cat) echo '`cat`' ;;
+    repack) echo "repack" ;;
+    repack-file) echo "repack, standard error to a file" ;;
+    repack-tty) echo "repack, standard error to a terminal" ;;
+    repack-backup) echo "repack keeping the backup" ;;
+    repack-wf) echo 'repack `--work-folder`' ;;
+    replace) echo "replace one" ;;
+    replace-wf) echo 'replace one `--work-folder`' ;;
+    add10) echo "add 10" ;;
+    add100) echo "add 100" ;;
+    add100-wf) echo 'add 100 `--work-folder`' ;;
+    remove1) echo "remove one" ;;
+    rename1) echo "rename one" ;;
+    extract-empty) echo "extract all, into an empty folder" ;;
+    extract-over) echo "extract all, over the files there" ;;
+    extract-one) echo "extract one name" ;;
+    list) echo "list" ;;
+    zip-update1) echo '`zip -0`: update one' ;;
+    zip-remove1) echo '`zip -d`: remove one' ;;
+    zip-extract) echo '`unzip`: extract all, into an empty folder' ;;
+    zip-list) echo '`unzip -l`: list' ;;
+    7z-update1) echo '`7z u -mx0`: update one' ;;
+    7z-remove1) echo '`7z d`: remove one' ;;
+    7z-rename1) echo '`7z rn`: rename one' ;;
+    7z-extract) echo '`7z x`: extract all, into an empty folder' ;;
+    7z-list) echo '`7z l`: list' ;;
+    tar-update1) echo '`tar -u`: update one' ;;
+    tar-remove1) echo '`tar --delete`: remove one' ;;
+    tar-extract) echo '`tar -x`: extract all, into an empty folder' ;;
+    tar-list) echo '`tar -t`: list' ;;
+    bsdtar-update1) echo '`bsdtar -u`: update one' ;;
+    bsdtar-extract) echo '`bsdtar -x`: extract all, into an empty folder' ;;
+    bsdtar-list) echo '`bsdtar -t`: list' ;;
+    *) echo "$1" ;;
+    esac
+}
+
 echo
-echo "ratio to the durable copy of the same round (min, median), peak RSS in MiB"
-printf '%-28s' "work"
+echo "Ratio to the durable copy of the same round (min / median), peak RSS"
+echo
+printf '| work |'
 for size_case in "${cases[@]}"; do
     read -r count bytes <<<"$size_case"
-    printf ' %-17s' "$count/$((bytes >> 20))MiB"
+    printf ' %s entries, %s MiB |' "$count" "$((bytes >> 20))"
 done
 echo
-row() {
-    local title=$1 op=$2 base=${3:-copy}
-    printf '%-28s' "$title"
+printf '|---|'
+for size_case in "${cases[@]}"; do printf -- '---|'; done
+echo
+for op in "${ops[@]}"; do
+    printf '| %s |' "$(title_of "$op")"
     for size_case in "${cases[@]}"; do
         read -r count bytes <<<"$size_case"
-        read -r lo med rss <<<"$(ratio "c$count-$bytes" "$op" "$base")"
-        printf ' %5s %5s %4sM' "$lo" "$med" "$rss"
+        if [[ $op == copy ]]; then
+            read -r lo med <<<"$(seconds "c$count-$bytes" copy)"
+            printf ' %s / %s s |' "$lo" "$med"
+        else
+            read -r lo med rss <<<"$(ratio "c$count-$bytes" "$op" copy)"
+            printf ' %s / %s, %s MiB |' "$lo" "$med" "$rss"
+        fi
+    done
+    echo
+done
+
+echo
+echo "Against another command of the same round (min / median)"
+echo
+printf '| work |'
+for size_case in "${cases[@]}"; do
+    read -r count bytes <<<"$size_case"
+    printf ' %s / %s MiB |' "$count" "$((bytes >> 20))"
+done
+echo
+printf '|---|'
+for size_case in "${cases[@]}"; do printf -- '---|'; done
+echo
+against() {
+    local title=$1 op=$2 base=$3
+    printf '| %s |' "$title"
+    for size_case in "${cases[@]}"; do
+        read -r count bytes <<<"$size_case"
+        read -r lo med _ <<<"$(ratio "c$count-$bytes" "$op" "$base")"
+        printf ' %s / %s |' "$lo" "$med"
     done
     echo
 }
-row "cat" cat
-row "repack, direct" repack
-row "repack, work folder" repack-wf
-row "replace one, direct" replace
-row "replace one, work folder" replace-wf
-row "add 100, direct" add
-row "add 100, work folder" add-wf
-row "extract all, empty folder" extract-empty
-row "extract all, over files" extract-over
-row "list" list
-echo
-echo "work folder against direct, extraction over files against into an empty folder"
-row "repack" repack-wf repack
-row "replace one" replace-wf replace
-row "add 100" add-wf add
-row "extract over / empty" extract-over extract-empty
-echo
-echo "seconds (min, median)"
+against "add 10 against repack" add10 repack
+against "add 100 against repack" add100 repack
+against "replace one against repack" replace repack
+against "extract one name against list" extract-one list
+against "repack keeping the backup against without" repack-backup repack
+against "repack --work-folder against the direct road" repack-wf repack
+against "extract over the files against into an empty folder" extract-over extract-empty
+printf '| the backup'"'"'s own cost, seconds (repack keeping it minus without) |'
 for size_case in "${cases[@]}"; do
     read -r count bytes <<<"$size_case"
-    printf '%-14s durable copy %s   repack %s   repack-wf %s\n' "$count/$((bytes >> 20))MiB" \
-        "$(seconds "c$count-$bytes" copy)" "$(seconds "c$count-$bytes" repack)" \
-        "$(seconds "c$count-$bytes" repack-wf)"
+    read -r lo med <<<"$(seconds "c$count-$bytes" repack-backup repack)"
+    printf ' %s / %s |' "$lo" "$med"
 done
-
-# --- Per-name costs: extract by name and add, at 4,000 and 40,000 small entries ---
-names=${QV_BENCH_NAMES:-2000}
-for count in 4000 40000; do
-    dir=$work/n$count
-    mkdir -p "$dir/new"
-    "$bin/qvagg-mkbench" archive "$dir/base.agg" "$count" $((count * 2048))
-    "$bin/qvagg-mkbench" wavs "$dir/new" "$names" 1024 zzz
-    fresh "$dir"
-    picked=()
-    for ((i = 0; i < names; i++)); do
-        picked+=("$(printf 'snd%06d.wav' $((i * count / names)))")
-    done
-    for round in $(seq 1 "$rounds"); do
-        rm -rf "$dir/out"
-        mkdir "$dir/out"
-        measure "n$count" "$round" list sh -c '"$1" list "$2" >/dev/null' sh "$bin/qvagg" "$dir/a.agg"
-        measure "n$count" "$round" extract-names "$bin/qvagg" extract "$dir/a.agg" --to "$dir/out" \
-            -- "${picked[@]}"
-        measure "n$count" "$round" repack "$bin/qvagg" repack "$dir/a.agg"
-        measure "n$count" "$round" add-names "$bin/qvagg" add "$dir/a.agg" "$dir/new"/zzz*.wav
-        fresh "$dir"
-    done
-done
-
-# Per name: (min of the named work - min of its base) / names, in microseconds.
-per_name() {
-    awk -v c="$1" -v op="$2" -v base="$3" -v k="$names" '
-        $1 == c && $3 == op && (t == "" || $4 < t) { t = $4 }
-        $1 == c && $3 == base && (b == "" || $4 < b) { b = $4 }
-        END { printf "%.2f", (t - b) / k * 1e6 }' "$times"
-}
 echo
-echo "time per name beyond the copying of bytes, $names names, in microseconds"
-for what in "extract by name:extract-names:list" "add:add-names:repack"; do
-    IFS=: read -r title op base <<<"$what"
-    small=$(per_name n4000 "$op" "$base")
-    large=$(per_name n40000 "$op" "$base")
-    printf '%-18s 4000 entries %8s   40000 entries %8s   ratio %s\n' "$title" "$small" "$large" \
-        "$(awk -v a="$large" -v b="$small" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+
+echo
+echo "Seconds (min / median)"
+echo
+for size_case in "${cases[@]}"; do
+    read -r count bytes <<<"$size_case"
+    printf '%s entries, %s MiB:' "$count" "$((bytes >> 20))"
+    for op in "${ops[@]}"; do
+        read -r lo med <<<"$(seconds "c$count-$bytes" "$op")"
+        [[ $lo == - ]] || printf ' %s %s/%s' "$op" "$lo" "$med"
+    done
+    echo
 done

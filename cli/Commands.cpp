@@ -95,21 +95,23 @@ bool SelectNamedLines(TAggLines& lines, const std::vector<std::string>& givenNam
         }
         return true;
     }
-    // Every line of a name, by hash: K names among N entries cost K + N.
-    std::unordered_map<std::string, std::vector<int>> linesOf;
+    // The names asked for, by hash, and every line looked up among them once: K names among N
+    // entries cost K + N, and the table is as small as the names asked for.
+    std::unordered_map<std::string, bool> asked;
+    for (const std::string& name : names) {
+        asked.emplace(name, false);
+    }
     for (int i = 0; i < lines.Count(); ++i) {
-        linesOf[lines.Text(i)].push_back(i);
+        if (const auto wanted = asked.find(lines.Text(i)); wanted != asked.end()) {
+            lines.SetSelected(i, true);
+            wanted->second = true;
+        }
     }
     bool allFound = true;
     for (const std::string& name : names) {
-        const auto found = linesOf.find(name);
-        if (found == linesOf.end()) {
+        if (!asked.at(name)) {
             report.Messages.Show("Entry not found " + name);
             allFound = false;
-            continue;
-        }
-        for (const int i : found->second) {
-            lines.SetSelected(i, true);
         }
     }
     return allFound;

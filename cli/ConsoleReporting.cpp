@@ -1,5 +1,6 @@
 #include "cli/ConsoleReporting.h"
 
+#include "cli/BufferedLog.h"
 #include "cli/TerminalText.h"
 
 #include <cerrno>
@@ -10,21 +11,26 @@ namespace qvcli {
 
 namespace {
 
-// Names are bytes: the line goes out exactly as it stands, but to a terminal with its control
-// bytes shown escaped; with its line end, in one write (standard error has no buffer of its own).
-void WriteLine(const std::string& raw) {
+// Names are bytes: a line goes out exactly as it stands, but to a terminal with its control
+// bytes shown escaped. Lines wait in blocks; a message goes out at once, after them.
+void WriteLine(const std::string& raw, bool message) {
     static const bool terminal = IsTerminal(stderr);
+    static TBufferedLog log(stderr);
     thread_local std::string out;
     out.assign(terminal ? ShownOnTerminal(raw) : raw);
     out.push_back('\n');
-    std::fwrite(out.data(), 1, out.size(), stderr);
+    if (message) {
+        log.Message(out);
+    } else {
+        log.Line(out);
+    }
 }
 
 } // namespace
 
 void TConsoleLog::AddLine(const std::string& line) {
     if (!Quiet) {
-        WriteLine(line);
+        WriteLine(line, false);
     }
 }
 
@@ -37,7 +43,8 @@ void TCountingMessageBox::Show(const std::string& text) {
                                text.starts_with("Cannot write ");
     ++Shown;
     WriteLine("qvagg: " + text +
-              (systemFailure && error != 0 ? std::string(": ") + std::strerror(error) : ""));
+                  (systemFailure && error != 0 ? std::string(": ") + std::strerror(error) : ""),
+              true);
     errno = 0;
 }
 

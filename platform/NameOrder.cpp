@@ -25,9 +25,9 @@ std::string Folded(const std::string& text, const std::ctype<char>& ctype) {
 } // namespace
 
 int CompareNames(const std::string& a, const std::string& b) {
-    const std::locale& locale = UserLocale();
-    const auto& ctype = std::use_facet<std::ctype<char>>(locale);
-    const auto& collate = std::use_facet<std::collate<char>>(locale);
+    // Looked up once: a merge into 100,000 names compares as many times.
+    static const auto& ctype = std::use_facet<std::ctype<char>>(UserLocale());
+    static const auto& collate = std::use_facet<std::collate<char>>(UserLocale());
     const std::string fa = Folded(a, ctype);
     const std::string fb = Folded(b, ctype);
     return collate.compare(fa.data(), fa.data() + fa.size(), fb.data(), fb.data() + fb.size());

@@ -25,6 +25,11 @@ qv_packages=(
     bash-completion
     # the screenshot of the window (scripts/screenshot.sh) and looks at the real window
     xvfb xdotool imagemagick
+    # the peers that bench/speed.sh times beside qvagg (it skips one that is missing)
+    zip
+    unzip
+    p7zip-full
+    libarchive-tools
 )
 
 qv_install_missing() {

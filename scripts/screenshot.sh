@@ -6,7 +6,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 if ! command -v xvfb-run >/dev/null; then
     echo "xvfb-run is missing: apt-get install xvfb" >&2
     exit 1
@@ -26,3 +26,49 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
     "$build/bin/qvsound-screenshot" "$work/sounds.agg" "$work/wavs" "$root/docs/window.png" \
     "$root/docs/waveform.png"
 echo "wrote $root/docs/window.png and $root/docs/waveform.png"
+
+# The real program on a virtual X server, driven by keys: the Archive menu open, and the one
+# message of a verify of a damaged archive (the demo archive cut short).
+cp "$work/sounds.agg" "$work/damaged.agg"
+truncate -s "$(($(stat -c %s "$work/sounds.agg") * 2 / 3))" "$work/damaged.agg"
+cat >"$work/drive.sh" <<'DRIVE'
+#!/usr/bin/env bash
+set -euo pipefail
+build=$1 work=$2 docs=$3
+window() { xdotool search --name "Quorvane Sound File Editor" | head -1; }
+keys() { # to the window: there is no window manager to give it the focus
+    xdotool windowfocus --sync "$(window)"
+    xdotool key --delay 300 "$@"
+}
+dismiss() { # the message box that stands over the window
+    local main box
+    main=$(window)
+    for box in $(xdotool search --onlyvisible --class qvsound); do
+        if [ "$box" != "$main" ]; then
+            xdotool windowfocus --sync "$box" key Return
+        fi
+    done
+}
+shot() { # the window and what stands over it, cut from the screen
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$(window)")"
+    import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+$((Y - 20))" +repage "$1"
+}
+"$build/bin/qvsound" "$work/sounds.agg" &
+app=$!
+sleep 3
+keys alt+h
+shot "$docs/window-archive-menu.png"
+kill "$app"; wait "$app" 2>/dev/null || true
+"$build/bin/qvsound" "$work/damaged.agg" &
+app=$!
+sleep 3
+dismiss # the load's own message of the damaged entries
+sleep 1
+keys alt+c alt+h v # the log cleared first: only the verify's lines
+shot "$docs/window-damaged-verify.png"
+kill "$app"; wait "$app" 2>/dev/null || true
+DRIVE
+chmod +x "$work/drive.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive.sh" "$build" "$work" "$root/docs"
+echo "wrote $root/docs/window-archive-menu.png and $root/docs/window-damaged-verify.png"

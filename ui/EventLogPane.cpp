@@ -112,6 +112,7 @@ void TEventLogPane::TakeIncoming() {
         lines.swap(Incoming);
     }
     if (lines.empty()) {
+        Flush(); // what the GUI thread logged, before the box that may follow
         return;
     }
     if (Running) {

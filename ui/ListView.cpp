@@ -1,12 +1,24 @@
 #include "ui/ListView.h"
 
+#include <QDateTime>
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace qvui {
+
+namespace {
+// The name column shows at least about this many characters.
+constexpr int NameMinimumCharacters = 12;
+// Room for a text measured with a font whose digits are not all of one width.
+constexpr int WidthSlack = 4;
+} // namespace
 
 TListView::TListView(QWidget* parent)
     : QTreeView(parent), Lines(new TLinesModel(this)), Shown(new QSortFilterProxyModel(this)) {
@@ -24,7 +36,8 @@ TListView::TListView(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTextElideMode(Qt::ElideRight);
+    // A long name keeps its start and its extension; the details columns are never too narrow.
+    setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Unsorted until a heading is clicked; a third click goes back to the line order.
     header()->setSortIndicatorClearable(true);
@@ -33,11 +46,16 @@ TListView::TListView(QWidget* parent)
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setMinimumSectionSize(30);
-    // At the designed width a list shows the name and the size; the rest is a scroll away.
-    header()->resizeSection(TLinesModel::NameColumn, 115);
-    header()->resizeSection(TLinesModel::SizeColumn, 60);
-    header()->resizeSection(TLinesModel::TimeColumn, 110);
-    header()->resizeSection(TLinesModel::FormatColumn, 230);
+
+    // The details come in batches from a worker; the widths follow them, once a batch.
+    connect(Lines, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                Measure(topLeft.row(), bottomRight.row());
+            });
+    // Fewer lines may mean narrower columns.
+    connect(Lines, &QAbstractItemModel::rowsRemoved, this, [this] { MeasureAll(); });
+    connect(Lines, &QAbstractItemModel::modelReset, this, [this] { MeasureAll(); });
+    FitColumns();
 }
 
 int TListView::count() const {
@@ -59,6 +77,11 @@ void TListView::SetFilterText(const QString& text) {
     Shown->setFilterFixedString(text);
 }
 
+int TListView::NameMinimum() const {
+    return std::max(header()->sectionSizeHint(TLinesModel::NameColumn),
+                    CellWidth(QString(NameMinimumCharacters, QLatin1Char('x'))));
+}
+
 void TListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && DeletePressed) {
         DeletePressed();
@@ -66,6 +89,96 @@ void TListView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+bool TListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        FitColumns();
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void TListView::Measure(int first, int last) {
+    const int lines = std::min(last + 1, Lines->rowCount());
+    for (int line = std::max(first, 0); line < lines; ++line) {
+        const TLineDetails& details = Lines->Details(line);
+        if (details.HasSize) {
+            LargestSize = std::max(LargestSize, details.Size);
+            AnyTime = AnyTime || details.TimeStamp != 0;
+        }
+        if (!details.Format.isEmpty() && !Formats.contains(details.Format)) {
+            Formats.insert(details.Format);
+            FormatWidth = std::max(FormatWidth, CellWidth(details.Format));
+        }
+    }
+    QueueFit();
+}
+
+void TListView::MeasureAll() {
+    LargestSize = -1;
+    AnyTime = false;
+    Formats.clear();
+    FormatWidth = 0;
+    Measure(0, Lines->rowCount() - 1);
+}
+
+void TListView::QueueFit() {
+    if (!FitQueued) {
+        FitQueued = true;
+        QTimer::singleShot(0, this, [this] { FitColumns(); });
+    }
+}
+
+void TListView::FitColumns() {
+    FitQueued = false;
+    QHeaderView& heads = *header();
+    const auto fit = [&heads](int column, int content) {
+        const int width = std::max(heads.sectionSizeHint(column), content);
+        if (heads.sectionSize(column) != width) {
+            heads.resizeSection(column, width);
+        }
+        return width;
+    };
+    const int widths[] = {
+        fit(TLinesModel::SizeColumn,
+            LargestSize >= 0 ? CellWidth(SizeText(LargestSize)) + WidthSlack : 0),
+        fit(TLinesModel::TimeColumn, AnyTime ? TimeWidth() + WidthSlack : 0),
+        fit(TLinesModel::FormatColumn, FormatWidth > 0 ? FormatWidth + WidthSlack : 0)};
+    // The name and the details columns that fit beside it fill the viewport; a column that
+    // does not fit starts at its right edge, wholly a scroll away, never cut in two.
+    const int room = viewport()->width();
+    const int least = NameMinimum();
+    int beside = 0;
+    for (const int width : widths) {
+        if (least + beside + width > room) {
+            break;
+        }
+        beside += width;
+    }
+    const int name = std::max(least, room - beside);
+    if (heads.sectionSize(TLinesModel::NameColumn) != name) {
+        heads.resizeSection(TLinesModel::NameColumn, name);
+    }
+}
+
+int TListView::CellWidth(const QString& text) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+}
+
+int TListView::TimeWidth() const {
+    // Every month, a day and an hour of two digits, before and after noon.
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (int hour : {10, 22}) {
+            const QDateTime time(QDate(2026, month, 28), QTime(hour, 58, 58));
+            widest = std::max(widest, CellWidth(TimeText(time.toSecsSinceEpoch())));
+        }
+    }
+    return widest;
 }
 
 } // namespace qvui

@@ -158,6 +158,9 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     EngineAggLines = std::make_unique<qvui::TCommandAggLines>(*AggList);
     EngineWavLines = std::make_unique<qvui::TCommandWavLines>(*WavList);
     Agg = std::make_unique<qv::TAggArchive>(*EngineAggLines, *EngineLog, *Gathered);
+    // The window takes input again as soon as a command stops; the work files of a cancelled
+    // one go meanwhile.
+    Agg->WorkFolderRemoval.InBackground = true;
     Edit = std::make_unique<qv::TEditSession>(*Agg, *EngineWavLines);
     FormatQuestion = seams.FormatQuestion ? std::move(seams.FormatQuestion)
                                           : std::make_unique<qvui::TFormatQuestionBox>(this);

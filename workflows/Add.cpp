@@ -9,13 +9,14 @@ bool TEditSession::Add() {
     if (!CheckReady("No .agg file is selected.", "No .wav files to add are selcted.", false)) {
         return false;
     }
-    // The lines stay as they are while the command runs: their names are looked up by hash.
-    IndexAggLines();
     if (!ResolveAddFormat()) {
         return false;
     }
     // Converted, a sound file goes by its entry's WAV name.
     SoundNamesAsWav = AddFormat.has_value();
+    // The lines stay as they are while the command runs: the names of the files, as entries, are
+    // looked up by hash.
+    IndexAggLines();
     if (!CheckArchiveSize(/*adding=*/true, /*replacing=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
@@ -23,7 +24,10 @@ bool TEditSession::Add() {
 }
 
 bool TEditSession::AddSelectedWavs() {
-    IndexAggLines();
+    // Add indexed the lines before its checks; the list has not changed since.
+    if (!LineNames.Built()) {
+        IndexAggLines();
+    }
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));

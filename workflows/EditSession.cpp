@@ -46,11 +46,13 @@ void TEditSession::StartCommand() {
 }
 
 void TEditSession::ForgetNames() {
+    WavNames.Clear();
     LineNames.Clear();
     TableNames.Clear();
 }
 
 void TEditSession::EndCommand() {
+    ForgetNames();
     Agg.WorkFolder.Close();
     CommandLock.reset();
 }

@@ -166,8 +166,11 @@ private:
     bool CheckPlace(const TEntryPlace& place);
     // The remove command for the entries that choose marks; asked: any entry was named.
     bool RemoveEntriesWhere(bool asked, const std::function<void(std::vector<bool>&)>& choose);
-    // Indexes the AGG-list lines for the command's FindAggLine calls.
+    // Indexes the AGG-list lines for the command's FindAggLine calls, which look up the names
+    // of the selected WAV files: only the lines of those names are kept.
     void IndexAggLines();
+    // The entry names of the selected WAV files (EntryNameOf), once per command.
+    void IndexWavNames();
     // The slot of the one entry of name; -1 when there is none ("... is not found in agg file")
     // or more than one ("Duplicate entry ").
     int SoleEntryOf(const std::string& name);
@@ -176,7 +179,9 @@ private:
     bool CheckNameFree(const std::string& name, int slot);
     // The first entry whose work file another entry would share; empty when there is none.
     std::string SharedWorkFileEntry();
-    // True when the name would land on the work file of an entry in the table.
+
+    // True when the name, as a rule the entry name of a selected WAV file, would land on the
+    // work file of an entry in the table.
     bool SharesWorkFile(const std::string& name);
     bool WorkFolderTellsCase();
     std::string WorkFolderPath() const;
@@ -236,9 +241,13 @@ private:
     bool Broken = false;
     std::optional<bool> CaseTold;            // the work folder's probe, once per command
     std::optional<TCommandLock> CommandLock; // held from the first check to the command's end
-    // While a command runs: the AGG-list lines and the table's names, by hash.
+    // While a command runs, by hash: the names of the selected WAV files, and the AGG-list lines
+    // and the table's entries that bear one of them (or, in the table, one that a file system
+    // that ignores case takes for one of them). A list of 100,000 entries is passed once, and
+    // only the few names a command looks up are kept.
+    TNameIndex WavNames{/*folded=*/true};
     TNameIndex LineNames;
-    TNameIndex TableNames;
+    TNameIndex TableNames{/*folded=*/true};
     // While a command runs: sound files go by the WAV names of their entries.
     bool SoundNamesAsWav = false;
     // While a replace runs: the format each WAV-list line's file is converted to, if any.

@@ -13,24 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qv {
 
 namespace {
-
-// The name of the first entry, in table order, whose key equals that of an earlier entry.
-std::string FirstDoubleKey(std::vector<std::pair<std::string, int>> keys,
-                           const std::vector<TOCArray>& slots) {
-    std::sort(keys.begin(), keys.end());
-    int first = -1;
-    for (std::size_t k = 1; k < keys.size(); ++k) {
-        if (keys[k].first == keys[k - 1].first && (first < 0 || keys[k].second < first)) {
-            first = keys[k].second;
-        }
-    }
-    return first < 0 ? std::string() : slots[static_cast<std::size_t>(first)].Name;
-}
 
 // True when the folder bears the program's mark; then every file in it but the mark, left by a
 // run that was killed before its end, is removed.
@@ -52,6 +41,9 @@ bool ClearWhatARunLeft(const TFolderHandle& folder,
 } // namespace
 
 void TEditSession::RemoveLeftWorkFolder() {
+    if (!Agg.WorkFolderRemoval.Wait(Agg.CancelFlag())) {
+        return; // the command stops at its next step
+    }
     const std::string path = WorkFolderPath();
     if (!PathExists(path)) {
         return;
@@ -74,6 +66,12 @@ void TEditSession::RemoveLeftWorkFolder() {
 }
 
 bool TEditSession::PrepareWorkFolder() {
+    // The folder of a command that was cancelled may still be going.
+    if (!Agg.WorkFolderRemoval.Wait(Agg.CancelFlag())) {
+        Reported = true;
+        Agg.StopIfCancelled();
+        return false;
+    }
     const std::string path = WorkFolderPath();
     TFolderHandle& folder = Agg.WorkFolder;
     bool created = false;
@@ -113,32 +111,56 @@ bool TEditSession::PrepareWorkFolder() {
 
 std::string TEditSession::SharedWorkFileEntry() {
     const std::vector<TOCArray>& slots = Agg.EntArray;
-    std::vector<std::pair<std::string, int>> keys;
-    keys.reserve(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        keys.emplace_back(slots[i].Name, static_cast<int>(i));
+    // Names in strictly rising order once folded share nothing, which one pass shows for an
+    // archive kept in name order; any other table is indexed whole.
+    bool rising = true;
+    std::string last;
+    for (std::size_t i = 0; i < slots.size() && rising; ++i) {
+        std::string folded = FoldCase(slots[i].Name);
+        rising = i == 0 || last < folded;
+        last = std::move(folded);
     }
-    if (std::string exact = FirstDoubleKey(keys, slots); !exact.empty()) {
-        return exact;
-    }
-    for (auto& key : keys) {
-        key.first = FoldCase(std::move(key.first));
-    }
-    std::string folded = FirstDoubleKey(std::move(keys), slots);
-    // Only probe the file system when the names would need it.
-    if (folded.empty() || WorkFolderTellsCase()) {
+    if (rising) {
         return {};
     }
-    return folded;
+    TNameIndex names(/*folded=*/true);
+    names.Reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        names.Add(slots[i].Name, static_cast<int>(i));
+    }
+    if (const int exact = names.FirstDouble(); exact >= 0) {
+        return slots[static_cast<std::size_t>(exact)].Name;
+    }
+    const int folded = names.FirstFoldedDouble();
+    // Only probe the file system when the names would need it.
+    if (folded < 0 || WorkFolderTellsCase()) {
+        return {};
+    }
+    return slots[static_cast<std::size_t>(folded)].Name;
 }
 
 bool TEditSession::SharesWorkFile(const std::string& name) {
     if (!TableNames.Built()) {
-        const int count = Agg.EntCount();
-        for (int i = 0; i < count; ++i) {
-            TableNames.Add(Agg.EntArray[static_cast<std::size_t>(i)].Name, i);
+        IndexWavNames();
+        const std::vector<TOCArray>& slots = Agg.EntArray;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (WavNames.HoldsFolded(slots[i].Name)) {
+                TableNames.Add(slots[i].Name, static_cast<int>(i));
+            }
         }
         TableNames.SetBuilt();
+    }
+    if (!WavNames.HoldsFolded(name)) {
+        // Not a name the index was made for: the table is looked through.
+        const std::string folded = FoldCase(name);
+        bool sameFolded = false;
+        for (const TOCArray& slot : Agg.EntArray) {
+            if (slot.Name == name) {
+                return true;
+            }
+            sameFolded = sameFolded || FoldCase(slot.Name) == folded;
+        }
+        return sameFolded && !WorkFolderTellsCase();
     }
     if (TableNames.Find(name) >= 0) {
         return true;
@@ -167,25 +189,23 @@ bool TEditSession::FillWorkFolder() {
 
 bool TEditSession::ExtractAllToWorkFolder() {
     // Files already in the work folder are not the extraction's to remove again.
-    const std::vector<TOCArray>& slots = Agg.EntArray;
-    std::vector<bool> existed(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        existed[i] = Agg.WorkFolder.Exists(slots[i].Name);
+    std::unordered_set<std::string> existed;
+    for (const TFolderHandle::TName& entry : Agg.WorkFolder.Names()) {
+        existed.insert(entry.Name);
     }
     if (Agg.ExtractTo(Agg.TmpDir)) {
         return true;
     }
     // A rebuild from an incomplete work folder would lose entries: stop with the archive as it
-    // is, and take back what the extraction made.
+    // is, and take back what the extraction made (its files and what it left of its copies).
     Reported = true;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (!existed[i]) {
-            Agg.WorkFolder.Remove(slots[i].Name);
+    std::vector<std::string> made;
+    for (TFolderHandle::TName& entry : Agg.WorkFolder.Names()) {
+        if (!entry.IsFolder && existed.count(entry.Name) == 0) {
+            made.push_back(std::move(entry.Name));
         }
     }
-    Agg.WorkFolder.Remove(WorkFolderMark);
-    RemoveFolderIfEmpty(WorkFolderPath());
-    Agg.WorkFolder.Close();
+    Agg.CloseWorkFolder(std::move(made));
     return false;
 }
 

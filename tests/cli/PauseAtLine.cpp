@@ -8,8 +8,10 @@
 // printed; with QV_PAUSE_SIGNAL set to INT or TERM the process sends itself that signal at the
 // line instead, as a user who presses Ctrl+C at that moment; with QV_PAUSE_SIGNAL_GROUP=1 too it
 // goes to the whole process group, as the terminal sends it (to the shell that runs qvagg, too).
-// QV_NO_RENAME_EXCHANGE takes the exchange of two names away, QV_NO_HARD_LINKS second names
-// (below).
+// Before it stops, it writes out what qvagg's standard error holds in its buffer, unless
+// QV_PAUSE_UNFLUSHED is set: then the stop finds the buffer as qvagg left it, as a kill at that
+// moment would. QV_NO_RENAME_EXCHANGE takes the exchange of two names away, QV_NO_HARD_LINKS
+// second names (below).
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,6 +25,14 @@
 #include <cstring>
 
 namespace {
+
+// What qvagg gathered for standard error goes out before it stops, unless the test wants to see
+// what a kill at this moment would leave.
+void WriteOutBeforeStop() {
+    if (std::getenv("QV_PAUSE_UNFLUSHED") == nullptr) {
+        std::fflush(stderr);
+    }
+}
 
 char Pending[4096];
 std::size_t Length = 0;
@@ -51,7 +61,7 @@ void EndOfLine() {
     if (!Stopped && !TooLong && wanted != nullptr && std::strlen(wanted) == Length &&
         std::memcmp(wanted, Pending, Length) == 0 && ++Seen == WantedOccurrence()) {
         Stopped = true;
-        std::fflush(stderr);
+        WriteOutBeforeStop();
         const char* group = std::getenv("QV_PAUSE_SIGNAL_GROUP");
         if (group != nullptr && std::strcmp(group, "1") == 0 && SignalAtLine() != SIGSTOP) {
             ::kill(0, SignalAtLine());
@@ -94,7 +104,7 @@ void BeforeSync(int fd) {
         path[length] = '\0';
         if (std::strstr(path, wanted) != nullptr) {
             SyncStopped = true;
-            std::fflush(stderr);
+            WriteOutBeforeStop();
             std::raise(SIGSTOP);
         }
     }
@@ -109,7 +119,7 @@ void AfterRename(const char* to) {
     const std::size_t tail = std::strlen(wanted);
     if (length >= tail && std::strcmp(to + length - tail, wanted) == 0) {
         RenameStopped = true;
-        std::fflush(stderr);
+        WriteOutBeforeStop();
         std::raise(SIGSTOP);
     }
 }

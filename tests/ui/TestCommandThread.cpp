@@ -2,11 +2,14 @@
 // scroll and Cancel and Ctrl+Q are taken at any moment, while every other input starts nothing;
 // and a command on a damaged archive of many entries shows one message.
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ArchiveReader.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ListView.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -114,13 +117,21 @@ void TestCommandThread::WindowLivesWhileAReplaceRunsAndCancelStopsIt() {
     QVERIFY(!(*Window)->Busy());
     QVERIFY((*Window)->REdit->toPlainText().contains("Cancelled"));
     QCOMPARE(ReadBytes(archive), before);
-    QVERIFY(!std::filesystem::exists(Folder->File("QVtmp")));
-    QVERIFY(!std::filesystem::exists(Folder->File("w/QVtmp")));
     QCOMPARE((*Window)->AggLines().Count(), 3000);
     QCOMPARE(Window->Messages->Texts, std::vector<std::string>{});
-    // The window takes input again.
+    // The window takes input again at once, while the work files that the cancelled command
+    // made go on a thread of their own; a replace started now waits for them, then goes through
+    // and leaves no work folder.
     (*Window)->DeselBtn1->click();
     QCOMPARE((*Window)->AggLines().SelectedCount(), 0);
+    (*Window)->ReplaceBtn->click();
+    QCOMPARE(Window->Messages->Texts, std::vector<std::string>{});
+    const qvtest::TStoredArchive stored = qvtest::ReadStoredArchive(archive);
+    QVERIFY(stored.Loaded);
+    QCOMPARE(stored.Entries.size(), std::size_t(3000));
+    QCOMPARE(stored.Entries[1].Content, PatternBytes(5000, 7));
+    QVERIFY(!std::filesystem::exists(Folder->File("QVtmp")));
+    QVERIFY(!std::filesystem::exists(Folder->File("w/QVtmp")));
 }
 
 void TestCommandThread::CtrlQDuringACommandCancelsAndQuits_data() {
@@ -156,9 +167,13 @@ void TestCommandThread::DamagedArchiveGivesOneMessagePerCommand() {
     std::filesystem::resize_file(archive, std::filesystem::file_size(archive) / 2);
     Window->Folders->Choices = {Folder->File("out")};
     std::filesystem::create_directories(Folder->File("out"));
+    // The lines in the pane while the box is up: the names it points to are there.
+    int linesShown = 0;
+    Window->Messages->WhileShown = [&] { linesShown = (*Window)->REdit->document()->blockCount(); };
     const auto oneMessage = [&](const std::function<void()>& command) {
         Window->Messages->Texts.clear();
         (*Window)->REdit->clear();
+        linesShown = 0;
         command();
         return Window->Messages->Texts;
     };
@@ -175,8 +190,10 @@ void TestCommandThread::DamagedArchiveGivesOneMessagePerCommand() {
         QVERIFY2(
             QString::fromStdString(messages[0]).contains("Every one is named in the event log"),
             messages[0].c_str());
+        QVERIFY2(linesShown > 500, qPrintable(QString::number(linesShown)));
         QVERIFY((*Window)->EventLog().LineCount() > 500);
     }
+    Window->Messages->WhileShown = nullptr;
 }
 
 QTEST_MAIN(TestCommandThread)

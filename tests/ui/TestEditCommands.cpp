@@ -312,8 +312,8 @@ void TestEditCommands::CancelAtEveryLineKeepsTheArchive() {
     QVERIFY(LogLines().contains("Cancelled"));
     QCOMPARE(ReadBytes(Folder->File("s.agg")), Before);
     QVERIFY(!std::filesystem::exists(Folder->File("s.agg.bak")));
-    QVERIFY(!std::filesystem::exists(Folder->File("QVtmp")));
-    QVERIFY(!std::filesystem::exists(Folder->File("w/QVtmp")));
+    QTRY_VERIFY(!std::filesystem::exists(Folder->File("QVtmp")));
+    QTRY_VERIFY(!std::filesystem::exists(Folder->File("w/QVtmp")));
     QCOMPARE(Lines(*(*Window)->AggListBox), (QStringList{"a.wav", "b.wav", "c.wav"}));
     QCOMPARE(Window->Messages->Texts, std::vector<std::string>{});
 }

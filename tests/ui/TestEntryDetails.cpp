@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTest>
 
@@ -18,6 +19,7 @@ class TestEntryDetails : public QObject {
 
 private slots:
     void ColumnsOfEntriesAndFiles();
+    void ColumnsFitTheirTexts();
     void SortingTheViewKeepsTheLineOrder();
     void FilterAndSelectAll_data();
     void FilterAndSelectAll();
@@ -93,6 +95,83 @@ void TestEntryDetails::ColumnsOfEntriesAndFiles() {
                  QString::fromStdString(kind.Describe));
         QVERIFY(!Cell(wavList, line, TLinesModel::TimeColumn).isEmpty());
     }
+}
+
+// Right edges of the columns in the list's viewport, left to right.
+static std::vector<int> RightEdges(qvui::TListView& list) {
+    std::vector<int> edges;
+    for (int column = 0; column < TLinesModel::ColumnCount; ++column) {
+        edges.push_back(list.header()->sectionViewportPosition(column) +
+                        list.header()->sectionSize(column));
+    }
+    return edges;
+}
+
+// No cell of the details columns is narrower than its text (none is elided).
+static void VerifyDetailsWhole(qvui::TListView& list) {
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        for (int column :
+             {TLinesModel::SizeColumn, TLinesModel::TimeColumn, TLinesModel::FormatColumn}) {
+            const QModelIndex cell = list.model()->index(row, column);
+            QVERIFY2(list.sizeHintForIndex(cell).width() <= list.header()->sectionSize(column),
+                     qPrintable(cell.data().toString()));
+        }
+    }
+}
+
+void TestEntryDetails::ColumnsFitTheirTexts() {
+    qvtest::TTempFolder folder;
+    const std::string archive = WriteFixtureArchive(folder);
+    qvtest::TTempFolder sounds;
+    std::vector<std::string> wavs;
+    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
+        wavs.push_back(qvtest::WriteSound(sounds, kind));
+    }
+    TWindow window;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.operator->()));
+    window.Open({archive}, qvui::AggFilter);
+    window.Open(wavs, qvui::WavFilter);
+    for (qvui::TListView* list : {window->AggListBox, window->WavListBox}) {
+        QTRY_VERIFY(list->Model().Details(list->Model().LineCount() - 1).HasFormat);
+    }
+    QApplication::processEvents(); // the widths follow the last details
+    for (qvui::TListView* list : {window->AggListBox, window->WavListBox}) {
+        QHeaderView& header = *list->header();
+        // At the designed size the pane is narrower than the columns: every text of the details
+        // is whole, and each column is either in the viewport or wholly a scroll away, never
+        // cut at its edge; the name keeps at least its least width.
+        VerifyDetailsWhole(*list);
+        QVERIFY(header.sectionSize(TLinesModel::NameColumn) >= list->NameMinimum());
+        const int room = list->viewport()->width();
+        for (int column = 0; column < TLinesModel::ColumnCount; ++column) {
+            const int left = header.sectionViewportPosition(column);
+            QVERIFY2(left + header.sectionSize(column) <= room || left >= room,
+                     qPrintable(QString::number(column)));
+        }
+        QVERIFY(header.sectionViewportPosition(TLinesModel::FormatColumn) >= room);
+        QCOMPARE(RightEdges(*list).back(), room + list->horizontalScrollBar()->maximum());
+    }
+
+    // Wide enough for every column, the name takes what the details leave.
+    qvui::TListView& list = *window->AggListBox;
+    const int details = RightEdges(list).back() - list.header()->sectionSize(0);
+    const int shortBy = details + list.NameMinimum() - list.viewport()->width();
+    window->resize(window->width() + shortBy * 539 / 193 + 200, window->height());
+    QTRY_COMPARE(list.horizontalScrollBar()->maximum(), 0);
+    const std::vector<int> edges = RightEdges(list);
+    QVERIFY(std::is_sorted(edges.begin(), edges.end()));
+    QCOMPARE(edges.back(), list.viewport()->width());
+    QVERIFY(list.header()->sectionSize(TLinesModel::NameColumn) > list.NameMinimum());
+    VerifyDetailsWhole(list);
+    // More width goes to the name alone.
+    const int before = list.header()->sectionSize(TLinesModel::NameColumn);
+    const int viewport = list.viewport()->width();
+    window->resize(window->width() + 300, window->height());
+    QTRY_VERIFY(list.viewport()->width() > viewport);
+    QCOMPARE(list.header()->sectionSize(TLinesModel::NameColumn) - before,
+             list.viewport()->width() - viewport);
+    QCOMPARE(RightEdges(list).back(), list.viewport()->width());
 }
 
 void TestEntryDetails::SortingTheViewKeepsTheLineOrder() {

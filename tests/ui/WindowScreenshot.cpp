@@ -24,7 +24,6 @@ int main(int argc, char** argv) {
     }
     TForm1 form;
     Form1 = &form;
-    form.resize(form.width() + 420, form.height() + 60);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
         return 1;

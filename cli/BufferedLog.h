@@ -1,0 +1,46 @@
+// qvagg's standard error, written in blocks: log lines gather in the stream's own buffer of up
+// to 64 KiB, which goes out when the next line would not fit, at least every 50 ms while the
+// log lives, before every message and at the end. Lines and messages keep their order, a
+// command of 100,000 entries makes a few dozen writes instead of 200,000, and a kill loses at
+// most the last block of lines.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace qvcli {
+
+class TBufferedLog {
+public:
+    static constexpr std::size_t BlockSize = 64 * 1024;
+    static constexpr std::chrono::milliseconds Interval{50};
+
+    // Takes over the buffering of stream, on which nothing may have been written yet.
+    explicit TBufferedLog(std::FILE* stream);
+    TBufferedLog(const TBufferedLog&) = delete;
+    TBufferedLog& operator=(const TBufferedLog&) = delete;
+    // Writes what is left.
+    ~TBufferedLog();
+
+    // A line (with its line end), to go out with its block.
+    void Line(std::string_view text);
+    // A message (with its line end), written at once after the lines before it.
+    void Message(std::string_view text);
+
+private:
+    void WriteBlock();
+    void WriteEvery(const std::stop_token& stop);
+
+    std::FILE* Stream;
+    std::mutex Lock;
+    std::size_t Pending = 0; // bytes in the block not yet written
+    std::condition_variable_any Wake;
+    std::jthread Timer;
+};
+
+} // namespace qvcli
