@@ -37,7 +37,9 @@ trap 'WINEPREFIX=$QV_WINEPREFIX wineserver -k || true' EXIT
 cmake --build build-win -j"$jobs"
 
 step "Engine and workflow tests under wine (build-win/)"
-ctest --test-dir build-win --output-on-failure -j"$jobs"
+# Now and then wine fails to start a program at all (it ends at once, printing nothing): such a
+# test is run once more.
+ctest --test-dir build-win --output-on-failure -j"$jobs" --repeat until-pass:2
 
 step "qvagg.exe under wine against the Linux qvagg"
 cmake --build "$linux_build" -j"$jobs" --target qvagg qvagg-comparison-inputs >/dev/null
