@@ -23,6 +23,8 @@
 
 namespace qv {
 
+class TReplacingFiles;
+
 // Identity, size and modification time of a file, to tell whether another program wrote it or
 // put another file in its place.
 struct TFileStamp {
@@ -161,9 +163,10 @@ private:
     // where a second header stands in their place. False on a failed read.
     bool RestoreDisplacedBytes(std::uint8_t* block, int i);
     ECopyResult CopyEntryOut(int i);
-    // Removes what an extraction into prefix that was killed left of the selected entries'
-    // files.
-    void RemoveStaleTemporariesOf(const std::string& prefix, int lines) const;
+    void RemoveStaleTemporariesIn(const TFolderHandle& folder) const;
+    // Writes the entry of line i as a file of the extraction; false, with the message shown,
+    // when it is refused or fails.
+    bool ExtractEntry(int i, const std::string& prefix, TReplacingFiles& files);
     // RestoreDisplacedBytes for a stream of size bytes whose content starts at content.
     bool RestoreDisplacedBytesAt(std::uint8_t* block, std::uint32_t size, TFileOffset content);
 

@@ -4,17 +4,14 @@
 #include "archive/LandingNames.h"
 #include "platform/FolderHandle.h"
 #include "platform/Folders.h"
-#include "platform/OwnerAndMode.h"
 #include "platform/Paths.h"
-#include "platform/RegularFile.h"
-#include "platform/ReplacingFile.h"
+#include "platform/ReplacingFiles.h"
 
 #include <algorithm>
 #include <cassert>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
-#include <vector>
 
 namespace qv {
 
@@ -29,19 +26,6 @@ bool IsSameFile(const std::string& path, const std::string& archive) {
 }
 
 } // namespace
-
-void TAggArchive::RemoveStaleTemporariesOf(const std::string& prefix, int lines) const {
-    std::unordered_set<std::string> names;
-    for (int i = 0; i < lines; ++i) {
-        if (Lines.Selected(i)) {
-            names.insert(Lines.Text(i));
-        }
-    }
-    if (!names.empty()) {
-        TReplacingFile::RemoveStaleTemporaries(
-            prefix, [&](const std::string& target) { return names.count(target) != 0; });
-    }
-}
 
 bool TAggArchive::ExtractToArchiveFolder() {
     return ExtractToFolder(FolderPrefix(FolderOf(AggFileName)));
@@ -72,21 +56,8 @@ bool TAggArchive::ExtractTo(const std::string& prefix) {
     return whole;
 }
 
-namespace {
-
-// A file of the extraction, written whole under a temporary name beside its place (a work file
-// made in place has its own name there).
-struct TWrittenFile {
-    std::string Temporary;
-    std::string Name;
-    bool Replaces = false; // a file stood at Name before
-};
-
-} // namespace
-
 bool TAggArchive::ExtractSelected(const std::string& prefix) {
     assert(InFile.IsOpen() && "ExtractSelected reads from the archive its caller opened");
-    bool allWhole = true;
     const int lines = std::min<int>(Lines.Count(), static_cast<int>(EntArray.size()));
     // The work folder is reached through the handle its preparation opened; any other folder
     // is opened here, once.
@@ -97,20 +68,17 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
         return false;
     }
     const TFolderHandle& folder = intoWorkFolder ? WorkFolder : opened;
-    RemoveStaleTemporariesOf(prefix, lines);
+    RemoveStaleTemporariesIn(folder);
+    TReplacingFiles files(folder, intoWorkFolder ? TReplacingFiles::EFolder::Own
+                                                 : TReplacingFiles::EFolder::Users);
     const TLandingNames doubles(Lines, lines, prefix.empty() ? "." : FolderOf(prefix + "x"));
     std::unordered_set<std::string> reported;
-    std::vector<TWrittenFile> written;
-    for (int i = 0; i < lines; ++i) {
+    bool allWhole = true;
+    for (int i = 0; i < lines && !StopIfCancelled(); ++i) {
         if (!Lines.Selected(i)) {
             continue;
         }
-        if (StopIfCancelled()) {
-            break;
-        }
         const std::string name = Lines.Text(i);
-        const TOCArray& slot = EntArray[i];
-        const std::string path = prefix + name;
         if (doubles.Shared(name)) {
             // Which of the two would be kept is nobody's guess: neither is written.
             if (reported.insert(name).second) {
@@ -119,136 +87,79 @@ bool TAggArchive::ExtractSelected(const std::string& prefix) {
             allWhole = false;
             continue;
         }
-        if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name)) {
-            Box.Show("Unable to create " + name);
-            allWhole = false;
-            continue;
-        }
-        // The work folder is private and was checked when it was opened: a work file is made
-        // in place, as a new file (never an existing one, never through a link), and nobody
-        // sees it before the rebuild. A name that stands there already takes the road below.
-        const bool inPlace = intoWorkFolder && slot.Problem != EEntryProblem::Damaged &&
-                             OutFile.Adopt(folder.CreateFile(name), true);
-        bool replacing = false;
-        std::string temporary = inPlace ? name : std::string();
-        if (!inPlace) {
-            if (IsSameFile(path, AggFileName)) {
-                Box.Show("Unable to create " + name);
-                allWhole = false;
-                continue;
-            }
-            if (slot.Problem == EEntryProblem::Damaged) {
-                Box.Show("Cannot read " + name);
-                allWhole = false;
-                continue;
-            }
-            // A file that stands there is replaced (a link itself, never followed out of the
-            // folder), but not one that may not be written. Nor, in the user's folder, one with
-            // other names that would keep the old content; in the work folder such a file is a
-            // leftover that the new work file takes the place of, never writing through it.
-            replacing = folder.Exists(name);
-            if (replacing && !IsLink(path) &&
-                (IsWriteProtected(path) || (!intoWorkFolder && LinkCount(path) > 1))) {
-                Box.Show("Unable to create " + name);
-                allWhole = false;
-                continue;
-            }
-            for (unsigned attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
-                const std::string candidate = TReplacingFile::TemporaryName(name, attempt);
-                if (OutFile.Adopt(folder.CreateFile(candidate), true)) {
-                    temporary = candidate;
-                } else if (!folder.Exists(candidate)) {
-                    break; // not a name clash: the folder refuses new files
-                }
-            }
-            if (temporary.empty()) {
-                Box.Show("Unable to create " + name);
-                allWhole = false;
-                continue;
-            }
-        }
-        Log.AddLine("Creating " + name);
-        ECopyResult copied = CopyEntryOut(i);
-        if (copied == ECopyResult::Done && !intoWorkFolder &&
-            !ApplyOwnerAndMode(OutFile.Descriptor(), replacing && !IsLink(path)
-                                                         ? OwnerAndModeOf(path)
-                                                         : TOwnerAndMode{})) {
-            copied = ECopyResult::WriteFailed;
-        }
-        if (copied == ECopyResult::Done && !OutFile.Close()) {
-            copied = ECopyResult::WriteFailed;
-        }
-        if (copied != ECopyResult::Done) {
-            OutFile.Close();
-            folder.Remove(temporary);
-            if (copied == ECopyResult::Cancelled) {
-                StopIfCancelled();
-                break;
-            }
-            Box.Show(copied == ECopyResult::ReadFailed ? "Cannot read " + name
-                                                       : "Cannot write " + path);
-            allWhole = false;
-            continue;
-        }
-        written.push_back({temporary, name, replacing});
-        Log.AddLine("Done");
+        allWhole = ExtractEntry(i, prefix, files) && allWhole;
     }
     // A cancel keeps every file as it was: what was written goes again (in the work folder,
     // with the rest of what the extraction made there, as the folder goes).
     if (StopIfCancelled()) {
-        if (!intoWorkFolder) {
-            for (const TWrittenFile& file : written) {
-                folder.Remove(file.Temporary);
-            }
+        if (intoWorkFolder) {
+            files.Forget();
+        } else {
+            files.Abandon();
         }
         return false;
     }
     // What was read while another program wrote the archive may be its bytes, not the entries':
-    // nothing of it takes the place of a file.
-    if (Loaded && !UnchangedOnDisk()) {
-        for (const TWrittenFile& file : written) {
-            folder.Remove(file.Temporary);
-        }
+    // nothing of it takes the place of a file. The work files are taken back with the folder
+    // on a cancel between their renames (the user's files all get their place).
+    const TReplacingFiles::TCommitted committed =
+        files.Commit([this] { return !Loaded || UnchangedOnDisk(); },
+                     [this, intoWorkFolder] { return intoWorkFolder && StopIfCancelled(); });
+    if (committed.Cancelled) {
+        return false;
+    }
+    if (committed.Stopped) {
         Box.Show("Archive changed on disk " + AggFileName);
         return false;
     }
-    // Files that take the place of the user's own are on the disk before any of them does: all
-    // in one sync of the file system where the system offers one, else one by one. The work
-    // files are this program's alone and only needed until the rebuild: never synced.
-    const bool replacesAny =
-        !intoWorkFolder && std::any_of(written.begin(), written.end(),
-                                       [](const TWrittenFile& file) { return file.Replaces; });
-    const bool allSynced = replacesAny && folder.SyncFileSystem();
-    bool renamed = false;
-    for (const TWrittenFile& file : written) {
-        // The work files are taken back with the folder (the user's files all get their place).
-        if (intoWorkFolder && StopIfCancelled()) {
-            return false;
-        }
-        if (file.Replaces && !intoWorkFolder && !allSynced) {
-            TBinaryFile sync;
-            if (!sync.Adopt(folder.OpenSoleFile(file.Temporary), false) || !sync.Sync()) {
-                folder.Remove(file.Temporary);
-                Box.Show("Cannot write " + prefix + file.Name);
-                allWhole = false;
-                continue;
-            }
-        }
-        if (file.Temporary == file.Name) {
-            continue; // made in place
-        }
-        if (!folder.Rename(file.Temporary, file.Name)) {
-            folder.Remove(file.Temporary);
-            Box.Show("Cannot write " + prefix + file.Name);
-            allWhole = false;
-            continue;
-        }
-        renamed = true;
+    for (const std::string& name : committed.Failed) {
+        Box.Show("Cannot write " + prefix + name);
     }
-    if (renamed && !intoWorkFolder) {
-        folder.Sync();
+    return allWhole && committed.Failed.empty();
+}
+
+// What an extraction into folder that was killed left there of this archive's entries goes,
+// whichever of them it was writing.
+void TAggArchive::RemoveStaleTemporariesIn(const TFolderHandle& folder) const {
+    std::unordered_set<std::string> names;
+    for (const TOCArray& slot : EntArray) {
+        names.insert(slot.Name);
     }
-    return allWhole;
+    TReplacingFiles::RemoveStale(
+        folder, [&](const std::string& target) { return names.count(target) != 0; });
+}
+
+bool TAggArchive::ExtractEntry(int i, const std::string& prefix, TReplacingFiles& files) {
+    const std::string name = Lines.Text(i);
+    const TOCArray& slot = EntArray[i];
+    if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name) ||
+        IsSameFile(prefix + name, AggFileName)) {
+        Box.Show("Unable to create " + name);
+        return false;
+    }
+    if (slot.Problem == EEntryProblem::Damaged) {
+        Box.Show("Cannot read " + name);
+        return false;
+    }
+    if (!files.Start(name, OutFile)) {
+        Box.Show("Unable to create " + name);
+        return false;
+    }
+    Log.AddLine("Creating " + name);
+    ECopyResult copied = CopyEntryOut(i);
+    if (copied == ECopyResult::Done && !files.Finish(OutFile)) {
+        copied = ECopyResult::WriteFailed;
+    }
+    if (copied == ECopyResult::Done) {
+        Log.AddLine("Done");
+        return true;
+    }
+    files.Drop(OutFile);
+    if (copied != ECopyResult::Cancelled) {
+        Box.Show(copied == ECopyResult::ReadFailed ? "Cannot read " + name
+                                                   : "Cannot write " + prefix + name);
+    }
+    return false;
 }
 
 // Copies slot i's content from InFile to OutFile: the run of DataSize bytes after the first

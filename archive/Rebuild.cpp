@@ -291,7 +291,7 @@ void TAggArchive::CloseWorkFolder(std::vector<std::string> names) {
 
 void TAggArchive::RemoveWorkFolder() {
     if (WorkFolder.IsOpen()) {
-        WorkFolder.Remove(WorkFolderMark);
+        WorkFolder.RemoveMark(WorkFolderMark);
     }
     RemoveFolderIfEmpty(TmpDir);
     // Removed first: one who waits for the folder finds it gone and makes a new one.

@@ -376,12 +376,9 @@ std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTar
 std::string ConvertSoundFile(const std::string& path, const TTargetFormat& target,
                              std::vector<std::uint8_t>& out, const TCancelFlag* cancel) {
     TBinaryFile file;
-    if (!file.OpenRead(path)) {
-        return (file.NotRegular() ? "Not a regular file " : "Cannot open ") + path;
-    }
-    const std::int64_t size = file.Size();
-    if (size < 0) {
-        return "Cannot read " + path;
+    std::int64_t size = 0;
+    if (std::string problem = OpenSoundFile(file, path, size); !problem.empty()) {
+        return problem;
     }
     TFileBytes bytes(file, size);
     return ConvertSound(bytes, path, target, out, cancel);
@@ -389,11 +386,8 @@ std::string ConvertSoundFile(const std::string& path, const TTargetFormat& targe
 
 bool IsOtherSoundFile(const std::string& path) {
     TBinaryFile file;
-    if (!file.OpenRead(path)) {
-        return false;
-    }
-    const std::int64_t size = file.Size();
-    if (size < 0) {
+    std::int64_t size = 0;
+    if (!OpenSoundFile(file, path, size).empty()) {
         return false;
     }
     TFileBytes bytes(file, size);

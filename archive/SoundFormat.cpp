@@ -205,11 +205,8 @@ TSoundFormat ReadEntryFormat(const std::string& archivePath, const TOCArray& slo
 TSoundFormat ReadFileFormat(const std::string& path) {
     TBinaryFile file;
     file.SetBufferSize(FileBufferSize);
-    if (!file.OpenRead(path)) {
-        return {};
-    }
-    const std::int64_t size = file.Size();
-    if (size < 0) {
+    std::int64_t size = 0;
+    if (!OpenSoundFile(file, path, size).empty()) {
         return {};
     }
     TFileBytes bytes(file, size);

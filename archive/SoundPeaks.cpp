@@ -138,12 +138,9 @@ std::string ComputeFilePeaks(const std::string& path, int columns, TSoundPeaks& 
                              const TCancelFlag* cancel) {
     peaks = TSoundPeaks{};
     TBinaryFile file;
-    if (!file.OpenRead(path)) {
-        return (file.NotRegular() ? "Not a regular file " : "Cannot open ") + path;
-    }
-    const std::int64_t size = file.Size();
-    if (size < 0) {
-        return "Cannot read " + path;
+    std::int64_t size = 0;
+    if (std::string problem = OpenSoundFile(file, path, size); !problem.empty()) {
+        return problem;
     }
     TFileBytes bytes(file, size);
     return ComputePeaks(bytes, path, columns, peaks, cancel);

@@ -65,6 +65,14 @@ bool TFileBytes::Read(std::int64_t offset, std::uint8_t* out, std::size_t count)
            File.Read(out, count);
 }
 
+std::string OpenSoundFile(TBinaryFile& file, const std::string& path, std::int64_t& size) {
+    if (!file.OpenRead(path)) {
+        return (file.NotRegular() ? "Not a regular file " : "Cannot open ") + path;
+    }
+    size = file.Size();
+    return size < 0 ? "Cannot read " + path : "";
+}
+
 bool TMemoryBytes::Read(std::int64_t offset, std::uint8_t* out, std::size_t count) {
     if (offset < 0 || static_cast<std::uint64_t>(offset) > DataSize ||
         count > DataSize - static_cast<std::size_t>(offset)) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace qv {
 
@@ -59,6 +60,10 @@ private:
     TBinaryFile& File;
     std::int64_t FileSize;
 };
+
+// Opens the sound file at path for reading and gives its size: "" when it is open, or else the
+// message naming it ("Not a regular file ", "Cannot open ", "Cannot read " + path).
+std::string OpenSoundFile(TBinaryFile& file, const std::string& path, std::int64_t& size);
 
 // Bytes held in memory (a converted sound before it is written anywhere).
 class TMemoryBytes final : public ISoundBytes {

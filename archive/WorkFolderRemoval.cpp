@@ -13,7 +13,7 @@ void RemoveNow(TFolderHandle& folder, const std::vector<std::string>& names,
     for (const std::string& name : names) {
         folder.Remove(name);
     }
-    folder.Remove(mark);
+    folder.RemoveMark(mark);
     RemoveFolderIfEmpty(path);
     // Removed first: one who waits for the folder finds it gone and makes a new one.
     folder.Close();

@@ -230,6 +230,11 @@ private:
         if (line.ToStandardOutput && (line.Rest.size() != 1 || line.To)) {
             return std::string(parsed.Command->Name) + " -O needs one entry name and no folder";
         }
+        // A sound file of update goes by its entry's WAV name only where replacements convert.
+        if (std::string_view(parsed.Command->Name) == "update" &&
+            (line.Format || line.FormatLike) && !line.Convert) {
+            return "update --format and --format-like need --convert";
+        }
         return {};
     }
 

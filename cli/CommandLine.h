@@ -30,9 +30,9 @@ struct TCommandLine {
     bool Long = false;                     // list --long
     bool Json = false;                     // list --json
     bool Strict = false;                   // replace, add, update --strict
-    bool Convert = false;                  // replace --convert
-    std::optional<std::string> Format;     // add --format RATE:BITS:CHANNELS[:TAG]
-    std::optional<std::string> FormatLike; // add --format-like NAME
+    bool Convert = false;                  // replace, update --convert
+    std::optional<std::string> Format;     // add, update --format RATE:BITS:CHANNELS[:TAG]
+    std::optional<std::string> FormatLike; // add, update --format-like NAME
     bool Glob = false;                     // NAME operands are shell patterns
     bool IgnoreCase = false;               // --glob matches in any case
     bool ToStandardOutput = false;         // extract -O, --to -

@@ -74,11 +74,11 @@ const std::array<TOption, 18> Table{{
      "door.flac replaces door.wav)",
      &L::Convert, nullptr},
     {"--format", "RATE:BITS:CHANNELS[:TAG]", "RATE:BITS:CHANNELS[:TAG]",
-     "convert each file (WAV, FLAC, Ogg, Opus, MP3) to this format (TAG pcm, ima or ms); without "
-     "it or --format-like, sound files other than WAV are refused",
+     "convert each new entry's file (WAV, FLAC, Ogg, Opus, MP3) to this format (TAG pcm, ima or "
+     "ms); without it or --format-like, sound files other than WAV are refused",
      nullptr, &L::Format},
-    {"--format-like", "NAME", "an entry name", "convert each file to the format of the entry NAME",
-     nullptr, &L::FormatLike},
+    {"--format-like", "NAME", "an entry name",
+     "convert each new entry's file to the format of the entry NAME", nullptr, &L::FormatLike},
     {"--dry-run", nullptr, "",
      "tell what would be replaced, added, removed, renamed or refused; change nothing", &L::DryRun,
      nullptr},
@@ -161,10 +161,14 @@ const std::array<TCommand, 11> Rows{{
     {"update", "update ARCHIVE WAV...", "each WAV file replaces its entry or is added",
      "Each WAV file replaces the entry of its name, as by replace (with its format check), or "
      "when there is none becomes a new entry, as by add: all in one rewrite. --strict refuses "
-     "what replace --strict and add --strict refuse.",
-     WavFiles, "--strict --files-from --null " QV_EDIT_OPTIONS,
+     "what replace --strict and add --strict refuse. --convert converts a replacement to its "
+     "entry's format as replace --convert does (door.flac replaces door.wav) and, with "
+     "--format or --format-like, each new entry's file to that format; without them new "
+     "entries are added as add adds them.",
+     WavFiles, "--strict --convert --format --format-like --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
-         return UpdateEntries(line.Archive, line.Rest, line.Strict, report, line.Edit());
+         return UpdateEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(),
+                              line.Convert, line.Format, line.FormatLike);
      }},
     {"remove", "remove ARCHIVE NAME...", "the named entries leave the archive",
      "Every entry of the names leaves the archive; with --index N only the N-th entry, which "

@@ -314,17 +314,31 @@ bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& 
         question);
 }
 
-bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles, bool strict,
-                TReporting report, const TEditOptions& options,
-                const std::optional<std::string>& format,
-                const std::optional<std::string>& formatLike) {
-    std::optional<TTargetFormat> target;
+namespace {
+
+// The format that new entries' files are converted to, from --format (checked here) or
+// --format-like (looked up by the session); false (shown) when --format names none.
+bool ParseAddFormat(const std::optional<std::string>& format, TReporting report,
+                    std::optional<TTargetFormat>& target) {
     if (format) {
         target = ParseTargetFormat(*format);
         if (!target) {
             report.Messages.Show("Unknown sound format " + *format);
             return false;
         }
+    }
+    return true;
+}
+
+} // namespace
+
+bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles, bool strict,
+                TReporting report, const TEditOptions& options,
+                const std::optional<std::string>& format,
+                const std::optional<std::string>& formatLike) {
+    std::optional<TTargetFormat> target;
+    if (!ParseAddFormat(format, report, target)) {
+        return false;
     }
     // Files that are converted need not be WAV files.
     const bool converting = format || formatLike;
@@ -339,12 +353,29 @@ bool AddEntries(const std::string& archive, const std::vector<std::string>& wavF
 }
 
 bool UpdateEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                   bool strict, TReporting report, const TEditOptions& options) {
+                   bool strict, TReporting report, const TEditOptions& options, bool convert,
+                   const std::optional<std::string>& format,
+                   const std::optional<std::string>& formatLike) {
+    std::optional<TTargetFormat> target;
+    if (!ParseAddFormat(format, report, target)) {
+        return false;
+    }
     TReplaceDespiteFormat warnOnly;
     TRefuseOtherFormats refuse;
+    TConvertOtherFormats converting;
+    IFormatQuestion* question = convert  ? static_cast<IFormatQuestion*>(&converting)
+                                : strict ? static_cast<IFormatQuestion*>(&refuse)
+                                         : &warnOnly;
+    // New entries' files that are converted need not be WAV files.
+    const bool convertingNew = format || formatLike;
     return RunEdit(
-        archive, wavFiles, report, options, [](TEditSession& session) { return session.Update(); },
-        strict ? static_cast<IFormatQuestion*>(&refuse) : &warnOnly, strict);
+        archive, wavFiles, report, options,
+        [&](TEditSession& session) {
+            session.AddFormat = target;
+            session.AddFormatLike = formatLike.value_or("");
+            return session.Update();
+        },
+        question, convertingNew ? std::nullopt : std::optional<bool>(strict));
 }
 
 namespace {

@@ -68,9 +68,12 @@ bool AddEntries(const std::string& archive, const std::vector<std::string>& wavF
                 const std::optional<std::string>& format = {},
                 const std::optional<std::string>& formatLike = {});
 // Each WAV file replaces the entry of its name, as by replace, or becomes a new entry, as by add:
-// in one rewrite.
+// in one rewrite. Convert converts replacements as replace does, and new entries' files to
+// format or to the format of the entry formatLike when given (only with convert).
 bool UpdateEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                   bool strict, TReporting report, const TEditOptions& options = {});
+                   bool strict, TReporting report, const TEditOptions& options = {},
+                   bool convert = false, const std::optional<std::string>& format = {},
+                   const std::optional<std::string>& formatLike = {});
 // Every entry of the named ones leaves the archive; with index (the entry's number in directory
 // order, from 1, as list prints them), only that entry, which must bear the one name given.
 bool RemoveEntries(const std::string& archive, const std::vector<std::string>& names,

@@ -137,12 +137,9 @@ bool TFolderHandle::Sync() const {
     return ::fsync(Fd.Get()) == 0;
 }
 
-bool TFolderHandle::SyncFileSystem() const {
-#ifdef __linux__
-    return ::syncfs(Fd.Get()) == 0;
-#else
-    return false;
-#endif
+void TFolderHandle::RemoveMark(const std::string& name) const {
+    Sync();
+    Remove(name);
 }
 
 std::vector<TFolderHandle::TName> TFolderHandle::Names() const {
@@ -158,9 +155,13 @@ std::vector<TFolderHandle::TName> TFolderHandle::Names() const {
         if (name == "." || name == "..") {
             continue;
         }
-        struct stat info {};
-        const bool isFolder = ::fstatat(Fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                              S_ISDIR(info.st_mode);
+        // The folder's listing tells the kind where the file system keeps it there.
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = ::fstatat(Fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISDIR(info.st_mode);
+        }
         names.push_back({name, isFolder});
     }
     ::closedir(folder);

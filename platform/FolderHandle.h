@@ -41,6 +41,8 @@ public:
     // process still holds the lock then.
     bool Lock(ELockMode mode, std::chrono::milliseconds wait = LockWait) const;
     const std::string& Path() const { return FolderPath; }
+    // The folder's descriptor, for the calls relative to it that this class does not wrap.
+    int Descriptor() const { return Fd.Get(); }
 
     // Creates a new file (never an existing one, never through a link) for writing; -1 when it
     // cannot be made.
@@ -54,9 +56,9 @@ public:
     bool Rename(const std::string& from, const std::string& to) const;
     // Makes the renames in the folder durable.
     bool Sync() const;
-    // Puts what was written on the folder's file system on the disk in one call, where the
-    // system has one; false where it has none or the call failed (then sync file by file).
-    bool SyncFileSystem() const;
+    // Removes a mark file, which tells what the folder holds, only once the removals before it
+    // are on the disk, so that a power cut never leaves the files without their mark.
+    void RemoveMark(const std::string& name) const;
     // The names in the folder, but "." and "..", and whether each is a folder.
     struct TName {
         std::string Name;

@@ -1,11 +1,15 @@
-// Writes a file anew without ever leaving less than there was: the new content goes into a
+// Writes one file anew without ever leaving less than there was: the replacing files of the
+// target's folder (platform/ReplacingFiles.h) with one file in it. The new content goes into a
 // temporary file in the target's folder, which Commit() syncs and renames over the target. Until
 // then the target is untouched; a replacement that is dropped removes its temporary file.
 #pragma once
 
 #include "platform/BinaryFile.h"
+#include "platform/FolderHandle.h"
+#include "platform/ReplacingFiles.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qv {
@@ -24,9 +28,9 @@ public:
     // by the new file, unless followLinks asks to replace the file that the link names.
     bool Begin(const std::string& target, bool followLinks = false);
     // Flushes, gives the new file the target's owner, group and mode (platform/OwnerAndMode.h),
-    // syncs (unless told not to: a new file nobody relies on yet), asks CheckBeforeRename and
-    // renames over the target. False (and the target as it was) on any failure.
-    bool Commit(bool sync = true);
+    // syncs, asks CheckBeforeRename, renames over the target and syncs the folder. False (and
+    // the target as it was) on any failure.
+    bool Commit();
     // Asked right before the rename; false keeps the target as it is and fails the commit
     // (StoppedBeforeRename() then tells why).
     std::function<bool()> CheckBeforeRename;
@@ -41,15 +45,13 @@ public:
     // Removes what earlier replacements of the same target left when they were killed before
     // their end (after Begin; the own temporary file stays).
     void RemoveStaleTemporaries() const;
-    // The same for every target in folder whose file name stale accepts. Only plain files that
-    // bear the temporary mark are removed.
-    static void RemoveStaleTemporaries(const std::string& folder,
-                                       const std::function<bool(const std::string&)>& stale);
 
 private:
     TBinaryFile& Out;
     std::string Target;
     std::string TempPath;
+    TFolderHandle Folder;
+    std::unique_ptr<TReplacingFiles> Files;
     bool Stopped = false;
 };
 

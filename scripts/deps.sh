@@ -10,6 +10,8 @@ qv_packages=(
     libsndfile1-dev
     libsoxr-dev
     nlohmann-json3-dev
+    # the power-cut test records qvagg's calls
+    strace
     # the sound tests make their inputs and decode the results with sox
     sox
     libsox-fmt-all

@@ -30,7 +30,7 @@ scripts/wine-run.sh cmd /c exit 0 # makes the wine prefix before anything runs i
 # One wine server for every run (a run that starts while the server of the one before shuts
 # down would fail), and wine's own services started before the tests, without their output:
 # they would hold the output of the test that started them open to the end.
-WINEPREFIX=$QV_WINEPREFIX wineserver -w
+WINEPREFIX=$QV_WINEPREFIX timeout 60 wineserver -w
 WINEPREFIX=$QV_WINEPREFIX wineserver -p
 scripts/wine-run.sh cmd /c exit 0 </dev/null >/dev/null 2>&1
 trap 'WINEPREFIX=$QV_WINEPREFIX wineserver -k || true' EXIT
@@ -39,7 +39,7 @@ cmake --build build-win -j"$jobs"
 step "Engine and workflow tests under wine (build-win/)"
 # Now and then wine fails to start a program at all (it ends at once, printing nothing): such a
 # test is run once more.
-ctest --test-dir build-win --output-on-failure -j"$jobs" --repeat until-pass:2
+ctest --test-dir build-win --output-on-failure -j"$jobs" --repeat until-pass:2 --timeout 120
 
 step "qvagg.exe under wine against the Linux qvagg"
 cmake --build "$linux_build" -j"$jobs" --target qvagg qvagg-comparison-inputs >/dev/null

@@ -10,6 +10,12 @@ bool TEditSession::Update() {
         return false;
     }
     IndexAggLines();
+    if (!ResolveAddFormat()) {
+        return false;
+    }
+    // Where files may be converted, a sound file goes by its entry's WAV name: door.flac
+    // replaces door.wav, or is added as door.wav when converted to the format asked for.
+    SoundNamesAsWav = FormatQuestion->OffersConversion() || AddFormat.has_value();
     // Which of two files of one name would be packed is nobody's guess.
     if (const std::string twice = DoubleWavName(); !twice.empty()) {
         Report("Duplicate entry " + twice);
@@ -28,7 +34,7 @@ bool TEditSession::Update() {
             continue;
         }
         // Whatever does not become a new entry leaves the selection that the add goes over.
-        const bool known = FindAggLine(Wavs.Text(i)) >= 0;
+        const bool known = FindAggLine(EntryNameOf(i)) >= 0;
         if (!known || refused[static_cast<std::size_t>(i)]) {
             Wavs.SetSelected(i, !known);
             continue;

@@ -60,7 +60,7 @@ void TEditSession::RemoveLeftWorkFolder() {
     // killed, or the mark could not be made): nothing of the user's is lost with it.
     const std::vector<TFolderHandle::TName> names = folder.Names();
     if (created || names.empty() || ClearWhatARunLeft(folder, names)) {
-        folder.Remove(WorkFolderMark);
+        folder.RemoveMark(WorkFolderMark);
         RemoveFolderIfEmpty(path);
     }
 }
@@ -105,6 +105,8 @@ bool TEditSession::PrepareWorkFolder() {
             Report("Cannot create " + path + "/" + WorkFolderMark);
             return false;
         }
+        // On the disk before any work file, so that a power cut never leaves them unmarked.
+        folder.Sync();
     }
     return true;
 }

@@ -333,8 +333,9 @@ bool TFolderHandle::Sync() const {
     return Fd.IsOpen();
 }
 
-bool TFolderHandle::SyncFileSystem() const {
-    return false;
+// The removals before it were written through as well.
+void TFolderHandle::RemoveMark(const std::string& name) const {
+    Remove(name);
 }
 
 std::vector<TFolderHandle::TName> TFolderHandle::Names() const {

@@ -63,13 +63,33 @@ TEST_F(Extraction, WritesTheSelectedEntriesInListOrder) {
     EXPECT_EQ(Lines.Selected(2), true);
 }
 
-// An extraction that was killed while it replaced a file leaves its temporary file; extracting
-// that entry again removes it. Those of entries not extracted stay.
-TEST_F(Extraction, RemovesWhatAKilledExtractionLeftOfItsEntries) {
-    WriteBytes(Out + "a.wav.qvnew-5-6-7", {'s'});
-    WriteBytes(Out + "bb.wav.qvnew-5-6-7", {'s'});
+// An extraction that was killed leaves its temporary files; the next extraction into that
+// folder removes those of every entry of the archive, whichever lines it extracts. Only files
+// that bear the program's mark go: not another name's, not a user's name that looks alike, not
+// a second name of another file.
+TEST_F(Extraction, RemovesWhatAKilledExtractionLeftOfTheArchivesEntries) {
+    const std::vector<std::string> stale = {"a.wav.qvnew-5-6-7", "bb.wav.qvnew-5-6-7",
+                                            "d.wav.qvnew-123456-0-15"};
+    for (const std::string& name : stale) {
+        WriteBytes(Out + name, {'s'});
+    }
+    const std::set<std::string> kept = {"other.wav.qvnew-5-6-7", "bb.wav.qvnew-notes",
+                                        "bb.wav.qvnew-1-2",      "d.wav.qvnew-1-2-3x",
+                                        "link.wav.qvnew-1-2-3",  "mine.wav"};
+    for (const std::string& name : kept) {
+        WriteBytes(Out + name, {'u'});
+    }
+    fs::remove(Out + "link.wav.qvnew-1-2-3");
+    fs::create_hard_link(Out + "mine.wav", Out + "link.wav.qvnew-1-2-3");
+    fs::rename(Out + "link.wav.qvnew-1-2-3", Out + "a.wav.qvnew-9-9-9");
+    std::set<std::string> expected = kept;
+    expected.erase("link.wav.qvnew-1-2-3");
+    expected.insert({"a.wav.qvnew-9-9-9", "a.wav"});
+
     EXPECT_TRUE(ExtractLines({0}));
-    EXPECT_EQ(FilesUnder(Out), (std::set<std::string>{"a.wav", "bb.wav.qvnew-5-6-7"}));
+
+    EXPECT_EQ(FilesUnder(Out), expected);
+    EXPECT_TRUE(FileHolds(Out + "a.wav", Contents[0]));
 }
 
 // A folder of the entry's name stands where its file would go.

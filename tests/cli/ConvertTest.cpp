@@ -1,5 +1,6 @@
-// qvagg converting on its way in: replace --convert and add --format / --format-like, on both
-// roads, with real sounds made by sox and every result decoded by sox; list's peak level.
+// qvagg converting on its way in: replace --convert, add --format / --format-like and
+// update --convert, on both roads, with real sounds made by sox and every result decoded by sox;
+// list's peak level.
 #include "tests/cli/QvaggRun.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ArchiveReader.h"
@@ -138,6 +139,56 @@ TEST_P(Convert, AddConvertsToTheFormatAskedOrRefusesOtherSounds) {
     }
 }
 
+TEST_P(Convert, UpdateConvertsReplacementsAndNewFilesInOneRewrite) {
+    // door.flac updates door.wav in its format; horn.ogg is new and takes door.wav's format;
+    // step.wav is new and, with no format asked, would go in as it is.
+    const std::string flac = NewSound("door.flac");
+    const std::string ogg = NewSound("horn.ogg", 48000, 1);
+    TQvaggResult run =
+        Run({"update", "--convert", "--format-like", "door.wav", Archive, flac, ogg});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Err.find("Converting door.wav\nDone\n"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Converting horn.wav\nDone\n"), std::string::npos) << run.Err;
+    for (const std::string name : {"door.wav", "horn.wav"}) {
+        const TSoxFacts facts = EntryFacts(name);
+        EXPECT_EQ(facts.Encoding, "Unsigned Integer PCM") << name;
+        EXPECT_EQ(facts.Rate, 22050) << name;
+        EXPECT_EQ(facts.Channels, 1) << name;
+        EXPECT_NEAR(facts.RoughFrequency, 1000, 30) << name;
+    }
+    EXPECT_EQ(ReadStoredArchive(Archive).Entries.size(), 3u);
+
+    // Without a format for new files: a WAV file goes in as it is, another sound is refused
+    // and the rest of the command still done.
+    const std::string step = NewSound("step.wav");
+    const std::string bell = NewSound("bell.mp3");
+    run = Run({"update", "--convert", Archive, step, bell});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("Not a WAV file " + bell), std::string::npos) << run.Err;
+    EXPECT_EQ(EntryContent("step.wav"), ReadBytes(step));
+    EXPECT_EQ(ReadStoredArchive(Archive).Entries.size(), 4u);
+
+    const TBytes before = ReadBytes(Archive);
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--convert", "--strict"}, "--convert and --strict exclude each other"},
+             {{"--format", "22050:8:1"}, "update --format and --format-like need --convert"},
+             {{"--format-like", "door.wav"}, "update --format and --format-like need --convert"},
+             {{"--convert", "--format", "22050:12:1"}, "Unknown sound format 22050:12:1"},
+             {{"--convert", "--format-like", "raw.wav"}, "Format not convertible raw.wav"},
+         }) {
+        std::vector<std::string> all = {"update"};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(Archive);
+        all.push_back(flac);
+        all.push_back(NewSound("late.ogg"));
+        run = Run(all);
+        EXPECT_NE(run.Status, 0) << message;
+        EXPECT_NE(run.Err.find(message), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadBytes(Archive), before) << message;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, Convert, ::testing::ValuesIn(BothRoads),
                          [](const auto& test) { return std::string(NameOf(test.param)); });
 
@@ -158,6 +209,29 @@ TEST(ConvertRoads, BothRoadsWriteTheSameBytes) {
         results.push_back(ReadBytes(archive));
     }
     EXPECT_EQ(results[0], results[1]);
+
+    // update --convert: the replaced entry and the converted new one, byte for byte (the new
+    // entry's time stamp is the clock's, so the entries are compared, not the archives).
+    const std::string ogg = folder.File("horn.ogg");
+    MakeSoxSound(ogg, false, 48000, 1, 0, 0.5);
+    std::vector<std::vector<TStoredEntry>> updated;
+    for (const ERoad road : BothRoads) {
+        const std::string archive = folder.File(std::string(NameOf(road)) + "-update.agg");
+        TArchiveBuilder builder;
+        builder.Add("door.wav", ReadBytes(source));
+        builder.WriteTo(archive);
+        const TQvaggResult run = RunQvagg(
+            OnRoad(road, {"update", "--convert", "--format", "11025:4:1:ima", archive, flac, ogg}));
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        updated.push_back(ReadStoredArchive(archive).Entries);
+    }
+    ASSERT_EQ(updated[0].size(), 2u);
+    ASSERT_EQ(updated[1].size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(updated[0][i].Name, updated[1][i].Name);
+        EXPECT_EQ(updated[0][i].Content, updated[1][i].Content) << updated[0][i].Name;
+    }
+    EXPECT_NE(updated[0][0].Content, ReadBytes(source));
 }
 
 TEST(ListPeak, LongAndJsonShowThePeakLevel) {

@@ -54,13 +54,15 @@ TEST_F(LogBlocks, LinesAndMessagesKeepTheirOrderToTheEnd) {
     const TQvaggResult run = RunQvagg(AddArgs());
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(Lines(run.Err), (std::vector<std::string>{
+                                  "Not a WAV file 0.wav",
+                                  "Not a WAV file z.wav",
                                   "Creating a.wav",
                                   "Done",
                                   "Creating bb.wav",
                                   "Done",
                                   "Adding 0.wav",
                                   "Done",
-                                  "a.wav is already in agg file",
+                                  "qvagg: a.wav is already in agg file",
                                   "Adding z.wav",
                                   "Done",
                                   "Writing agg headers",

@@ -176,6 +176,16 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
     using TRenameAt = int (*)(int, const char*, int, const char*);
     static const TRenameAt next = Next<TRenameAt>("renameat");
     const int result = next(fromFolder, from, toFolder, to);
+    if (result == 0 && to != nullptr && to[0] != '/' && toFolder != AT_FDCWD) {
+        // A name relative to a folder's handle: matched as the path it stands for.
+        char folder[4096];
+        const std::string link = "/proc/self/fd/" + std::to_string(toFolder);
+        const ssize_t length = readlink(link.c_str(), folder, sizeof folder - 1);
+        if (length > 0) {
+            AfterRename((std::string(folder, static_cast<std::size_t>(length)) + "/" + to).c_str());
+            return result;
+        }
+    }
     if (result == 0) {
         AfterRename(to);
     }

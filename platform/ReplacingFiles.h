@@ -1,0 +1,84 @@
+// Files of one folder written anew without ever leaving less than there was: each new content
+// goes into a temporary file beside its target, reached through the folder's handle. Commit()
+// puts every finished file on the disk, then renames each over its target and syncs the folder
+// once. Until then every target is untouched; what is not committed is removed.
+#pragma once
+
+#include "platform/BinaryFile.h"
+#include "platform/FolderHandle.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TReplacingFiles {
+public:
+    enum class EFolder {
+        // A folder of the user's: a target with other names is refused, the new file takes
+        // over the owner, group and mode of the one it replaces, and every file is durable
+        // (new or not) before any rename, the renames once they are done.
+        Users,
+        // This program's private folder (the work folder): a new name is made in place; a file
+        // there is a leftover that the new one takes the place of, whatever its names; files
+        // stay private and nothing is synced, as nobody relies on them after a crash.
+        Own,
+    };
+    TReplacingFiles(const TFolderHandle& folder, EFolder kind) : Folder(folder), Kind(kind) {}
+    TReplacingFiles(const TReplacingFiles&) = delete;
+    TReplacingFiles& operator=(const TReplacingFiles&) = delete;
+    ~TReplacingFiles();
+
+    // Starts the new content of the file name in out (a temporary file, private, 0600). False
+    // when a file stands there that may not be written or, in a user's folder, that has other
+    // names (hard links) that a rename would leave with the old content, or when no temporary
+    // file can be made. A link at name is replaced by the new file, never followed.
+    bool Start(const std::string& name, TBinaryFile& out);
+    // Ends the content started last: flushed, given what it takes over from the file it
+    // replaces, its write to the disk started, closed. False (and the file dropped) on failure.
+    bool Finish(TBinaryFile& out);
+    // Drops the content started last: out closed, its temporary file removed.
+    void Drop(TBinaryFile& out);
+    // Drops every finished file.
+    void Abandon();
+    // Lets go of every file without removing it: the folder's own removal takes them.
+    void Forget();
+
+    struct TCommitted {
+        bool Stopped = false;            // the check refused: every target as it was
+        bool Cancelled = false;          // stop asked to leave the rest
+        std::vector<std::string> Failed; // names whose target stays as it was
+    };
+    // Puts every finished file in place. In a user's folder each is synced first, the waits
+    // coming after every write was started; check, when given, is asked right before the first
+    // rename and false keeps every target as it is. stop, when given, is asked before each
+    // rename: true leaves the rest where they are, to the folder's removal (Cancelled).
+    TCommitted Commit(const std::function<bool()>& check = {},
+                      const std::function<bool()>& stop = {});
+    // The temporary file's name of the content started last and not finished, else empty.
+    const std::string& StartedTemporary() const { return CurrentTemporary; }
+
+    // The name of a temporary file for target (a name or a path), as the clean-up of stale
+    // ones knows them.
+    static std::string TemporaryName(const std::string& target, unsigned attempt);
+    // Removes what earlier replacements left in the folder when they were killed before their
+    // end: plain files with one name that bear the temporary mark, of targets whose name stale
+    // accepts, all but the one named keep.
+    static void RemoveStale(const TFolderHandle& folder,
+                            const std::function<bool(const std::string&)>& stale,
+                            const std::string& keep = {});
+
+private:
+    struct TFile {
+        std::string Temporary;
+        std::string Name;
+    };
+    const TFolderHandle& Folder;
+    EFolder Kind;
+    std::string Current; // the name started last and not yet finished
+    std::string CurrentTemporary;
+    std::vector<TFile> Finished;
+};
+
+} // namespace qv
