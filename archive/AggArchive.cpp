@@ -3,6 +3,7 @@
 #include "archive/CommandLock.h"
 #include "platform/Backup.h"
 #include "platform/Folders.h"
+#include "platform/Paths.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -18,11 +19,11 @@ namespace fs = std::filesystem;
 TFileStamp StampOf(const std::string& path) {
     TFileStamp stamp;
     std::error_code ec;
-    const auto size = fs::file_size(path, ec);
+    const auto size = fs::file_size(PathOf(path), ec);
     if (ec) {
         return stamp;
     }
-    const auto modified = fs::last_write_time(path, ec);
+    const auto modified = fs::last_write_time(PathOf(path), ec);
     if (ec) {
         return stamp;
     }

@@ -3,8 +3,8 @@
 #include "archive/AggFormat.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace qv {
 
@@ -15,13 +15,14 @@ namespace {
 constexpr std::size_t PieceSize = 256 * 1024;
 constexpr std::size_t PageSize = 4096;
 
+// Aligned new rather than aligned_alloc, which the C library of Windows lacks.
 struct TFreeBuffer {
-    void operator()(std::uint8_t* p) const { std::free(p); }
+    void operator()(std::uint8_t* p) const { operator delete[](p, std::align_val_t(PageSize)); }
 };
 
 std::uint8_t* CopyBuffer() {
     thread_local std::unique_ptr<std::uint8_t, TFreeBuffer> buffer(
-        static_cast<std::uint8_t*>(std::aligned_alloc(PageSize, PieceSize)));
+        new (std::align_val_t(PageSize), std::nothrow) std::uint8_t[PieceSize]);
     return buffer.get();
 }
 

@@ -1,6 +1,7 @@
 #include "archive/AggArchive.h"
 #include "archive/BlockCopier.h"
 #include "archive/CommandLock.h"
+#include "archive/LandingNames.h"
 #include "platform/FolderHandle.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -21,7 +22,7 @@ namespace {
 // True when writing path would replace the archive that is being read.
 bool IsSameFile(const std::string& path, const std::string& archive) {
     std::error_code ec;
-    return fs::equivalent(path, archive, ec) && !ec;
+    return fs::equivalent(PathOf(path), PathOf(archive), ec) && !ec;
 }
 
 } // namespace
@@ -55,22 +56,6 @@ bool TAggArchive::OpenAndExtractSelected(const std::string& prefix) {
     return whole;
 }
 
-namespace {
-
-// The selected names that more than one selected line holds.
-std::unordered_set<std::string> SelectedDoubles(const TAggLines& lines, int count) {
-    std::unordered_set<std::string> seen;
-    std::unordered_set<std::string> doubles;
-    for (int i = 0; i < count; ++i) {
-        if (lines.Selected(i) && !seen.insert(lines.Text(i)).second) {
-            doubles.insert(lines.Text(i));
-        }
-    }
-    return doubles;
-}
-
-} // namespace
-
 bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
     assert(InFile.IsOpen() &&
            "ExtractSelectedFromOpenFile reads from the archive its caller opened");
@@ -87,7 +72,7 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
     RemoveStaleTemporariesIn(folder);
     TReplacingFiles files(folder, intoWorkFolder ? TReplacingFiles::EFolder::Own
                                                  : TReplacingFiles::EFolder::Users);
-    const std::unordered_set<std::string> doubles = SelectedDoubles(Lines, lines);
+    const TLandingNames doubles(Lines, lines, prefix.empty() ? "." : FolderOf(prefix + "x"));
     std::unordered_set<std::string> reported;
     bool allWhole = true;
     for (int i = 0; i < lines && !StopIfCancelled(); ++i) {
@@ -95,7 +80,7 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
             continue;
         }
         const std::string name = Lines.Text(i);
-        if (doubles.count(name) != 0) {
+        if (doubles.Shared(name)) {
             // Which of the two would be kept is nobody's guess: neither is written.
             if (reported.insert(name).second) {
                 Box.Show("Duplicate entry " + name);

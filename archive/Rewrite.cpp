@@ -144,6 +144,9 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
             backupAside = SetBackupAside(AggFileName);
         }
     }
+    // Every entry is packed: the old archive is read no more, and is closed before it is
+    // replaced (on Windows an open file cannot be renamed over).
+    InFile.Close();
     // Another program's write meanwhile is not overwritten from a stale table.
     out.CheckBeforeRename = [this] { return UnchangedOnDisk(); };
     if (!out.Commit()) {

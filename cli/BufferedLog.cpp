@@ -11,11 +11,15 @@ char Block[TBufferedLog::BlockSize];
 
 TBufferedLog::TBufferedLog(std::FILE* stream) : Stream(stream) {
     std::setvbuf(Stream, Block, _IOFBF, sizeof Block);
-    Timer = std::jthread([this](const std::stop_token& stop) { WriteEvery(stop); });
+    Timer = std::thread([this] { WriteEvery(); });
 }
 
 TBufferedLog::~TBufferedLog() {
-    Timer.request_stop();
+    {
+        const std::lock_guard<std::mutex> held(Lock);
+        Stopping = true;
+    }
+    Wake.notify_all();
     Timer.join();
     const std::lock_guard<std::mutex> held(Lock);
     WriteBlock();
@@ -48,10 +52,10 @@ void TBufferedLog::WriteBlock() {
     }
 }
 
-void TBufferedLog::WriteEvery(const std::stop_token& stop) {
+void TBufferedLog::WriteEvery() {
     std::unique_lock<std::mutex> held(Lock);
-    while (!stop.stop_requested()) {
-        Wake.wait_for(held, stop, Interval, [] { return false; });
+    while (!Stopping) {
+        Wake.wait_for(held, Interval, [this] { return Stopping; });
         WriteBlock();
     }
 }

@@ -34,13 +34,16 @@ public:
 
 private:
     void WriteBlock();
-    void WriteEvery(const std::stop_token& stop);
+    void WriteEvery();
 
     std::FILE* Stream;
     std::mutex Lock;
     std::size_t Pending = 0; // bytes in the block not yet written
-    std::condition_variable_any Wake;
-    std::jthread Timer;
+    // A plain wait on a flag: the waits on a stop token lose their wake now and then on some
+    // systems (a program of the Windows build hung at its end).
+    bool Stopping = false;
+    std::condition_variable Wake;
+    std::thread Timer;
 };
 
 } // namespace qvcli

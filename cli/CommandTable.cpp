@@ -3,6 +3,7 @@
 // the rows of the commands that take it.
 #include "cli/CommandLine.h"
 #include "cli/ListDetails.h"
+#include "platform/CommandArguments.h"
 
 #include <array>
 
@@ -105,6 +106,9 @@ const std::array<TCommand, 11> Rows{{
      "one per line, in directory order.",
      AnyNames, "--null --long --json --files-from --glob --ignore-case",
      [](const TCommandLine& line, TReporting report) {
+         if (line.Null || line.Json) {
+             qv::WriteOutputAsBytes(); // read by programs, byte for byte
+         }
          if (line.Long || line.Json) {
              return ListDetails(line.Archive, line.Rest,
                                 line.Json ? EDetailStyle::Json : EDetailStyle::Long, report,

@@ -168,8 +168,12 @@ std::string TimeStampText(std::int32_t timeStamp) {
     const std::time_t time = timeStamp;
     std::tm local{};
     char text[32];
-    if (localtime_r(&time, &local) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
+#ifdef _WIN32
+    const bool converted = localtime_s(&local, &time) == 0;
+#else
+    const bool converted = localtime_r(&time, &local) != nullptr;
+#endif
+    if (!converted || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
         return std::to_string(timeStamp);
     }
     return text;
@@ -179,13 +183,32 @@ std::string IsoTimeText(std::int32_t timeStamp) {
     const std::time_t time = timeStamp;
     std::tm local{};
     char text[40];
-    if (localtime_r(&time, &local) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0) {
+#ifdef _WIN32
+    const bool converted = localtime_s(&local, &time) == 0;
+#else
+    const bool converted = localtime_r(&time, &local) != nullptr;
+#endif
+#ifdef _WIN32
+    // Windows's %z is the zone's name: the offset is the local time read as UTC, less the time.
+    std::tm asUtc = local;
+    const long long offset = converted ? static_cast<long long>(_mkgmtime(&asUtc) - time) / 60 : 0;
+    const char* pattern = "%Y-%m-%dT%H:%M:%S";
+#else
+    const char* pattern = "%Y-%m-%dT%H:%M:%S%z";
+#endif
+    if (!converted || std::strftime(text, sizeof text, pattern, &local) == 0) {
         return std::to_string(timeStamp);
     }
-    // "+0100" as "+01:00".
     std::string iso = text;
+#ifdef _WIN32
+    const long long minutes = offset < 0 ? -offset : offset;
+    iso += (offset < 0 ? '-' : '+');
+    iso += std::to_string(minutes / 60 / 10) + std::to_string(minutes / 60 % 10) + ":" +
+           std::to_string(minutes % 60 / 10) + std::to_string(minutes % 10);
+#else
+    // "+0100" as "+01:00".
     iso.insert(iso.size() - 2, ":");
+#endif
     return iso;
 }
 

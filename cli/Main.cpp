@@ -2,6 +2,7 @@
 #include "cli/CancelSignals.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleReporting.h"
+#include "platform/CommandArguments.h"
 #include "platform/ProcessStart.h"
 
 #include "Version.h"
@@ -30,7 +31,7 @@ int Show(const std::string& text) {
 
 int main(int argc, char** argv) {
     qv::PrepareProcess();
-    const qvcli::TParsedLine parsed = qvcli::ParseCommandLine({argv + 1, argv + argc});
+    const qvcli::TParsedLine parsed = qvcli::ParseCommandLine(qv::CommandArguments(argc, argv));
     if (!parsed.Problem.empty()) {
         return Usage(parsed.Problem);
     }

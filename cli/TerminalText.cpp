@@ -2,7 +2,9 @@
 
 #include <clocale>
 #include <cstring>
+#ifndef _WIN32
 #include <langinfo.h>
+#endif
 #include <unistd.h>
 
 namespace qvcli {
@@ -24,6 +26,9 @@ void AddOctal(std::string& shown, unsigned char byte) {
 // bytes C2 80 to C2 9F; a terminal of a one-byte character set takes the bytes 80 to 9F
 // themselves for C1 controls.
 bool TerminalReadsUtf8() {
+#ifdef _WIN32
+    return true; // the console takes UTF-8 (platform/win32/ProcessStart.cpp)
+#else
     static const bool utf8 = [] {
         std::setlocale(LC_CTYPE, "");
         const char* codeset = ::nl_langinfo(CODESET);
@@ -32,6 +37,7 @@ bool TerminalReadsUtf8() {
         return isUtf8;
     }();
     return utf8;
+#endif
 }
 
 } // namespace

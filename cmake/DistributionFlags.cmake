@@ -1,10 +1,11 @@
 # The distribution's build flags, as dpkg-buildflags gives them with every hardening feature
 # (stack protector, fortified functions, relocations read-only and bound at start), for the
 # optimized builds that make the package; not with the sanitizers or the fuzzer, and not
-# without optimization, which fortified functions need.
+# without optimization, which fortified functions need; nor for the cross-build for Windows,
+# whose linker has none of these options.
 option(QV_DISTRIBUTION_FLAGS "Build optimized builds with the flags of dpkg-buildflags" ON)
 find_program(QV_DPKG_BUILDFLAGS dpkg-buildflags)
-if(QV_DISTRIBUTION_FLAGS AND QV_DPKG_BUILDFLAGS AND NOT QV_SANITIZE AND NOT QV_FUZZ
+if(QV_DISTRIBUTION_FLAGS AND QV_DPKG_BUILDFLAGS AND NOT QV_SANITIZE AND NOT QV_FUZZ AND NOT WIN32
    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(

@@ -69,6 +69,13 @@ public:
 private:
     TFileDescriptor Fd;
     std::string FolderPath;
+#ifdef _WIN32
+    // The files of the folder are reached by path: the handle, open on the folder, keeps it
+    // from being renamed or removed meanwhile. The lock of a private folder is a named object
+    // of the system that stands for the folder's identity.
+    std::string In(const std::string& name) const;
+    mutable void* NamedLock = nullptr;
+#endif
 };
 
 } // namespace qv

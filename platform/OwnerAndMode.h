@@ -8,6 +8,13 @@
 
 namespace qv {
 
+#ifdef _WIN32
+// Windows has no owners of this kind: of the mode only the write bits count, which stand for
+// the read-only attribute.
+using uid_t = unsigned;
+using gid_t = unsigned;
+#endif
+
 struct TOwnerAndMode {
     bool Known = false; // false when nothing stood at the path
     uid_t Owner = 0;

@@ -1,25 +1,36 @@
 #include "platform/Paths.h"
 
+#include "platform/SystemNames.h"
+
 #include <filesystem>
 
 namespace qv {
 
 namespace fs = std::filesystem;
 
+std::filesystem::path PathOf(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string TextOf(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 char PathSeparator() {
     return static_cast<char>(fs::path::preferred_separator);
 }
 
 std::string FolderOf(const std::string& path) {
-    const fs::path parent = fs::path(path).parent_path();
+    const fs::path parent = PathOf(path).parent_path();
     if (parent.empty()) {
         return ".";
     }
-    return parent.string();
+    return TextOf(parent);
 }
 
 std::string FileNameOf(const std::string& path) {
-    return fs::path(path).filename().string();
+    return TextOf(PathOf(path).filename());
 }
 
 std::string FolderPrefix(const std::string& folder) {
@@ -35,7 +46,7 @@ bool IsPlainFileName(const std::string& name) {
     }
     // Both separators count on every system: an archive may come from anywhere. A drive
     // designator (':') would also leave the folder on some systems.
-    return name.find_first_of("/\\:") == std::string::npos;
+    return name.find_first_of("/\\:") == std::string::npos && IsNameTheSystemKeeps(name);
 }
 
 } // namespace qv

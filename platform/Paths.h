@@ -2,9 +2,16 @@
 // strings only, which never asks the disk.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace qv {
+
+// Paths are UTF-8 in std::string everywhere in the program; these turn them into the system's
+// own paths and back (wide on Windows, where a plain std::string would be taken in the
+// system's ANSI code page).
+std::filesystem::path PathOf(const std::string& text);
+std::string TextOf(const std::filesystem::path& path);
 
 // The separator that folder prefixes end with.
 char PathSeparator();

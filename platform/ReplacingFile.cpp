@@ -21,8 +21,8 @@ bool TReplacingFile::Begin(const std::string& target, bool followLinks) {
     Abandon();
     std::error_code ec;
     Target = target;
-    if (followLinks && fs::is_symlink(target, ec)) {
-        Target = fs::canonical(target, ec).string();
+    if (followLinks && fs::is_symlink(PathOf(target), ec)) {
+        Target = TextOf(fs::canonical(PathOf(target), ec));
         if (ec) {
             return false;
         }
@@ -31,7 +31,7 @@ bool TReplacingFile::Begin(const std::string& target, bool followLinks) {
         return false;
     }
     Files = std::make_unique<TReplacingFiles>(Folder, TReplacingFiles::EFolder::Users);
-    if (!Files->Start(fs::path(Target).filename().string(), Out)) {
+    if (!Files->Start(FileNameOf(Target), Out)) {
         Abandon();
         return false;
     }
@@ -61,7 +61,7 @@ void TReplacingFile::RemoveStaleTemporaries() const {
     if (!Files || TempPath.empty()) {
         return;
     }
-    const std::string name = fs::path(Target).filename().string();
+    const std::string name = FileNameOf(Target);
     TReplacingFiles::RemoveStale(
         Folder, [&](const std::string& targetName) { return targetName == name; },
         Files->StartedTemporary());

@@ -19,6 +19,10 @@ qv_packages=(
     clang-format
     # the package and its checks (scripts/check-package.sh)
     dpkg-dev file desktop-file-utils shared-mime-info man-db librsvg2-bin
+    # the Windows build, cross-built and tested under wine (scripts/test-windows.sh)
+    g++-mingw-w64-x86-64-posix
+    wine
+    wine64
     lintian
     bash-completion
     # the screenshot of the window (scripts/screenshot.sh) and looks at the real window

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting of every source file, then builds and runs every test: the normal build
 # (build/, with warnings as errors) and its Debian package, the AddressSanitizer and UBSan build
-# (build-asan/), and the fuzz target for about a minute (build-fuzz/, clang). On a fresh Debian
+# (build-asan/), the Windows build under wine (build-win/, scripts/test-windows.sh), and the fuzz
+# target for about a minute (build-fuzz/, clang). On a fresh Debian
 # machine it first installs what is missing. Exits non-zero on any failure.
 set -euo pipefail
 
@@ -33,6 +34,9 @@ step "Tests (build/)"
 ctest --test-dir build --output-on-failure -j"$jobs"
 step "Debian package (build/), unpacked and checked"
 scripts/check-package.sh build
+
+step "Windows build, under wine (build-win/)"
+scripts/test-windows.sh build
 
 step "Build with AddressSanitizer and UBSan (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON

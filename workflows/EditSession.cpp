@@ -114,7 +114,7 @@ bool TEditSession::CheckArchiveSize(bool adding, bool replacing) {
             continue;
         }
         std::error_code ec;
-        const auto size = std::filesystem::file_size(Wavs.FilePath(i), ec);
+        const auto size = std::filesystem::file_size(PathOf(Wavs.FilePath(i)), ec);
         if (ec) {
             continue; // reported when its turn comes
         }

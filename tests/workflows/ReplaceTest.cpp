@@ -3,7 +3,9 @@
 
 #include <csignal>
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace qvtest {
 namespace {
@@ -163,6 +165,7 @@ TEST_F(Replace, SecondReplaceRunsOnTheRebuiltArchive) {
 } // namespace
 } // namespace qvtest
 
+#ifndef _WIN32 // a full disk made by the file-size limit
 namespace qvtest {
 namespace {
 
@@ -201,3 +204,4 @@ TEST_F(Replace, BrokenReplaceLeavesTheTableAsTheArchiveOnDisk) {
 
 } // namespace
 } // namespace qvtest
+#endif

@@ -1,0 +1,303 @@
+// The Windows side of the checked file stream: the files are opened by their wide names with
+// every sharing mode, so that an open stream never keeps another program from renaming or
+// deleting the file, and the C runtime's stream is put on the handle.
+#include "platform/BinaryFile.h"
+
+#include "platform/RegularFile.h"
+#include "platform/win32/WinFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+#include <utility>
+
+namespace qv {
+
+namespace {
+int SeekTo(std::FILE* file, std::int64_t offset, int whence) {
+    return _fseeki64(file, offset, whence);
+}
+
+std::int64_t TellOf(std::FILE* file) {
+    return _ftelli64(file);
+}
+
+// A stream on a new handle; nullptr, and the handle closed, on failure.
+std::FILE* StreamOn(HANDLE handle, bool forWriting) {
+    const int fd = win::DescriptorOf(handle, forWriting);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = ::_fdopen(fd, forWriting ? "wb" : "rb");
+    if (file == nullptr) {
+        ::_close(fd);
+    }
+    return file;
+}
+
+// A file that holds what a memory stream wrote until it is read back; gone once closed.
+HANDLE MemoryFile() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t name[MAX_PATH + 1] = {};
+    if (::GetTempPathW(MAX_PATH, folder) == 0 || ::GetTempFileNameW(folder, L"qvm", 0, name) == 0) {
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE | DELETE, win::ShareAll, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                         nullptr);
+}
+} // namespace
+
+TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
+    : File(std::exchange(other.File, nullptr)), Memory(std::exchange(other.Memory, nullptr)),
+      Buffer(std::move(other.Buffer)), BufferSize(other.BufferSize),
+      BufferCapacity(std::exchange(other.BufferCapacity, 0)),
+      Position(std::exchange(other.Position, -1)) {}
+
+TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        File = std::exchange(other.File, nullptr);
+        Buffer = std::move(other.Buffer);
+        BufferSize = other.BufferSize;
+        BufferCapacity = std::exchange(other.BufferCapacity, 0);
+        Memory = std::exchange(other.Memory, nullptr);
+        Position = std::exchange(other.Position, -1);
+    }
+    return *this;
+}
+
+TBinaryFile::~TBinaryFile() {
+    Close();
+}
+
+bool TBinaryFile::Open(const std::string& path, const char* mode) {
+    Close();
+    const bool forWriting = mode[0] == 'w';
+    const DWORD disposition = !forWriting      ? OPEN_EXISTING
+                              : mode[2] == 'x' ? CREATE_NEW
+                                               : CREATE_ALWAYS;
+    return Attach(StreamOn(
+        win::OpenHandle(path, forWriting ? GENERIC_WRITE : GENERIC_READ, disposition), forWriting));
+}
+
+bool TBinaryFile::Attach(std::FILE* file) {
+    File = file;
+    if (File == nullptr) {
+        return false;
+    }
+    // Large stream buffers keep the 1000-byte copy blocks cheap.
+    if (!Buffer || BufferCapacity != BufferSize) {
+        Buffer = std::make_unique<char[]>(BufferSize);
+        BufferCapacity = BufferSize;
+    }
+    std::setvbuf(File, Buffer.get(), _IOFBF, BufferSize);
+    Position = TellOf(File); // an adopted descriptor may stand anywhere
+    return true;
+}
+
+bool TBinaryFile::OpenRead(const std::string& path) {
+    Close();
+    RefusedKind = false;
+    if (KindOf(path) == EFileKind::Other) {
+        RefusedKind = true;
+        return false;
+    }
+    const int fd = win::DescriptorOf(win::OpenHandle(path, GENERIC_READ, OPEN_EXISTING), false);
+    if (fd < 0) {
+        return false;
+    }
+    if (!IsRegularFile(fd)) {
+        ::_close(fd);
+        RefusedKind = true;
+        return false;
+    }
+    return Adopt(fd, false);
+}
+
+bool TBinaryFile::Adopt(int fd, bool forWriting) {
+    Close();
+    if (fd < 0) {
+        return false;
+    }
+    std::FILE* file = ::_fdopen(fd, forWriting ? "wb" : "rb");
+    if (file == nullptr) {
+        ::_close(fd);
+        return false;
+    }
+    return Attach(file);
+}
+
+int TBinaryFile::Descriptor() const {
+    return File != nullptr ? ::_fileno(File) : -1;
+}
+bool TBinaryFile::OpenWrite(const std::string& path) {
+    return Open(path, "wb");
+}
+bool TBinaryFile::CreateNew(const std::string& path) {
+    // CREATE_NEW fails on anything that stands at path, a link too: none is followed.
+    return Open(path, "wbx");
+}
+
+bool TBinaryFile::OpenMemoryRead(const std::vector<std::uint8_t>& bytes) {
+    Close();
+    // As for writing: a temporary file, gone once closed, holds a copy of the bytes.
+    if (bytes.empty() || !Attach(StreamOn(MemoryFile(), false))) {
+        Close();
+        return false;
+    }
+    DWORD written = 0;
+    const HANDLE handle = win::HandleOf(::_fileno(File));
+    OVERLAPPED start{};
+    const bool copied =
+        ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &start) &&
+        written == bytes.size();
+    if (!copied || !Seek(0)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool TBinaryFile::OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit) {
+    Close();
+    // Windows has no stream on memory: a temporary file takes the bytes, read back on Close.
+    // Nothing caps it, so a write past the limit shows as a size above it.
+    (void)limit;
+    bytes.clear();
+    if (!Attach(StreamOn(MemoryFile(), true))) {
+        return false;
+    }
+    Memory = &bytes;
+    return true;
+}
+
+bool TBinaryFile::Close() {
+    if (File == nullptr) {
+        return true;
+    }
+    bool ok = true;
+    std::int64_t written = 0;
+    if (Memory != nullptr) {
+        ok = std::fflush(File) == 0;
+        written = TellOf(File);
+        Memory->assign(written < 0 ? 0 : static_cast<std::size_t>(written), 0);
+        DWORD got = 0;
+        OVERLAPPED start{};
+        ok = ok &&
+             (Memory->empty() || (::ReadFile(win::HandleOf(::_fileno(File)), Memory->data(),
+                                             static_cast<DWORD>(Memory->size()), &got, &start) &&
+                                  got == Memory->size()));
+    }
+    ok = std::fclose(File) == 0 && ok;
+    File = nullptr;
+    Memory = nullptr;
+    Position = -1;
+    return ok;
+}
+
+namespace {
+// The position after a transfer of size bytes from at; unknown once one fails.
+std::int64_t Advanced(std::int64_t at, std::size_t size, bool done) {
+    return done && at >= 0 ? at + static_cast<std::int64_t>(size) : -1;
+}
+} // namespace
+
+bool TBinaryFile::Read(void* data, std::size_t size) {
+    const bool done = File != nullptr && std::fread(data, 1, size, File) == size;
+    Position = Advanced(Position, size, done);
+    return done;
+}
+
+bool TBinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t size) {
+    if (File == nullptr || offset < 0) {
+        return false;
+    }
+    const std::int64_t resume = TellOf(File);
+    return resume >= 0 && SeekTo(File, offset, SEEK_SET) == 0 &&
+           std::fread(data, 1, size, File) == size && SeekTo(File, resume, SEEK_SET) == 0;
+}
+
+bool TBinaryFile::Write(const void* data, std::size_t size) {
+    const bool done = File != nullptr && std::fwrite(data, 1, size, File) == size;
+    Position = Advanced(Position, size, done);
+    return done;
+}
+
+bool TBinaryFile::PutByte(std::uint8_t byte) {
+    const bool done = File != nullptr && std::putc(byte, File) != EOF;
+    Position = Advanced(Position, 1, done);
+    return done;
+}
+
+bool TBinaryFile::Seek(std::int64_t offset) {
+    const bool done = File != nullptr && offset >= 0 && SeekTo(File, offset, SEEK_SET) == 0;
+    Position = done ? offset : -1;
+    return done;
+}
+
+bool TBinaryFile::SkipTo(std::int64_t offset) {
+    // As far as a read over costs less than a seek that drops the buffer and reads it anew.
+    constexpr std::int64_t ShortWay = 64 * 1024;
+    const std::int64_t here = Tell();
+    if (here < 0 || offset < here || offset - here > ShortWay) {
+        return Seek(offset);
+    }
+    char over[4096];
+    for (std::int64_t left = offset - here; left > 0;) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(sizeof over)));
+        if (!Read(over, piece)) {
+            return false;
+        }
+        left -= static_cast<std::int64_t>(piece);
+    }
+    return true;
+}
+
+std::int64_t TBinaryFile::Tell() {
+    if (File == nullptr) {
+        return -1;
+    }
+    return Position >= 0 ? Position : TellOf(File);
+}
+
+std::int64_t TBinaryFile::Size() {
+    if (File == nullptr) {
+        return -1;
+    }
+    const std::int64_t here = TellOf(File);
+    if (here < 0 || SeekTo(File, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    const std::int64_t size = TellOf(File);
+    if (SeekTo(File, here, SEEK_SET) != 0) {
+        return -1;
+    }
+    return size;
+}
+
+bool TBinaryFile::Flush() {
+    return File != nullptr && std::fflush(File) == 0;
+}
+
+bool TBinaryFile::Sync() {
+    if (File == nullptr || std::fflush(File) != 0) {
+        return false;
+    }
+    const HANDLE handle = win::HandleOf(::_fileno(File));
+    if (::FlushFileBuffers(handle)) {
+        return true;
+    }
+    // Only a handle that may write flushes: a stream opened for reading takes a second one.
+    const HANDLE writer = ::ReOpenFile(handle, GENERIC_WRITE, win::ShareAll, 0);
+    if (writer == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool synced = ::FlushFileBuffers(writer) != 0;
+    ::CloseHandle(writer);
+    return synced;
+}
+
+} // namespace qv

@@ -1,0 +1,98 @@
+#include "platform/Folders.h"
+
+#include "platform/BinaryFile.h"
+#include "platform/Paths.h"
+#include "platform/win32/WinFiles.h"
+
+#include <cctype>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+DWORD AttributesOf(const std::string& path) {
+    return ::GetFileAttributesW(win::Wide(path).c_str());
+}
+} // namespace
+
+bool FolderExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(PathOf(path), ec);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(PathOf(path), ec);
+}
+
+void RemoveFolderIfEmpty(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(PathOf(path), ec) && fs::is_empty(PathOf(path), ec)) {
+        fs::remove(PathOf(path), ec);
+    }
+}
+
+bool DeleteFile(const std::string& path) {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    return ::DeleteFileW(win::Wide(path).c_str()) != 0;
+}
+
+bool PathExists(const std::string& path) {
+    return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool FolderTellsCase(const std::string& folder) {
+    // A name of this process's own, so that no file left in the folder answers for the probe.
+    const std::string stem = "qvcase-" + std::to_string(std::random_device{}()) + ".probe";
+    std::string upper = stem;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    TBinaryFile probe;
+    if (!probe.CreateNew(FolderPrefix(folder) + stem)) {
+        return false;
+    }
+    probe.Close();
+    const bool same = PathExists(FolderPrefix(folder) + upper);
+    ::DeleteFileW(win::Wide(FolderPrefix(folder) + stem).c_str());
+    return !same;
+}
+
+// The read-only attribute is what Windows has for a file that is not to be written. A folder
+// that stands where a file is to go is never written over either (on POSIX systems its second
+// link, "..", keeps it from being replaced).
+bool IsWriteProtected(const std::string& path) {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                                                     (attributes & FILE_ATTRIBUTE_READONLY) != 0);
+}
+
+// Symbolic links and junctions alike: every reparse point leads elsewhere.
+bool IsLink(const std::string& path) {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    const win::TFileInfo first = win::InfoOf(a);
+    const win::TFileInfo second = win::InfoOf(b);
+    return first.Known && second.Known && (first.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (second.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && first.Volume == second.Volume &&
+           first.Index == second.Index;
+}
+
+// The renames go through with MOVEFILE_WRITE_THROUGH; Windows has no sync of a folder.
+void SyncFolderOf(const std::string&) {}
+
+} // namespace qv

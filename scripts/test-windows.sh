@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# The Windows build, cross-built with mingw-w64 and tested under wine: installs what it needs,
+# cross-builds the libraries once (build-win-deps/, kept) and then qvagg.exe and the engine's
+# tests (build-win/), runs those tests under wine, and compares qvagg.exe with the Linux build
+# of qvagg (LINUX_BUILD, build/ by default, which must be built) on the same archives: the same
+# exit status, output and messages (CR LF aside where the text is the console's) and the same
+# bytes in every file afterwards. Then the cases where Windows must differ, and the zip of
+# qvagg.exe. Exits non-zero on any failure.
+#   scripts/test-windows.sh [LINUX_BUILD]
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+root=$(pwd)
+source scripts/deps.sh
+qv_install_missing
+
+linux_build=$(realpath "${1:-build}")
+jobs=${QV_JOBS:-$(nproc)}
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Libraries for Windows (build-win-deps/)"
+deps=$(scripts/build-win-deps.sh | tail -n1)
+
+step "Cross-build (build-win/), warnings as errors"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DQV_WIN_DEPS="$deps" -DGTest_DIR="$deps/lib/cmake/GTest" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQV_WERROR=ON >/dev/null
+export QV_WINEPREFIX=$root/build-win/wineprefix
+scripts/wine-run.sh cmd /c exit 0 # makes the wine prefix before anything runs in it
+# One wine server for every run (a run that starts while the server of the one before shuts
+# down would fail), and wine's own services started before the tests, without their output:
+# they would hold the output of the test that started them open to the end.
+WINEPREFIX=$QV_WINEPREFIX timeout 60 wineserver -w
+WINEPREFIX=$QV_WINEPREFIX wineserver -p
+scripts/wine-run.sh cmd /c exit 0 </dev/null >/dev/null 2>&1
+trap 'WINEPREFIX=$QV_WINEPREFIX wineserver -k || true' EXIT
+cmake --build build-win -j"$jobs"
+
+step "Engine and workflow tests under wine (build-win/)"
+# Now and then wine fails to start a program at all (it ends at once, printing nothing): such a
+# test is run once more.
+ctest --test-dir build-win --output-on-failure -j"$jobs" --repeat until-pass:2 --timeout 120
+
+step "qvagg.exe under wine against the Linux qvagg"
+cmake --build "$linux_build" -j"$jobs" --target qvagg qvagg-comparison-inputs >/dev/null
+work=$root/build-win/comparison
+rm -rf "$work"
+mkdir -p "$work"
+"$linux_build/bin/qvagg-comparison-inputs" "$work/inputs"
+linux_qvagg=$linux_build/bin/qvagg
+windows_qvagg=$root/build-win/bin/qvagg.exe
+failures=0
+
+# Runs the commands of one case, each a line of words, in a fresh copy of the inputs under
+# the folder of the build's name; everything they print and their exit statuses go to
+# case.out and case.err there.
+run_case() {
+    local build=$1 name=$2 commands=$3
+    local folder=$work/$build/$name
+    rm -rf "$folder"
+    mkdir -p "$work/$build"
+    cp -a "$work/inputs" "$folder"
+    local line
+    while IFS= read -r line; do
+        [[ -n $line ]] || continue
+        local words
+        read -r -a words <<<"$line"
+        local status=0
+        if [[ $build == linux ]]; then
+            (cd "$folder" && TZ=UTC "$linux_qvagg" "${words[@]}") \
+                >>"$folder.out" 2>>"$folder.err" || status=$?
+        else
+            (cd "$folder" && TZ=UTC "$root/scripts/wine-run.sh" "$windows_qvagg" "${words[@]}") \
+                >>"$folder.out" 2>>"$folder.err" || status=$?
+        fi
+        echo "exit $status" >>"$folder.out"
+    done <<<"$commands"
+}
+
+# The console's text of Windows with LF line ends; output for programs (-0, --json) is bytes
+# and stays as it is.
+console_text() {
+    sed 's/\r$//' "$1"
+}
+
+# One case: the same commands for both builds, then their outputs, messages and files compared.
+# A third word: raw, output compared as bytes (CR LF too); converted, sounds converted by
+# resampling, whose samples may differ by rounding between the builds: the files are compared
+# by name and size only.
+same() {
+    local name=$1 commands=$2 raw=${3:-}
+    run_case linux "$name" "$commands"
+    run_case windows "$name" "$commands"
+    local ok=1
+    local l=$work/linux/$name w=$work/windows/$name
+    if [[ $raw == raw ]]; then
+        cmp -s "$l.out" "$w.out" || ok=0
+    else
+        diff -u "$l.out" <(console_text "$w.out") >"$work/$name.diff" || ok=0
+    fi
+    diff -u "$l.err" <(console_text "$w.err") >>"$work/$name.diff" || ok=0
+    # The entries that add and create make bear the clock's time: that alone may differ.
+    local archive
+    for archive in "$l"/*.agg "$w"/*.agg "$l"/*.bak "$w"/*.bak; do
+        [[ -f $archive ]] || continue
+        "$linux_build/bin/qvagg-comparison-inputs" untimed "$archive" 2>/dev/null || true
+    done
+    if [[ $raw == converted ]]; then
+        diff <(cd "$l" && find . -type f -printf '%p %s\n' | LC_ALL=C sort) \
+            <(cd "$w" && find . -type f -printf '%p %s\n' | LC_ALL=C sort) \
+            >>"$work/$name.diff" 2>&1 || ok=0
+    else
+        diff -r "$l" "$w" >>"$work/$name.diff" 2>&1 || ok=0
+    fi
+    if [[ $ok -eq 1 ]]; then
+        echo "same: $name"
+    else
+        echo "DIFFERENT: $name"
+        cat "$work/$name.diff"
+        failures=$((failures + 1))
+    fi
+}
+
+# A case where Windows must differ: qvagg.exe's messages hold the expected lines (in this
+# order) and its files are those named.
+windows_only() {
+    local name=$1 commands=$2 expected=$3 files=$4
+    run_case windows "$name" "$commands"
+    local w=$work/windows/$name
+    local got
+    got=$(console_text "$w.err")
+    local present
+    present=$(cd "$w" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+    if [[ $got == "$expected" && $present == "$files" ]]; then
+        echo "as on Windows: $name"
+    else
+        echo "WRONG: $name"
+        printf 'messages:\n%s\nwanted:\n%s\nfiles: %s\nwanted: %s\n' "$got" "$expected" \
+            "$present" "$files"
+        failures=$((failures + 1))
+    fi
+}
+
+same list "list base.agg"
+same list-null "list base.agg -0" raw
+same list-long "list base.agg --long"
+same list-json "list base.agg --json" raw
+same verify "verify base.agg"
+same extract-all "extract base.agg --to ."
+same extract-named "extract base.agg --to out music.wav ünï.wav nothere.wav"
+for road in "" "--work-folder "; do
+    tag=${road:+-work-folder}
+    tag=${tag% }
+    same "repack$tag" "${road}repack base.agg
+list base.agg --long"
+    same "replace$tag" "${road}replace base.agg wavs/click.wav wavs/music.wav wavs/ünï.wav
+list base.agg --long"
+    same "replace-strict$tag" "${road}replace base.agg --strict wavs/click.wav"
+    same "replace-convert$tag" "${road}replace base.agg --convert wavs/click.wav
+list base.agg --long" converted
+    same "add-format$tag" "${road}add base.agg --format 22050:16:1 wavs/new.wav
+add base.agg --format-like door.wav wavs/Apple.wav
+list base.agg" converted
+    same "add$tag" "${road}add base.agg wavs/new.wav wavs/Apple.wav wavs/music.wav
+list base.agg"
+    same "remove$tag" "${road}remove base.agg door.wav readme.txt nothere.wav
+list base.agg"
+    same "rename$tag" "${road}rename base.agg door.wav gate.wav
+rename base.agg wind.wav click.wav
+list base.agg"
+    same "create$tag" "${road}create new.agg wavs/new.wav wavs/Apple.wav
+create like.agg --like base.agg wavs/click.wav
+create base.agg wavs/new.wav
+create base.agg --force wavs/new.wav
+list new.agg"
+    same "undo$tag" "${road}remove base.agg door.wav
+undo base.agg
+list base.agg
+undo base.agg
+list base.agg"
+done
+same dry-run "replace base.agg --dry-run wavs/click.wav wavs/music.wav
+add base.agg --dry-run wavs/new.wav wavs/music.wav
+remove base.agg --dry-run door.wav nothere.wav
+rename base.agg --dry-run door.wav gate.wav
+create other.agg --dry-run wavs/new.wav"
+same errors "list missing.agg
+extract wavs --to .
+repack wavs/new.wav
+frobnicate base.agg"
+
+# A folder that ignores case (every folder of Windows): two entries that land on one file are
+# refused, the others extracted.
+windows_only case-collision "extract case.agg --to ." "qvagg: Duplicate entry Beta.wav
+Creating alpha.wav
+Done
+qvagg: Duplicate entry beta.wav" \
+    "alpha.wav base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
+# Names that Windows would not keep as they are: device names, trailing dots and spaces.
+windows_only system-names "extract names.agg --to ." "qvagg: Unsafe entry name nul.wav
+qvagg: Unsafe entry name CON
+qvagg: Unsafe entry name trail.wav.
+qvagg: Unsafe entry name space.wav 
+qvagg: Unable to create nul.wav
+qvagg: Unable to create CON
+qvagg: Unable to create trail.wav.
+qvagg: Unable to create space.wav 
+Creating plain.wav
+Done" \
+    "base.agg case.agg names.agg plain.wav wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
+
+# A device name is the device in every folder: never read as an archive, nor written into.
+windows_only device-names "list nul.agg
+extract base.agg --to CON" "qvagg: Not a regular file nul.agg
+qvagg: Cannot open CON: No such file or directory" \
+    "base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
+
+# The name order of the user's locale: an accented letter sorts with its letter (the Linux
+# build's order is its own locale's, byte order in C).
+windows_only name-order "create order.agg wavs/new.wav wavs/été.wav wavs/Apple.wav
+list order.agg" "Writing agg headers
+Done
+Adding Apple.wav
+Done
+Adding été.wav
+Done
+Adding new.wav
+Done" \
+    "base.agg case.agg names.agg order.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
+
+# Another program holds the archive open, without leave to delete or rename it: the rename of
+# the new archive over it is refused before anything is written, and the archive stays as it
+# was, with nothing beside it.
+held=$work/windows/held
+rm -rf "$held"
+cp -a "$work/inputs" "$held"
+(cd "$held" && "$root/scripts/wine-run.sh" "$root/build-win/bin/qvhold.exe" base.agg ../held.ready \
+    ../held.stop) &
+holder=$!
+for _ in $(seq 300); do
+    [[ -f $work/windows/held.ready ]] && break
+    sleep 0.1
+done
+status=0
+(cd "$held" && "$root/scripts/wine-run.sh" "$windows_qvagg" rename base.agg door.wav gate.wav) \
+    >"$held.out" 2>"$held.err" || status=$?
+touch "$work/windows/held.stop"
+wait "$holder"
+if [[ $status -eq 1 ]] && console_text "$held.err" | grep -q '^qvagg: Cannot create base.agg'  &&
+    cmp -s "$held/base.agg" "$work/inputs/base.agg" &&
+    [[ -z $(cd "$held" && find . -name '*.qv*' -o -name '*.bak') ]]; then
+    echo "refused cleanly: rename over an archive held open"
+else
+    echo "WRONG: rename over an archive held open (exit $status)"
+    cat "$held.err"
+    ls -la "$held"
+    failures=$((failures + 1))
+fi
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures comparison(s) failed"
+    exit 1
+fi
+
+step "qvagg.exe in a zip (build-win/)"
+version=$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+rm -f "build-win/qvagg-$version-windows-x86_64.zip"
+(cd build-win/bin && cmake -E tar cf "../qvagg-$version-windows-x86_64.zip" --format=zip qvagg.exe)
+echo "build-win/qvagg-$version-windows-x86_64.zip"
+
+step "Windows build passed"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross-build under wine, quietly, in the wine prefix of the
+# Windows tests (QV_WINEPREFIX, else build-win/wineprefix), which is made on first use. CMake
+# runs the tests of the cross-build through it (CMAKE_CROSSCOMPILING_EMULATOR). A run that has
+# not ended after QV_WINE_TIMEOUT seconds (60 by default) is killed and fails (status 124), so
+# that a hang fails at once instead of stalling the tests.
+#   scripts/wine-run.sh PROGRAM.exe [ARGUMENT...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX=${QV_WINEPREFIX:-$root/build-win/wineprefix}
+export WINEDEBUG=-all
+# One run makes the prefix; any other that starts meanwhile waits for it.
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    (
+        flock 9
+        if [[ ! -f $WINEPREFIX/system.reg ]]; then
+            mkdir -p "$WINEPREFIX"
+            timeout -k 10 300 wine wineboot -i >/dev/null 2>&1 || true
+        fi
+    ) 9>"$WINEPREFIX.lock"
+fi
+exec timeout -k 10 "${QV_WINE_TIMEOUT:-60}" wine "$@"
