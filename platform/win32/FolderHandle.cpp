@@ -333,8 +333,10 @@ bool TFolderHandle::Sync() const {
     return Fd.IsOpen();
 }
 
-// The removals before it were written through as well.
+// Windows has no sync of a folder: the mark goes after the removals before it, in that order,
+// and no more than that is promised here.
 void TFolderHandle::RemoveMark(const std::string& name) const {
+    Sync();
     Remove(name);
 }
 
