@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -70,6 +71,16 @@ public:
                             const std::string& keep = {});
 
 private:
+    // A temporary file is named target + TemporaryMark + three numbers joined by '-'.
+    static constexpr std::string_view TemporaryMark = ".qvnew-";
+    // True when text is three runs of digits joined by '-', as TemporaryName writes them.
+    static bool IsTemporarySuffix(std::string_view text);
+    // Puts the content of the file name of folder on the disk: the system's own call.
+    static bool SyncFile(const TFolderHandle& folder, const std::string& name);
+    // Syncs each file of names, a few at a time; synced tells which ones were.
+    static std::vector<char> SyncEach(const TFolderHandle& folder,
+                                      const std::vector<std::string>& names);
+
     struct TFile {
         std::string Temporary;
         std::string Name;

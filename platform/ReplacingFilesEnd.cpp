@@ -1,0 +1,159 @@
+// The parts of a batch of replacing files that are the same on every system: the names of the
+// temporary files, the syncs a few at a time, and the end of the batch (commit or abandon).
+#include "platform/ReplacingFiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace qv {
+
+namespace {
+
+// Syncs run this many at a time: a file system that keeps a journal commits the syncs that wait
+// together in one go, where one after the other each would wait for a commit of its own.
+constexpr std::size_t SyncsAtATime = 32;
+
+} // namespace
+
+bool TReplacingFiles::IsTemporarySuffix(std::string_view text) {
+    int runs = 0;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '-' && digits > 0 && runs < 2) {
+            ++runs;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return runs == 2 && digits > 0;
+}
+
+std::vector<char> TReplacingFiles::SyncEach(const TFolderHandle& folder,
+                                            const std::vector<std::string>& names) {
+    std::vector<char> synced(names.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < names.size(); i = next++) {
+            synced[i] = SyncFile(folder, names[i]) ? 1 : 0;
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t count = std::min(SyncsAtATime, names.size()) - (names.empty() ? 0 : 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer at a time, then
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return synced;
+}
+
+std::string TReplacingFiles::TemporaryName(const std::string& target, unsigned attempt) {
+    // Of the form that IsTemporarySuffix knows.
+    static std::atomic<unsigned> counter{0};
+    const auto tick = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    return target + std::string(TemporaryMark) + std::to_string(tick % 1000000007ULL) + "-" +
+           std::to_string(counter++) + "-" + std::to_string(attempt);
+}
+
+TReplacingFiles::~TReplacingFiles() {
+    Abandon();
+}
+
+void TReplacingFiles::Drop(TBinaryFile& out) {
+    out.Close();
+    if (!CurrentTemporary.empty()) {
+        Folder.Remove(CurrentTemporary);
+    }
+    Current.clear();
+    CurrentTemporary.clear();
+}
+
+void TReplacingFiles::Abandon() {
+    if (!CurrentTemporary.empty()) {
+        Folder.Remove(CurrentTemporary);
+        Current.clear();
+        CurrentTemporary.clear();
+    }
+    for (const TFile& file : Finished) {
+        Folder.Remove(file.Temporary);
+    }
+    Finished.clear();
+}
+
+void TReplacingFiles::Forget() {
+    Current.clear();
+    CurrentTemporary.clear();
+    Finished.clear();
+}
+
+TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>& check,
+                                                    const std::function<bool()>& stop) {
+    TCommitted result;
+    std::vector<TFile> ready;
+    ready.reserve(Finished.size());
+    // A power cut after a rename keeps the new name: the content under it must be on the disk
+    // before, for a new file as for one that replaces another.
+    std::vector<char> synced(Finished.size(), 1);
+    if (Kind == EFolder::Users) {
+        std::vector<std::string> names;
+        names.reserve(Finished.size());
+        for (const TFile& file : Finished) {
+            names.push_back(file.Temporary);
+        }
+        synced = SyncEach(Folder, names);
+    }
+    for (std::size_t i = 0; i < Finished.size(); ++i) {
+        if (synced[i] != 0) {
+            ready.push_back(Finished[i]);
+        } else {
+            Folder.Remove(Finished[i].Temporary);
+            result.Failed.push_back(Finished[i].Name);
+        }
+    }
+    Finished.clear();
+    // The last look before the renames, as close to them as it gets: every slow step (writing,
+    // syncing) lies before it.
+    if (check && !check()) {
+        for (const TFile& file : ready) {
+            Folder.Remove(file.Temporary);
+        }
+        result.Stopped = true;
+        return result;
+    }
+    bool renamed = false;
+    for (const TFile& file : ready) {
+        if (stop && stop()) {
+            result.Cancelled = true;
+            break;
+        }
+        if (file.Temporary == file.Name) {
+            continue; // made in place
+        }
+        if (Folder.Rename(file.Temporary, file.Name)) {
+            renamed = true;
+        } else {
+            Folder.Remove(file.Temporary);
+            result.Failed.push_back(file.Name);
+        }
+    }
+    if (renamed && Kind == EFolder::Users) {
+        Folder.Sync();
+    }
+    return result;
+}
+
+} // namespace qv
