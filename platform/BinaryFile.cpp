@@ -17,23 +17,13 @@
 
 namespace qv {
 
-namespace {
-int SeekTo(std::FILE* file, std::int64_t offset, int whence) {
-#ifdef _WIN32
-    return _fseeki64(file, offset, whence);
-#else
+int TBinaryFile::SeekTo(std::FILE* file, std::int64_t offset, int whence) {
     return fseeko(file, static_cast<off_t>(offset), whence);
-#endif
 }
 
-std::int64_t TellOf(std::FILE* file) {
-#ifdef _WIN32
-    return _ftelli64(file);
-#else
+std::int64_t TBinaryFile::TellOf(std::FILE* file) {
     return static_cast<std::int64_t>(ftello(file));
-#endif
 }
-} // namespace
 
 TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
     : File(std::exchange(other.File, nullptr)), Memory(std::exchange(other.Memory, nullptr)),
@@ -171,19 +161,6 @@ bool TBinaryFile::Close() {
     return ok;
 }
 
-namespace {
-// The position after a transfer of size bytes from at; unknown once one fails.
-std::int64_t Advanced(std::int64_t at, std::size_t size, bool done) {
-    return done && at >= 0 ? at + static_cast<std::int64_t>(size) : -1;
-}
-} // namespace
-
-bool TBinaryFile::Read(void* data, std::size_t size) {
-    const bool done = File != nullptr && std::fread(data, 1, size, File) == size;
-    Position = Advanced(Position, size, done);
-    return done;
-}
-
 bool TBinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t size) {
     if (File == nullptr || offset < 0) {
         return false;
@@ -208,69 +185,6 @@ bool TBinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t size) {
     }
     return true;
 #endif
-}
-
-bool TBinaryFile::Write(const void* data, std::size_t size) {
-    const bool done = File != nullptr && std::fwrite(data, 1, size, File) == size;
-    Position = Advanced(Position, size, done);
-    return done;
-}
-
-bool TBinaryFile::PutByte(std::uint8_t byte) {
-    const bool done = File != nullptr && std::putc(byte, File) != EOF;
-    Position = Advanced(Position, 1, done);
-    return done;
-}
-
-bool TBinaryFile::Seek(std::int64_t offset) {
-    const bool done = File != nullptr && offset >= 0 && SeekTo(File, offset, SEEK_SET) == 0;
-    Position = done ? offset : -1;
-    return done;
-}
-
-bool TBinaryFile::SkipTo(std::int64_t offset) {
-    // As far as a read over costs less than a seek that drops the buffer and reads it anew.
-    constexpr std::int64_t ShortWay = 64 * 1024;
-    const std::int64_t here = Tell();
-    if (here < 0 || offset < here || offset - here > ShortWay) {
-        return Seek(offset);
-    }
-    char over[4096];
-    for (std::int64_t left = offset - here; left > 0;) {
-        const auto piece = static_cast<std::size_t>(
-            std::min<std::int64_t>(left, static_cast<std::int64_t>(sizeof over)));
-        if (!Read(over, piece)) {
-            return false;
-        }
-        left -= static_cast<std::int64_t>(piece);
-    }
-    return true;
-}
-
-std::int64_t TBinaryFile::Tell() {
-    if (File == nullptr) {
-        return -1;
-    }
-    return Position >= 0 ? Position : TellOf(File);
-}
-
-std::int64_t TBinaryFile::Size() {
-    if (File == nullptr) {
-        return -1;
-    }
-    const std::int64_t here = TellOf(File);
-    if (here < 0 || SeekTo(File, 0, SEEK_END) != 0) {
-        return -1;
-    }
-    const std::int64_t size = TellOf(File);
-    if (SeekTo(File, here, SEEK_SET) != 0) {
-        return -1;
-    }
-    return size;
-}
-
-bool TBinaryFile::Flush() {
-    return File != nullptr && std::fflush(File) == 0;
 }
 
 bool TBinaryFile::Sync() {

@@ -68,6 +68,10 @@ public:
     bool Sync();
 
 private:
+    // The system's 64-bit seek and tell of a stdio stream.
+    static int SeekTo(std::FILE* file, std::int64_t offset, int whence);
+    static std::int64_t TellOf(std::FILE* file);
+
     bool Open(const std::string& path, const char* mode);
     bool Attach(std::FILE* file);
 
