@@ -2,8 +2,13 @@
 # Checks the formatting of every source file, then builds and runs every test: the normal build
 # (build/, with warnings as errors) and its Debian package, the AddressSanitizer and UBSan build
 # (build-asan/), the Windows build under wine (build-win/, scripts/test-windows.sh), and the fuzz
-# target for about a minute (build-fuzz/, clang). On a fresh Debian
+# target for about a minute (build-fuzz/, clang, scripts/test-fuzz.sh). On a fresh Debian
 # machine it first installs what is missing. Exits non-zero on any failure.
+#
+# Steps that need nothing of each other run at the same time, so that no core waits while one
+# step runs alone on one (a link, a configure, the fuzz run, a long test): the libraries for
+# Windows are built beside build/, and the Windows build and the fuzz target beside build-asan/.
+# Such a step writes to a log of its own (build-logs/), shown when it has ended.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -11,7 +16,9 @@ source scripts/deps.sh
 qv_install_missing
 
 jobs=$(nproc)
-fuzz_seconds=${QV_FUZZ_SECONDS:-60}
+# Many tests wait most of their time (on a lock, a paused qvagg, a timer of the window): more of
+# them at once than there are cores keeps the cores busy.
+test_jobs=$((jobs * 2))
 
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -24,22 +31,59 @@ sources() {
     fi
 }
 
+# Steps in the background, each in a process group of its own, stopped with everything they
+# started if this script ends first.
+mkdir -p build-logs
+beside=()
+stop_beside() {
+    local group
+    for group in "${beside[@]}"; do
+        kill -- -"$group" 2>/dev/null || true
+    done
+}
+trap stop_beside EXIT
+# start_beside NAME COMMAND...: runs the command beside the next steps, its output in
+# build-logs/NAME.log; the group's id goes to the variable of the name.
+start_beside() {
+    local name=$1
+    shift
+    setsid "$@" </dev/null >"build-logs/$name.log" 2>&1 &
+    beside+=($!)
+    printf -v "$name" '%s' $!
+}
+# end_beside NAME: waits for the step and shows its output; fails if it failed.
+end_beside() {
+    local name=$1 status=0
+    wait "${!name}" || status=$?
+    cat "build-logs/$name.log"
+    if [[ $status -ne 0 ]]; then
+        echo "$name failed (exit $status)" >&2
+        exit 1
+    fi
+}
+
 step "Formatting (clang-format, .clang-format)"
 sources | xargs -0 clang-format --dry-run -Werror
+
+start_beside windows_libraries bash -c \
+    'printf "\n=== Libraries for Windows (build-win-deps/)\n"; scripts/build-win-deps.sh'
 
 step "Build (build/), warnings as errors"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON
 cmake --build build -j"$jobs"
 step "Tests (build/)"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$test_jobs"
 step "Debian package (build/), unpacked and checked"
 scripts/check-package.sh build
 
-step "Windows build, under wine (build-win/)"
-scripts/test-windows.sh build
+end_beside windows_libraries
+# The fuzz target replays the archives that the long run of build/ kept.
+start_beside windows_and_fuzz bash -c \
+    'printf "\n=== Windows build, under wine (build-win/)\n"; scripts/test-windows.sh build &&
+     scripts/test-fuzz.sh build'
 
 step "Build with AddressSanitizer and UBSan (build-asan/)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 # LeakSanitizer cannot run where ptrace is forbidden (some sandboxes); then leaks go unchecked.
 leaks=1
@@ -49,21 +93,8 @@ if ! ASAN_OPTIONS=detect_leaks=1 build-asan/bin/qvagg --version >/dev/null 2>&1;
 fi
 step "Tests (build-asan/)"
 ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    ctest --test-dir build-asan --output-on-failure -j"$test_jobs"
 
-step "Fuzz target (build-fuzz/), ${fuzz_seconds} s"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV_FUZZ=ON -DQV_SANITIZE=ON -DQV_BUILD_UI=OFF
-cmake --build build-fuzz -j"$jobs" --target qvagg-fuzz
-# New inputs go into a corpus of their own; the seeds and the archives that the long run of
-# build/ kept (build/tests/system/long-run-corpus) are only read.
-mkdir -p build-fuzz/corpus
-read_corpora=(build-fuzz/tests/fuzz/seeds)
-if [ -d build/tests/system/long-run-corpus ]; then
-    read_corpora+=(build/tests/system/long-run-corpus)
-fi
-ASAN_OPTIONS=detect_leaks=$leaks build-fuzz/bin/qvagg-fuzz -max_total_time="$fuzz_seconds" \
-    -timeout=10 -rss_limit_mb=2048 -artifact_prefix=build-fuzz/ \
-    build-fuzz/corpus "${read_corpora[@]}"
+end_beside windows_and_fuzz
 
 step "All tests passed"
