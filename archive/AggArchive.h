@@ -24,6 +24,7 @@
 
 namespace qv {
 
+class TReplacingFile;
 class TReplacingFiles;
 
 // Identity, size and modification time of a file, to tell whether another program wrote it or
@@ -206,6 +207,12 @@ private:
 
     // changes: the rewrite changes an entry, so the backup rotates (platform/Backup.h).
     bool WriteNewArchive(ERoad road, bool changes);
+    // Plans the directory and checks that the new archive may be written and may replace the
+    // archive on disk; shows why not.
+    bool PlanNewArchive();
+    // Puts the complete new archive written into out in the archive's place, keeping or
+    // dropping the backup by the backup rule.
+    bool PutNewArchiveInPlace(TReplacingFile& out, bool changes);
     // Packs slot i from its work file, read through workFile.
     bool PackWorkFile(int i, TBinaryFile& workFile);
     // Removes the work folder's mark and the folder when it is then empty.

@@ -54,7 +54,7 @@ bool TAggArchive::RewriteArchive(ERoad road) {
     return true;
 }
 
-bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
+bool TAggArchive::PlanNewArchive() {
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
         Box.Show(blocker);
         return false;
@@ -70,7 +70,11 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         Box.Show("Archive too large " + AggFileName);
         return false;
     }
-    if (!CheckReplaceable()) {
+    return CheckReplaceable();
+}
+
+bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
+    if (!PlanNewArchive()) {
         return false;
     }
     // Straight from the archive, each entry that keeps its content is read from its stream in
@@ -125,6 +129,13 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
     if (StopIfCancelled()) {
         return false;
     }
+    // Every entry is packed: the old archive is read no more, and is closed before it is
+    // replaced (on Windows an open file cannot be renamed over).
+    reading.reset();
+    return PutNewArchiveInPlace(out, changes);
+}
+
+bool TAggArchive::PutNewArchiveInPlace(TReplacingFile& out, bool changes) {
     // The backup rule (platform/Backup.h): the archive that is replaced keeps a pending name,
     // which becomes its backup once the new archive is in place; without a backup, the old
     // backup is set aside and goes then. A rewrite that changes no entry leaves the backup as
@@ -143,9 +154,6 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
             backupAside = SetBackupAside(AggFileName);
         }
     }
-    // Every entry is packed: the old archive is read no more, and is closed before it is
-    // replaced (on Windows an open file cannot be renamed over).
-    reading.reset();
     // Another program's write meanwhile is not overwritten from a stale table.
     out.CheckBeforeRename = [this] { return UnchangedOnDisk(); };
     if (!out.Commit()) {
