@@ -375,22 +375,18 @@ std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTar
 
 std::string ConvertSoundFile(const std::string& path, const TTargetFormat& target,
                              std::vector<std::uint8_t>& out, const TCancelFlag* cancel) {
-    TBinaryFile file;
-    std::int64_t size = 0;
-    if (std::string problem = OpenSoundFile(file, path, size); !problem.empty()) {
+    TFileBytes bytes;
+    if (std::string problem = bytes.Open(path); !problem.empty()) {
         return problem;
     }
-    TFileBytes bytes(file, size);
     return ConvertSound(bytes, path, target, out, cancel);
 }
 
 bool IsOtherSoundFile(const std::string& path) {
-    TBinaryFile file;
-    std::int64_t size = 0;
-    if (!OpenSoundFile(file, path, size).empty()) {
+    TFileBytes bytes;
+    if (!bytes.Open(path).empty()) {
         return false;
     }
-    TFileBytes bytes(file, size);
     TSoundDecoder decoder(bytes);
     return decoder.Open(path).empty() && !decoder.IsWav();
 }

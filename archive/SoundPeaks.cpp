@@ -137,12 +137,10 @@ std::string ComputeEntryPeaks(TBinaryFile& archive, const TOCArray& slot, int co
 std::string ComputeFilePeaks(const std::string& path, int columns, TSoundPeaks& peaks,
                              const TCancelFlag* cancel) {
     peaks = TSoundPeaks{};
-    TBinaryFile file;
-    std::int64_t size = 0;
-    if (std::string problem = OpenSoundFile(file, path, size); !problem.empty()) {
+    TFileBytes bytes;
+    if (std::string problem = bytes.Open(path); !problem.empty()) {
         return problem;
     }
-    TFileBytes bytes(file, size);
     return ComputePeaks(bytes, path, columns, peaks, cancel);
 }
 
