@@ -193,6 +193,9 @@ private:
     // Writes the entry of line i as a file of the extraction; false, with the message shown,
     // when it is refused or fails.
     bool ExtractEntry(int i, const std::string& prefix, TReplacingFiles& files, TBinaryFile& out);
+    // Puts the extracted files in their places, or drops them all on a cancel; true when every
+    // one took its place.
+    bool EndExtraction(TReplacingFiles& files, const std::string& prefix, bool intoWorkFolder);
     // RestoreDisplacedBytes for a stream of size bytes whose content starts at content.
     bool RestoreDisplacedBytesAt(std::uint8_t* block, std::uint32_t size, TFileOffset content);
 

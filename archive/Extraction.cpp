@@ -85,6 +85,12 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
         }
         allWhole = ExtractEntry(i, prefix, files, out) && allWhole;
     }
+    const bool ended = EndExtraction(files, prefix, intoWorkFolder);
+    return ended && allWhole;
+}
+
+bool TAggArchive::EndExtraction(TReplacingFiles& files, const std::string& prefix,
+                                bool intoWorkFolder) {
     // A cancel keeps every file as it was: what was written goes again (in the work folder,
     // with the rest of what the extraction made there, as the folder goes).
     if (StopIfCancelled()) {
@@ -111,7 +117,7 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
     for (const std::string& name : committed.Failed) {
         Box.Show("Cannot write " + prefix + name);
     }
-    return allWhole && committed.Failed.empty();
+    return committed.Failed.empty();
 }
 
 // What an extraction into folder that was killed left there of this archive's entries goes,
