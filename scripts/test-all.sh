@@ -7,8 +7,9 @@
 #
 # Steps that need nothing of each other run at the same time, so that no core waits while one
 # step runs alone on one (a link, a configure, the fuzz run, a long test): the libraries for
-# Windows are built beside build/, and the Windows build and the fuzz target beside build-asan/.
-# Such a step writes to a log of its own (build-logs/), shown when it has ended.
+# Windows are built beside build/, the Windows build beside build-asan/, and the fuzz target
+# beside the tests of build-asan/, which wait much of their time. Such a step writes to a log of
+# its own (build-logs/), shown when it has ended.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -77,10 +78,8 @@ step "Debian package (build/), unpacked and checked"
 scripts/check-package.sh build
 
 end_beside windows_libraries
-# The fuzz target replays the archives that the long run of build/ kept.
-start_beside windows_and_fuzz bash -c \
-    'printf "\n=== Windows build, under wine (build-win/)\n"; scripts/test-windows.sh build &&
-     scripts/test-fuzz.sh build'
+start_beside windows bash -c \
+    'printf "\n=== Windows build, under wine (build-win/)\n"; scripts/test-windows.sh build'
 
 step "Build with AddressSanitizer and UBSan (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
@@ -91,10 +90,13 @@ if ! ASAN_OPTIONS=detect_leaks=1 build-asan/bin/qvagg --version >/dev/null 2>&1;
     echo "LeakSanitizer cannot run here: testing with detect_leaks=0"
     leaks=0
 fi
+# The fuzz target replays the archives that the long run of build/ kept.
+start_beside fuzz scripts/test-fuzz.sh build
 step "Tests (build-asan/)"
 ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j"$test_jobs"
 
-end_beside windows_and_fuzz
+end_beside windows
+end_beside fuzz
 
 step "All tests passed"
