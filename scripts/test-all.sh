@@ -33,7 +33,7 @@ sources() {
 }
 
 # Steps in the background, each in a process group of its own, stopped with everything they
-# started if this script ends first.
+# started if this script ends first. (Until it is waited for, a step's id stays its own.)
 mkdir -p build-logs
 beside=()
 stop_beside() {
@@ -48,7 +48,7 @@ trap stop_beside EXIT
 start_beside() {
     local name=$1
     shift
-    setsid "$@" </dev/null >"build-logs/$name.log" 2>&1 &
+    setsid -w "$@" </dev/null >"build-logs/$name.log" 2>&1 &
     beside+=($!)
     printf -v "$name" '%s' $!
 }
@@ -56,6 +56,12 @@ start_beside() {
 end_beside() {
     local name=$1 status=0
     wait "${!name}" || status=$?
+    local -a running=()
+    local group
+    for group in "${beside[@]}"; do
+        [[ $group == "${!name}" ]] || running+=("$group")
+    done
+    beside=("${running[@]}")
     cat "build-logs/$name.log"
     if [[ $status -ne 0 ]]; then
         echo "$name failed (exit $status)" >&2
