@@ -21,12 +21,8 @@ build=${1:-$root/build}
 old=${2:-}
 rounds=${3:-5}
 bin=$build/bin
-for tool in qvagg qvagg-mkbench qvagg-measure qvagg-durable-copy; do
-    if [[ ! -x $bin/$tool ]]; then
-        echo "$bin/$tool is missing: build first (cmake --build $build)" >&2
-        exit 1
-    fi
-done
+source "$root/bench/helpers.sh"
+qv_need_tools "$build" qvagg qvagg-mkbench qvagg-measure qvagg-durable-copy
 have_bsdtar=$(command -v bsdtar || true)
 
 work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvextract.XXXXXX")
@@ -36,8 +32,7 @@ times=$work/times.txt # lines: CASE ROUND OP SECONDS
 # Writes and deletes a scratch file of the archive's size, then syncs: every timed command
 # starts alike.
 warm() {
-    head -c "$(stat -c %s "$1")" /dev/zero >"$work/scratch"
-    rm -f "$work/scratch"
+    qv_warm_up "$(stat -c %s "$1")"
     sync
 }
 
@@ -45,11 +40,7 @@ measure() {
     local label=$1 round=$2 op=$3 archive=$4
     shift 4
     warm "$archive"
-    if ! "$bin/qvagg-measure" "$work/measure.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
-        echo "failed: $*" >&2
-        tail -n 20 "$work/stderr.txt" >&2
-        exit 1
-    fi
+    qv_measure "$work/measure.txt" "$@"
     local seconds kib
     read -r seconds kib <"$work/measure.txt"
     echo "$label $round $op $seconds" >>"$times"

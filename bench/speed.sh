@@ -27,12 +27,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 rounds=${2:-5}
 bin=$build/bin
-for tool in qvagg qvagg-mkbench qvagg-measure qvagg-durable-copy; do
-    if [[ ! -x $bin/$tool ]]; then
-        echo "$bin/$tool is missing: build first (cmake --build $build)" >&2
-        exit 1
-    fi
-done
+source "$root/bench/helpers.sh"
+qv_need_tools "$build" qvagg qvagg-mkbench qvagg-measure qvagg-durable-copy
 qvagg=${QVAGG:-$bin/qvagg}
 
 work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvbench.XXXXXX")
@@ -64,30 +60,14 @@ if [[ -n ${QV_BENCH_OPS:-} ]]; then
     read -ra ops <<<"copy ${QV_BENCH_OPS}"
 fi
 
-# Writes and deletes a scratch file of the archive's size: the page-cache memory that the timed
-# command needs is then the host's already.
-warm_up() {
-    head -c "$(stat -c %s "$dir/base.agg")" /dev/zero >"$dir/scratch"
-    rm -f "$dir/scratch"
-}
-
 # Runs a command under qvagg-measure, after the warm-up, and records it as op of the case and
 # round. --err pipe or --err terminal first gives its standard error to a pipe or a terminal.
 measure() {
     local label=$1 round=$2 op=$3
     shift 3
-    local err=()
-    if [[ $1 == --err ]]; then
-        err=(--err "$2")
-        shift 2
-    fi
     local result=$work/measure.txt
-    warm_up
-    if ! "$bin/qvagg-measure" "${err[@]}" "$result" "$@" >/dev/null 2>"$work/stderr.txt"; then
-        echo "failed: $*" >&2
-        tail -n 20 "$work/stderr.txt" >&2
-        exit 1
-    fi
+    qv_warm_up "$(stat -c %s "$dir/base.agg")"
+    qv_measure "$result" "$@"
     local seconds kib
     read -r seconds kib <"$result"
     echo "$label $round $op $seconds $kib" >>"$times"
@@ -361,18 +341,25 @@ title_of() {
     esac
 }
 
-echo
-echo "Ratio to the durable copy of the same round (min / median), peak RSS"
-echo
-printf '| work |'
-for size_case in "${cases[@]}"; do
-    read -r count bytes <<<"$size_case"
-    printf ' %s entries, %s MiB |' "$count" "$((bytes >> 20))"
-done
-echo
-printf '|---|'
-for size_case in "${cases[@]}"; do printf -- '---|'; done
-echo
+# The title and the head of a table of the cases, each named by its entry count, between, and
+# its MiB.
+table_head() {
+    local title=$1 between=$2
+    echo
+    echo "$title"
+    echo
+    printf '| work |'
+    for size_case in "${cases[@]}"; do
+        read -r count bytes <<<"$size_case"
+        printf ' %s%s%s MiB |' "$count" "$between" "$((bytes >> 20))"
+    done
+    echo
+    printf '|---|'
+    for size_case in "${cases[@]}"; do printf -- '---|'; done
+    echo
+}
+
+table_head "Ratio to the durable copy of the same round (min / median), peak RSS" " entries, "
 for op in "${ops[@]}"; do
     printf '| %s |' "$(title_of "$op")"
     for size_case in "${cases[@]}"; do
@@ -388,18 +375,7 @@ for op in "${ops[@]}"; do
     echo
 done
 
-echo
-echo "Against another command of the same round (min / median)"
-echo
-printf '| work |'
-for size_case in "${cases[@]}"; do
-    read -r count bytes <<<"$size_case"
-    printf ' %s / %s MiB |' "$count" "$((bytes >> 20))"
-done
-echo
-printf '|---|'
-for size_case in "${cases[@]}"; do printf -- '---|'; done
-echo
+table_head "Against another command of the same round (min / median)" " / "
 against() {
     local title=$1 op=$2 base=$3
     printf '| %s |' "$title"

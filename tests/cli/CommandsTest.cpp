@@ -402,12 +402,8 @@ class QvaggDoubles : public ::testing::TestWithParam<TDoubleCase> {};
 TEST_P(QvaggDoubles, DirectRoadTellsTheEntriesApart) {
     const TDoubleCase& c = GetParam();
     TTempFolder folder;
-    TArchiveBuilder builder;
-    builder.Add("a.wav", PatternBytes(10, 1));
-    builder.Add("b.wav", PatternBytes(20, 2));
-    builder.Add("a.wav", PatternBytes(30, 3));
     const std::string archive = folder.File("x.agg");
-    const TBytes before = builder.WriteTo(archive).Bytes;
+    const TBytes before = OneNameTwice().WriteTo(archive).Bytes;
     fs::create_directory(folder.File("wav"));
     WriteBytes(folder.File("wav") + "/a.wav", PatternBytes(5, 4));
     WriteBytes(folder.File("wav") + "/b.wav", PatternBytes(5, 5));

@@ -506,12 +506,8 @@ TEST_F(ControlBytes, ListShowsThemEscapedOnATerminalAndRawElsewhere) {
 
 TEST(Doubles, TwoEntriesOrTwoFilesOfOneNameAreReported) {
     TTempFolder temp;
-    TArchiveBuilder builder;
-    builder.Add("a.wav", PatternBytes(10, 1));
-    builder.Add("b.wav", PatternBytes(20, 2));
-    builder.Add("a.wav", PatternBytes(30, 3));
     const std::string archive = temp.File("x.agg");
-    builder.WriteTo(archive);
+    OneNameTwice().WriteTo(archive);
     const std::string out = temp.File("out");
     fs::create_directory(out);
     const TQvaggResult extract = RunQvagg({"extract", archive, "--to", out});
