@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,21 +20,13 @@ namespace fs = std::filesystem;
 using TStrings = std::vector<std::string>;
 
 // An archive of three entries in a folder of its own, and WAV files in another.
-class Safety : public ::testing::Test {
+class Safety : public TArchiveFolders {
 protected:
     Safety() {
-        fs::create_directory(Folder);
-        fs::create_directory(WavFolder);
         Builder.Add("a.wav", PatternBytes(1500, 1)).TimeStamp = 100;
         Builder.Add("b.wav", PatternBytes(9100, 2)).TimeStamp = 200;
         Builder.Add("c.wav", PatternBytes(300, 3)).TimeStamp = 300;
         Before = Builder.WriteTo(Archive).Bytes;
-    }
-
-    std::string Wav(const std::string& name, const TBytes& content) {
-        const std::string path = WavFolder + "/" + name;
-        WriteBytes(path, content);
-        return path;
     }
 
     // The archive's entries as a fresh engine reads them.
@@ -49,24 +40,8 @@ protected:
     }
 
     TSeedTrace SeedTrace;
-    TTempFolder Temp;
-    std::string Folder = Temp.File("agg");
-    std::string WavFolder = Temp.File("wav");
-    std::string Archive = Folder + "/x.agg";
     TArchiveBuilder Builder;
     TBytes Before;
-};
-
-// A descriptor of the test's own holding an advisory lock, as another run would.
-class THeldLock {
-public:
-    THeldLock(const std::string& path, int operation) : Fd(::open(path.c_str(), O_RDONLY)) {
-        EXPECT_EQ(::flock(Fd, operation | LOCK_NB), 0);
-    }
-    ~THeldLock() { ::close(Fd); }
-
-private:
-    int Fd;
 };
 
 TEST_F(Safety, ClosedStandardStreamsNeverReceiveTheArchive) {
