@@ -10,7 +10,6 @@
 
 #include <ostream>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -512,10 +511,7 @@ TEST(QvaggReplace, NamesNotFoundAreReportedAndTheOthersStillReplaced) {
     const TQvaggResult run =
         RunQvagg({"replace", f.Archive, f.Wav("C.wav", PatternBytes(10)), f.Wav("bb.wav", fresh)});
     EXPECT_EQ(run.Status, 1);
-    const TStrings lines = Lines(run.Err);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), Message("C.wav is not found in agg file")),
-              lines.end())
-        << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, Message("C.wav is not found in agg file"))) << run.Err;
     const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
     EXPECT_EQ(files.at("bb.wav"), fresh);
     EXPECT_EQ(files.at("c.wav"), f.Old(2));
@@ -542,10 +538,7 @@ TEST(QvaggAdd, NameAlreadyThereIsReportedAndKeepsItsData) {
     const TQvaggResult run =
         RunQvagg({"add", f.Archive, f.Wav("c.wav", PatternBytes(5)), f.Wav("g.wav", g)});
     EXPECT_EQ(run.Status, 1);
-    const TStrings lines = Lines(run.Err);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), Message("c.wav is already in agg file")),
-              lines.end())
-        << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, Message("c.wav is already in agg file"))) << run.Err;
     EXPECT_EQ(Lines(RunQvagg({"list", f.Archive}).Out), (TStrings{"a.wav", "c.wav", "g.wav"}));
     const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
     EXPECT_EQ(files.at("c.wav"), f.Old(1));

@@ -2,6 +2,7 @@
 // the user sees them, and archives large enough that a command takes a while.
 #pragma once
 
+#include "tests/cli/QvaggRun.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/TempFolder.h"
 
@@ -81,6 +82,22 @@ public:
 private:
     int Fd;
 };
+
+// The cases of a test that each command runs with each variant, on both roads: {command,
+// variant, road} in that order.
+template <class TCase, class TVariant>
+std::vector<TCase> CasesOnBothRoads(const std::vector<ECommand>& commands,
+                                    const std::vector<TVariant>& variants) {
+    std::vector<TCase> cases;
+    for (const ECommand command : commands) {
+        for (const TVariant& variant : variants) {
+            for (const ERoad road : BothRoads) {
+                cases.push_back({command, variant, road});
+            }
+        }
+    }
+    return cases;
+}
 
 // Names beside the archive (and in its work folder) that a command left behind: everything in
 // the folder but the names listed in keep.
