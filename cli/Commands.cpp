@@ -261,19 +261,16 @@ bool VerifyArchive(const std::string& archive, TReporting report) {
 
 namespace {
 
-// Runs an edit command of the session with the WAV files given as its WAV list, all selected;
-// the files that are to become new entries are checked to be WAV files first when newFiles.
-bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
-             TReporting report, const TEditOptions& options,
-             const std::function<bool(TEditSession&)>& command,
-             IFormatQuestion* formatQuestion = nullptr, std::optional<bool> newFilesStrict = {}) {
-    TOpenArchive open(report, archive, ELockMode::Exclusive, options);
-    if (!open.Load(archive)) {
-        return false;
-    }
+// Runs an edit command of a session on open's archive, whose work folder goes in folder, with
+// the WAV files given as its WAV list, all selected; with newFilesStrict, the files that are to
+// become new entries are checked to be WAV files first.
+bool RunSession(TOpenArchive& open, const std::string& folder,
+                const std::vector<std::string>& wavFiles, TReporting report,
+                const TEditOptions& options, const std::function<bool(TEditSession&)>& command,
+                IFormatQuestion* formatQuestion, std::optional<bool> newFilesStrict) {
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
-    session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.DirPart = folder;
     session.Road = options.Road;
     session.AddWavFiles(wavFiles);
     if (formatQuestion != nullptr) {
@@ -285,6 +282,19 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
         return false;
     }
     return command(session);
+}
+
+// The same on the archive at path, locked (exclusive) and loaded first.
+bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
+             TReporting report, const TEditOptions& options,
+             const std::function<bool(TEditSession&)>& command,
+             IFormatQuestion* formatQuestion = nullptr, std::optional<bool> newFilesStrict = {}) {
+    TOpenArchive open(report, archive, ELockMode::Exclusive, options);
+    if (!open.Load(archive)) {
+        return false;
+    }
+    return RunSession(open, FolderOf(open.Archive.AggFileName), wavFiles, report, options, command,
+                      formatQuestion, newFilesStrict);
 }
 
 // The answer to files whose sound format differs from their entries': converted with
@@ -438,20 +448,15 @@ bool CreateArchive(const std::string& archive, const std::optional<std::string>&
         // Its layout is read; the lock goes, for OTHER may be the archive that is replaced.
         model->Lock.reset();
     }
-    // The session locks a file that stands at the path before it replaces it.
+    // The session locks a file that stands at the path before it replaces it; nothing is loaded,
+    // so that no entry name is known.
     TOpenArchive open(report, options);
-    TWavLineList wavs;
-    TEditSession session(open.Archive, wavs);
-    session.AddWavFiles(wavFiles);
-    session.DirPart = FolderOf(archive);
-    session.Road = options.Road;
-    session.DryRun = options.DryRun;
-    SelectAllWavLines(wavs);
-    const TAggLineList none;
-    if (!CheckNewFilesAreWav(none, wavs, strict, report)) {
-        return false;
-    }
-    return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);
+    return RunSession(
+        open, FolderOf(archive), wavFiles, report, options,
+        [&](TEditSession& session) {
+            return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);
+        },
+        nullptr, strict);
 }
 
 bool UndoChange(const std::string& archive, TReporting report) {
