@@ -286,15 +286,21 @@ protected:
         return base.empty() || twin == base || Present(twin) ? std::string() : twin;
     }
 
+    // An entry of a fresh name, taken from then on, and of random content.
+    TModelEntry FreshEntry(std::set<std::string>& taken) {
+        TModelEntry entry;
+        entry.Name = FreshName(taken);
+        taken.insert(Folded(entry.Name));
+        entry.Content = PatternBytes(Draw.Size(), Draw.Word());
+        return entry;
+    }
+
     void WriteInitialArchive() {
         TArchiveBuilder builder;
         std::set<std::string> taken;
         const std::size_t count = 4 + Draw.Below(3);
         for (std::size_t i = 0; i < count; ++i) {
-            TModelEntry entry;
-            entry.Name = FreshName(taken);
-            taken.insert(Folded(entry.Name));
-            entry.Content = PatternBytes(Draw.Size(), Draw.Word());
+            TModelEntry entry = FreshEntry(taken);
             entry.TimeStamp = static_cast<std::int32_t>(Draw.Word());
             entry.Reserved1 = Draw.Word();
             entry.Reserved2 = Draw.Word();
@@ -566,10 +572,7 @@ protected:
         std::vector<TModelEntry> added;
         const std::size_t count = Draw.Below(4);
         for (std::size_t i = 0; i < count; ++i) {
-            TModelEntry entry;
-            entry.Name = FreshName(taken);
-            taken.insert(Folded(entry.Name));
-            entry.Content = PatternBytes(Draw.Size(), Draw.Word());
+            TModelEntry entry = FreshEntry(taken);
             entry.StampPending = true;
             args.push_back(WriteWav(step, entry.Name, entry.Content));
             expected.Logged.insert("Adding " + entry.Name);
