@@ -47,15 +47,14 @@ measure() {
 }
 
 ratio() {
-    awk -v c="$1" -v op="$2" '
+    awk -v c="$1" -v op="$2" "$qv_awk_median"'
         $1 == c && $3 == op { t[$2] = $4 }
         $1 == c && $3 == "copy" { b[$2] = $4 }
         END {
             n = 0
             for (r in t) if (r in b && b[r] > 0) v[++n] = t[r] / b[r]
             if (n == 0) { printf " %13s", "-"; exit }
-            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
-            med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            med = sorted_median(v, n)
             printf " %6.2f %6.2f", v[1], med
         }' "$times"
 }
@@ -148,11 +147,10 @@ for op in "${ops[@]}"; do
     printf '%-30s' "$op"
     for size_case in "${cases[@]}"; do
         read -r count bytes <<<"$size_case"
-        awk -v c="c$count" -v op="$op" '
+        awk -v c="c$count" -v op="$op" "$qv_awk_median"'
             $1 == c && $3 == op { v[++n] = $4 }
             END {
-                for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
-                med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+                med = sorted_median(v, n)
                 printf " %6.3f %6.3f", v[1], med
             }' "$times"
     done

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the bench scripts, after they set bin (the build's bin folder) and work (their
 # scratch folder): the check that the tools they run are built, the untimed warm-up before a
-# timed command, and a timed run under qvagg-measure.
+# timed command, a timed run under qvagg-measure, and the median of the rounds' figures.
 
 # Exits with a message unless each tool named is built in the build folder $1.
 qv_need_tools() {
@@ -41,3 +41,13 @@ qv_measure() {
         exit 1
     fi
 }
+
+# An awk function for the programs that figure the rounds' results, put before them:
+# sorted_median(v, n) sorts v[1..n] in place (v[1] is then the least) and returns the median
+# (of the middle two for an even n).
+# shellcheck disable=SC2034
+qv_awk_median='
+function sorted_median(v, n,    i, j, x) {
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+}'

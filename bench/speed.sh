@@ -219,30 +219,28 @@ run_op() {
 # The ratios of op to base, per round, of one case: "min median" of op/base and the largest
 # peak RSS of op; "-" when op was not timed.
 ratio() {
-    awk -v c="$1" -v op="$2" -v base="$3" '
+    awk -v c="$1" -v op="$2" -v base="$3" "$qv_awk_median"'
         $1 == c && $3 == op { t[$2] = $4; if ($5 > rss) rss = $5 }
         $1 == c && $3 == base { b[$2] = $4 }
         END {
             n = 0
             for (r in t) if (r in b && b[r] > 0) v[++n] = t[r] / b[r]
             if (n == 0) { printf "- - -"; exit }
-            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
-            med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            med = sorted_median(v, n)
             printf "%.2f %.2f %d", v[1], med, rss / 1024
         }' "$times"
 }
 
 # "min median" of the seconds of op in one case, or of op minus base of the same round.
 seconds() {
-    awk -v c="$1" -v op="$2" -v base="${3:-}" '
+    awk -v c="$1" -v op="$2" -v base="${3:-}" "$qv_awk_median"'
         $1 == c && $3 == op { t[$2] = $4 }
         $1 == c && $3 == base { b[$2] = $4 }
         END {
             n = 0
             for (r in t) if (base == "" || r in b) v[++n] = t[r] - (base == "" ? 0 : b[r])
             if (n == 0) { printf "- -"; exit }
-            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
-            med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            med = sorted_median(v, n)
             printf "%.3f %.3f", v[1], med
         }' "$times"
 }
