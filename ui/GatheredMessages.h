@@ -6,6 +6,7 @@
 #pragma once
 
 #include "archive/Reporting.h"
+#include "ui/WorkHold.h"
 
 #include <string>
 #include <vector>
@@ -34,11 +35,13 @@ private:
 };
 
 // The event log as the engine writes it: every line goes to the log, and the command's
-// messages hear of it.
+// messages hear of it. A work held by the window waits at its next line.
 class TWatchedLog final : public qv::IEventLog {
 public:
-    TWatchedLog(qv::IEventLog& log, TGatheredMessages& messages) : Log(log), Messages(messages) {}
+    TWatchedLog(qv::IEventLog& log, TGatheredMessages& messages, TWorkHold& hold)
+        : Log(log), Messages(messages), Hold(hold) {}
     void AddLine(const std::string& line) override {
+        Hold.WaitWhileHeld();
         Messages.Logged(line);
         Log.AddLine(line);
     }
@@ -46,6 +49,7 @@ public:
 private:
     qv::IEventLog& Log;
     TGatheredMessages& Messages;
+    TWorkHold& Hold;
 };
 
 } // namespace qvui

@@ -151,10 +151,10 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     AggList = std::make_unique<qvui::TAggListBox>(*AggListBox);
     WavList = std::make_unique<qvui::TWavListBox>(*WavListBox);
     Log = std::make_unique<qvui::TEventLogPane>(*REdit, *Progress);
-    GuiMessages =
-        std::make_unique<qvui::TGuiThreadMessageBox>(*Messages, [this] { Log->TakeIncoming(); });
+    GuiMessages = std::make_unique<qvui::TGuiThreadMessageBox>(*Messages, Hold,
+                                                               [this] { Log->TakeIncoming(); });
     Gathered = std::make_unique<qvui::TGatheredMessages>(*GuiMessages, *Log);
-    EngineLog = std::make_unique<qvui::TWatchedLog>(*Log, *Gathered);
+    EngineLog = std::make_unique<qvui::TWatchedLog>(*Log, *Gathered, Hold);
     EngineAggLines = std::make_unique<qvui::TCommandAggLines>(*AggList);
     EngineWavLines = std::make_unique<qvui::TCommandWavLines>(*WavList);
     Agg = std::make_unique<qv::TAggArchive>(*EngineAggLines, *EngineLog, *Gathered);
@@ -366,7 +366,7 @@ void TForm1::CreateCommandWorker() {
         EngineWavLines->TakeCopy();
         FormatAsked = Edit->FormatQuestion;
         FormatOnGui = std::make_unique<qvui::TGuiThreadFormatQuestion>(
-            *FormatAsked, [this] { Log->TakeIncoming(); });
+            *FormatAsked, Hold, [this] { Log->TakeIncoming(); });
         Edit->FormatQuestion = FormatOnGui.get();
     };
     Worker.Tick = [this] { Log->TakeIncoming(); };
@@ -536,11 +536,16 @@ void TForm1::DropDownFileMenu() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (Busy()) {
-        // The command under way ends first: cancelled, when the user wants to quit now.
+        // The command under way ends first: cancelled, when the user wants to quit now. It
+        // stands still while the user answers, so that Yes finds it where it was asked about.
         event->ignore();
-        if (!QuitWhenDone && Questions->Ask("A command is running. Cancel it and quit?")) {
+        if (QuitWhenDone) {
+            return;
+        }
+        const qvui::TWorkHold::TScope held(Hold);
+        if (Questions->Ask("A command is running. Cancel it and quit?")) {
             QuitWhenDone = true;
-            Commands->Cancel.Request();
+            Commands->Cancel.Request(); // seen by the work as soon as the hold ends
         }
         return;
     }
