@@ -398,6 +398,10 @@ void TForm1::RunCommand(const std::function<void()>& handler, int expectedLines)
             CommandEnded();
         }
     }
+    if (CommandDepth == 0 && WaveformList != nullptr) {
+        // The current line may have gone, or its sound changed, under the command.
+        ShowWaveformOf(WaveformList);
+    }
     if (CommandDepth == 0 && QuitWhenDone) {
         QuitWhenDone = false;
         QTimer::singleShot(0, this, [this] { close(); });
@@ -592,16 +596,22 @@ void TForm1::Verify1Click() {
 }
 
 void TForm1::ShowWaveformOf(const qvui::TListView* list) {
-    // While a command's work runs, the table is the work's; the strip follows the next line.
+    const QModelIndex shown = list->currentIndex();
+    const int line = shown.isValid() ? list->Proxy().mapToSource(shown).row() : -1;
+    if (line < 0 && list != WaveformList) {
+        return; // the strip shows the other list's line
+    }
+    WaveformList = list;
+    // While a command runs, the table is the command's; the strip follows when it ends.
     if (Busy()) {
         return;
     }
-    const QModelIndex shown = list->currentIndex();
-    const int line = shown.isValid() ? list->Proxy().mapToSource(shown).row() : -1;
     if (list == WavListBox && line >= 0 && line < WavList->Count()) {
         Waveform->ShowFile(WavList->FilePath(line));
     } else if (list == AggListBox && line >= 0 && line < Agg->EntCount() && Agg->IsLoaded()) {
         Waveform->ShowEntry(Agg->AggFileName, Agg->EntArray[static_cast<std::size_t>(line)]);
+    } else {
+        Waveform->Clear();
     }
 }
 

@@ -205,8 +205,10 @@ private:
     // After each command: caption, status line, and the details of lines that changed.
     void CommandEnded();
     void UpdateStatus();
-    // The waveform strip shows the current line of the list.
+    // The waveform strip shows the current line of the list; nothing when the list it shows
+    // has none.
     void ShowWaveformOf(const qvui::TListView* list);
+    const qvui::TListView* WaveformList = nullptr; // whose line the strip shows
     void RefreshDetails();
     bool RemoveMissingRecentFile(int index);
     // Runs a handler as a command: the window takes no input meanwhile, shows progress for

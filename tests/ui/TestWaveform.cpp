@@ -12,6 +12,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -24,6 +25,7 @@ class TestWaveform : public QObject {
 private slots:
     void PeaksComeFromTheWorkerOncePerSelection();
     void ReplaceAnsweredConvertConvertsTheFile();
+    void StripFollowsWhatACommandLeavesCurrent();
 
 private:
     TCurrentFolder Here;
@@ -113,6 +115,44 @@ void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
         qv::ReadEntryFormat(folder.File("s.agg"), window->Archive().EntArray.at(0));
     QCOMPARE(format.Describe(), std::string("PCM 8-bit mono 22050 Hz 1.00 s"));
     QVERIFY(window->REdit->toPlainText().contains("Converting door.wav\nDone"));
+}
+
+// After a command the strip shows the current line as it now is: not an entry that was removed
+// or the bytes that a replace put aside.
+void TestWaveform::StripFollowsWhatACommandLeavesCurrent() {
+    qvtest::TTempFolder folder;
+    qvtest::TTempFolder sounds;
+    const int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    qvtest::TArchiveBuilder builder;
+    builder.Add("a.wav", qvtest::MakeEncodedTone(format, 1, 22050, 2205));
+    builder.Add("b.wav", qvtest::MakeEncodedTone(format, 1, 22050, 11025));
+    const qvtest::TBytes tone = qvtest::MakeEncodedTone(format, 1, 22050, 22050);
+    builder.Add("c.wav", tone);
+    builder.WriteTo(folder.File("s.agg"));
+    // c.wav again, of the same size and format, its second half silent: the entry keeps its
+    // place and size in the archive.
+    qvtest::TBytes quieter = tone;
+    std::fill(quieter.end() - 22050, quieter.end(), std::uint8_t{0});
+    qvtest::WriteBytes(sounds.File("c.wav"), quieter);
+    TWindow window;
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    window.Open({sounds.File("c.wav")}, qvui::WavFilter);
+    qvui::TWaveformStrip& strip = *window->Waveform;
+    MakeCurrent(window->AggListBox, 1);
+    QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Frames == 11025);
+
+    window->AggLines().SetSelected(1, true);
+    window.Questions->Answers = {true};
+    window->EditCommands().Remove1->trigger();
+    QCOMPARE(SelectedLines(*window->AggListBox), QStringList({"c.wav"}));
+    QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Frames == 22050);
+    const std::vector<float> loud = strip.Peaks().Max;
+
+    window->SelAllBtn2->click();
+    window->ReplaceBtn->click();
+    QCOMPARE(window->Archive().EntArray.at(1).Record.DataSize, tone.size());
+    QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Max != loud);
+    QCOMPARE(strip.Peaks().Max.back(), 0.0f);
 }
 
 QTEST_MAIN(TestWaveform)
