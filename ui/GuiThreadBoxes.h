@@ -33,17 +33,22 @@ private:
     std::function<void()> BeforeShown;
 };
 
+// answered hears, on the GUI thread, what the user answered about the changes.
 class TGuiThreadFormatQuestion final : public qv::IFormatQuestion {
 public:
+    using TAnswered =
+        std::function<void(const std::vector<qv::TFormatChange>& changes, qv::EFormatAnswer)>;
     TGuiThreadFormatQuestion(qv::IFormatQuestion& asked, TWorkHold& hold,
-                             std::function<void()> beforeShown)
-        : Asked(asked), Hold(hold), BeforeShown(std::move(beforeShown)) {}
+                             std::function<void()> beforeShown, TAnswered answered)
+        : Asked(asked), Hold(hold), BeforeShown(std::move(beforeShown)),
+          Answered(std::move(answered)) {}
     bool ReplaceDespiteFormat(const std::vector<qv::TFormatChange>& changes) override {
         bool answer = false;
         Hold.WaitWhileHeld();
         RunOnGuiThread([&] {
             BeforeShown();
             answer = Asked.ReplaceDespiteFormat(changes);
+            Answered(changes, answer ? qv::EFormatAnswer::Replace : qv::EFormatAnswer::Refuse);
         });
         return answer;
     }
@@ -54,6 +59,7 @@ public:
         RunOnGuiThread([&] {
             BeforeShown();
             answer = Asked.AnswerFormatChanges(changes);
+            Answered(changes, answer);
         });
         return answer;
     }
@@ -62,6 +68,7 @@ private:
     qv::IFormatQuestion& Asked;
     TWorkHold& Hold;
     std::function<void()> BeforeShown;
+    TAnswered Answered;
 };
 
 } // namespace qvui

@@ -366,7 +366,10 @@ void TForm1::CreateCommandWorker() {
         EngineWavLines->TakeCopy();
         FormatAsked = Edit->FormatQuestion;
         FormatOnGui = std::make_unique<qvui::TGuiThreadFormatQuestion>(
-            *FormatAsked, Hold, [this] { Log->TakeIncoming(); });
+            *FormatAsked, Hold, [this] { Log->TakeIncoming(); },
+            [this](const std::vector<qv::TFormatChange>& changes, qv::EFormatAnswer answer) {
+                Gathered->FormatsAnswered(changes, answer);
+            });
         Edit->FormatQuestion = FormatOnGui.get();
     };
     Worker.Tick = [this] { Log->TakeIncoming(); };

@@ -307,9 +307,11 @@ void TestEntryDetails::DetailsFollowAReplace() {
 
     window->SelAllBtn2->click();
     window->ReplaceBtn->click();
-    // The log's warning of the changed format comes back in the one message at the end.
-    QCOMPARE(window.Messages->Texts.size(), std::size_t(1));
-    QVERIFY(QString::fromStdString(window.Messages->Texts[0]).startsWith("Format differs "));
+    // The changed format was asked about (answered Replace): it is in the log and is not told
+    // again at the end.
+    QCOMPARE(window.FormatQuestion->Asked.size(), std::size_t(1));
+    QCOMPARE(window.Messages->Texts, std::vector<std::string>{});
+    QVERIFY(window->REdit->toPlainText().startsWith("Format differs "));
     QTRY_COMPARE(Cell(*window->AggListBox, 0, TLinesModel::FormatColumn),
                  QString::fromStdString(other.Describe));
     QCOMPARE(Cell(*window->AggListBox, 0, TLinesModel::SizeColumn),

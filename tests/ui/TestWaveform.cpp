@@ -94,23 +94,31 @@ void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
     qvtest::TArchiveBuilder builder;
     builder.Add("door.wav",
                 qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 22050, 11025));
+    const std::string notes = "not a sound";
+    builder.Add("notes.wav", qvtest::TBytes(notes.begin(), notes.end()));
     builder.WriteTo(folder.File("s.agg"));
     qvtest::WriteBytes(sounds.File("door.flac"),
                        qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 44100));
+    qvtest::WriteBytes(sounds.File("notes.wav"),
+                       qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205));
     TWindow window;
     window.Open({folder.File("s.agg")}, qvui::AggFilter);
-    window.Open({sounds.File("door.flac")}, qvui::SoundFilter);
-    QCOMPARE(Lines(*window->WavListBox), QStringList({"door.flac"}));
-    window->WavLines().SetSelected(0, true);
+    window.Open({sounds.File("door.flac"), sounds.File("notes.wav")}, qvui::SoundFilter);
+    QCOMPARE(Lines(*window->WavListBox), QStringList({"door.flac", "notes.wav"}));
+    window->SelAllBtn2->click();
     window.FormatQuestion->Answers.push_back(qv::EFormatAnswer::Convert);
     QTest::mouseClick(window->ReplaceBtn, Qt::LeftButton);
 
-    // The warning of the format check, and nothing refused.
+    // The question named both; the one message at the end tells again only of the file that
+    // went in as it is, in place of an entry that is no WAV. The log keeps both warnings.
+    QCOMPARE(window.FormatQuestion->Asked.size(), std::size_t{1});
+    QCOMPARE(window.FormatQuestion->Asked[0].size(), std::size_t{2});
+    QCOMPARE(window.FormatQuestion->Asked[0].at(0).Name, std::string("door.wav"));
     QCOMPARE(window.Messages->Texts,
              std::vector<std::string>{
-                 "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> not WAV"});
-    QCOMPARE(window.FormatQuestion->Asked.size(), std::size_t{1});
-    QCOMPARE(window.FormatQuestion->Asked[0].at(0).Name, std::string("door.wav"));
+                 "Format differs notes.wav: not WAV -> PCM 16-bit mono 22050 Hz 0.10 s"});
+    QVERIFY(window->REdit->toPlainText().contains(
+        "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> not WAV"));
     const qv::TSoundFormat format =
         qv::ReadEntryFormat(folder.File("s.agg"), window->Archive().EntArray.at(0));
     QCOMPARE(format.Describe(), std::string("PCM 8-bit mono 22050 Hz 1.00 s"));
