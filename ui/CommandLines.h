@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvui {
@@ -53,16 +54,10 @@ protected:
     void InsertLine(int position, const std::string& name, const std::string& folder) override;
 
 private:
-    struct TLine {
-        std::string Text;
-        std::string Folder;
-        bool Selected;
-    };
-    const TLine& At(int line) const { return Copy->at(static_cast<std::size_t>(line)); }
-
     TWavListBox& Shown;
-    std::optional<std::vector<TLine>> Copy;
-    std::vector<TLine> Inserted; // in the order the engine inserted them
+    std::optional<qv::TWavLineList> Copy;
+    // Name and folder of each line the engine inserted into the copy, in that order.
+    std::vector<std::pair<std::string, std::string>> Inserted;
 };
 
 } // namespace qvui

@@ -29,6 +29,8 @@ private slots:
 private:
     // The fixture sounds, an entry that is no sound, and one without a time stamp.
     std::string WriteFixtureArchive(const qvtest::TTempFolder& folder);
+    // A WAV file of each fixture sound; their paths.
+    std::vector<std::string> WriteFixtureSounds(const qvtest::TTempFolder& folder);
     QString Cell(qvui::TListView& list, int line, int column) {
         return list.Model().data(list.Model().index(line, column), Qt::DisplayRole).toString();
     }
@@ -49,14 +51,19 @@ std::string TestEntryDetails::WriteFixtureArchive(const qvtest::TTempFolder& fol
     return path;
 }
 
+std::vector<std::string> TestEntryDetails::WriteFixtureSounds(const qvtest::TTempFolder& folder) {
+    std::vector<std::string> wavs;
+    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
+        wavs.push_back(qvtest::WriteSound(folder, kind));
+    }
+    return wavs;
+}
+
 void TestEntryDetails::ColumnsOfEntriesAndFiles() {
     qvtest::TTempFolder folder;
     const std::string archive = WriteFixtureArchive(folder);
     qvtest::TTempFolder sounds;
-    std::vector<std::string> wavs;
-    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
-        wavs.push_back(qvtest::WriteSound(sounds, kind));
-    }
+    const std::vector<std::string> wavs = WriteFixtureSounds(sounds);
     TWindow window;
     window.Open({archive}, qvui::AggFilter);
     // The names are there as soon as the open returns; sizes and stamps come from the table.
@@ -123,10 +130,7 @@ void TestEntryDetails::ColumnsFitTheirTexts() {
     qvtest::TTempFolder folder;
     const std::string archive = WriteFixtureArchive(folder);
     qvtest::TTempFolder sounds;
-    std::vector<std::string> wavs;
-    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
-        wavs.push_back(qvtest::WriteSound(sounds, kind));
-    }
+    const std::vector<std::string> wavs = WriteFixtureSounds(sounds);
     TWindow window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.operator->()));
