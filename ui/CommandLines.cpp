@@ -2,26 +2,6 @@
 
 namespace qvui {
 
-int TCommandAggLines::Count() const {
-    return Copy ? Copy->Count() : Shown.Count();
-}
-
-std::string TCommandAggLines::Text(int line) const {
-    return Copy ? Copy->Text(line) : Shown.Text(line);
-}
-
-bool TCommandAggLines::Selected(int line) const {
-    return Copy ? Copy->Selected(line) : Shown.Selected(line);
-}
-
-void TCommandAggLines::SetSelected(int line, bool selected) {
-    if (Copy) {
-        Copy->SetSelected(line, selected);
-    } else {
-        Shown.SetSelected(line, selected);
-    }
-}
-
 void TCommandAggLines::Clear() {
     if (Copy) {
         Copy->Clear();
@@ -71,30 +51,6 @@ void TCommandAggLines::PutBack() {
         }
     }
     Refilled = false;
-}
-
-int TCommandWavLines::Count() const {
-    return Copy ? Copy->Count() : Shown.Count();
-}
-
-std::string TCommandWavLines::Text(int line) const {
-    return Copy ? Copy->Text(line) : Shown.Text(line);
-}
-
-std::string TCommandWavLines::Folder(int line) const {
-    return Copy ? Copy->Folder(line) : Shown.Folder(line);
-}
-
-bool TCommandWavLines::Selected(int line) const {
-    return Copy ? Copy->Selected(line) : Shown.Selected(line);
-}
-
-void TCommandWavLines::SetSelected(int line, bool selected) {
-    if (Copy) {
-        Copy->SetSelected(line, selected);
-    } else {
-        Shown.SetSelected(line, selected);
-    }
 }
 
 void TCommandWavLines::InsertLine(int, const std::string& name, const std::string& folder) {
