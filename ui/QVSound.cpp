@@ -4,6 +4,7 @@
 
 #include "ui/DesignedLayout.h"
 #include "ui/FormatQuestionBox.h"
+#include "ui/GivenSeam.h"
 #include "ui/MenuAccelerators.h"
 #include "ui/MissingItemStyle.h"
 #include "ui/Pictures.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <tuple>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -138,16 +140,11 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     CreateControls();
     CreateMenu();
 
-    OpenDialog1 = seams.OpenDialog ? std::move(seams.OpenDialog)
-                                   : std::make_unique<qvui::TFileOpenDialog>(this);
-    Messages =
-        seams.Messages ? std::move(seams.Messages) : std::make_unique<qvui::TPlainMessageBox>(this);
-    Errors =
-        seams.Errors ? std::move(seams.Errors) : std::make_unique<qvui::TCriticalErrorBox>(this);
-    FolderDialog1 = seams.FolderDialog ? std::move(seams.FolderDialog)
-                                       : std::make_unique<qvui::TExistingFolderDialog>(this);
-    Questions =
-        seams.Questions ? std::move(seams.Questions) : std::make_unique<qvui::TYesNoBox>(this);
+    OpenDialog1 = qvui::GivenOr<qvui::TFileOpenDialog>(seams.OpenDialog, this);
+    Messages = qvui::GivenOr<qvui::TPlainMessageBox>(seams.Messages, this);
+    Errors = qvui::GivenOr<qvui::TCriticalErrorBox>(seams.Errors, this);
+    FolderDialog1 = qvui::GivenOr<qvui::TExistingFolderDialog>(seams.FolderDialog, this);
+    Questions = qvui::GivenOr<qvui::TYesNoBox>(seams.Questions, this);
     AggList = std::make_unique<qvui::TAggListBox>(*AggListBox);
     WavList = std::make_unique<qvui::TWavListBox>(*WavListBox);
     Log = std::make_unique<qvui::TEventLogPane>(*REdit, *Progress);
@@ -162,8 +159,7 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     // one go meanwhile.
     Agg->WorkFolderRemoval.InBackground = true;
     Edit = std::make_unique<qv::TEditSession>(*Agg, *EngineWavLines);
-    FormatQuestion = seams.FormatQuestion ? std::move(seams.FormatQuestion)
-                                          : std::make_unique<qvui::TFormatQuestionBox>(this);
+    FormatQuestion = qvui::GivenOr<qvui::TFormatQuestionBox>(seams.FormatQuestion, this);
     Edit->FormatQuestion = FormatQuestion.get();
     AggReader = std::make_unique<qvui::TDetailReader>(AggList->Model());
     WavReader = std::make_unique<qvui::TDetailReader>(WavList->Model());
@@ -513,16 +509,16 @@ void TForm1::BindHandlers() {
     });
 
     bind(ExtractToBtn, &QPushButton::clicked, &TForm1::ExtractToBtnClick);
-    connect(AggFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
-        AggListBox->SetFilterText(text);
-        AggList->Selection().DropHidden();
-        UpdateStatus();
-    });
-    connect(WavFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
-        WavListBox->SetFilterText(text);
-        WavList->Selection().DropHidden();
-        UpdateStatus();
-    });
+    for (const auto& [filter, list, selection] :
+         {std::tuple{AggFilter, AggListBox, &AggList->Selection()},
+          std::tuple{WavFilter, WavListBox, &WavList->Selection()}}) {
+        connect(filter, &QLineEdit::textChanged, this,
+                [this, list, selection](const QString& text) {
+                    list->SetFilterText(text);
+                    selection->DropHidden();
+                    UpdateStatus();
+                });
+    }
     for (qvui::TListView* list : {AggListBox, WavListBox}) {
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this] { UpdateStatus(); });
