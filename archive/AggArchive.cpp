@@ -41,22 +41,28 @@ bool TAggArchive::OpenArchive(const std::string& path) {
     if (!lock) {
         return false;
     }
-    if (!InFile.OpenRead(path)) {
+    const TStreamScope reading(InFile, InFile.OpenRead(path));
+    if (!reading) {
         Box.Show((InFile.NotRegular() ? "Not a regular file " : "Cannot open ") + path);
         return false;
     }
     AggFileName = path;
-    const bool loaded = LoadDirectory();
-    InFile.Close();
-    return loaded;
+    return LoadDirectory();
 }
 
 bool TAggArchive::LoadOpenedFile(TBinaryFile&& file, const std::string& path) {
     InFile = std::move(file);
+    const TStreamScope reading(InFile, InFile.IsOpen());
     AggFileName = path;
-    const bool loaded = LoadDirectory();
-    InFile.Close();
-    return loaded;
+    return reading && LoadDirectory();
+}
+
+TStreamScope TAggArchive::OpenArchiveFile() {
+    TStreamScope reading(InFile, InFile.OpenRead(AggFileName));
+    if (!reading) {
+        Box.Show("Cannot open " + AggFileName);
+    }
+    return reading;
 }
 
 void TAggArchive::TakeTable(TAggArchive& other, const std::string& path) {

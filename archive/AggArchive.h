@@ -10,6 +10,7 @@
 #include "archive/EntryTable.h"
 #include "archive/Reporting.h"
 #include "archive/Road.h"
+#include "archive/StreamScope.h"
 #include "archive/WorkFolderRemoval.h"
 #include "platform/ArchiveLock.h"
 #include "platform/BinaryFile.h"
@@ -23,6 +24,7 @@
 
 namespace qv {
 
+class TReplacingFile;
 class TReplacingFiles;
 
 // Identity, size and modification time of a file, to tell whether another program wrote it or
@@ -65,12 +67,10 @@ public:
     // Forgets the archive: nothing is loaded afterwards.
     void Close();
 
-    // The four ways to extract the selected AGG-list lines, each entry as prefix + name. They
-    // differ in what they do before the writing:
-    // ExtractSelectedFromOpenFile: nothing; InFile must be open on the archive already. True
-    // when every selected entry was written whole.
-    bool ExtractSelectedFromOpenFile(const std::string& prefix);
-    // OpenAndExtractSelected: takes the shared lock and opens InFile itself.
+    // The three ways to extract the selected AGG-list lines, each entry as prefix + name. Each
+    // holds the shared lock and the archive open for its run. True when every selected entry
+    // was written whole. They differ in what they check before the writing:
+    // OpenAndExtractSelected: nothing more (a step of a command that checked already).
     bool OpenAndExtractSelected(const std::string& prefix);
     // ExtractSelectedIfUnchanged: the Extract command into the folder prefix; first checks that
     // the archive is still there and still the one the table was loaded from.
@@ -134,9 +134,10 @@ public:
     TAggLines& AggLines() { return Lines; }
     IEventLog& EventLog() { return Log; }
     IMessageBox& Messages() { return Box; }
+    // True while a step reads or writes the archive: never between steps.
+    bool StreamsOpen() const { return InFile.IsOpen() || OutFile.IsOpen(); }
 
     // State of the open archive.
-    TAggHeader AggHeader;
     std::string AggFileName;
     std::string TmpDir;       // the work folder, with a trailing separator
     TFolderHandle WorkFolder; // TmpDir, opened and locked by the work folder's preparation
@@ -145,17 +146,38 @@ public:
     // Removes the named files from the work folder, then its mark and the folder when it is
     // empty, and lets go of it; on a thread of its own when WorkFolderRemoval.InBackground.
     void CloseWorkFolder(std::vector<std::string> names);
+    std::vector<TOCArray> EntArray;
+
+    // The layout as the loader read it or the last rewrite planned it, to look at.
+    const TAggHeader& Header() const { return AggHeader; }
+    const TFirstDirHeader& FirstChunkHeader() const { return FirstDirHeader; }
+    // The header of directory chunk c, 1 <= c < MaxDirChunks (chunk 0's is in the first one).
+    const TChunkHeader& ChunkHeader(std::size_t c) const { return DirHeaders.at(c - 1); }
+    int ChunkCount() const { return DirChunkCount; }
+    // How many records the last rewrite planned into directory chunk c, 0 <= c < MaxDirChunks.
+    std::int32_t RecordsInChunk(std::size_t c) const { return DirCounts.at(c); }
+    // Where the first entry's stream starts in the archive the last rewrite planned.
+    std::int64_t FirstStreamOffset() const { return DataStart; }
+
+private:
+    // The archive's file opened for reading until the returned scope ends; "Cannot open " +
+    // the archive's path shown (and the scope false) when it cannot be opened.
+    TStreamScope OpenArchiveFile();
+    // Extracts as the public entry points do, from InFile, which the caller opened.
+    bool ExtractSelectedFromOpenFile(const std::string& prefix);
+
+    TAggHeader AggHeader;
+    // The archive being read, open only for the scope of a step (TStreamScope), and the new
+    // archive while a rewrite writes it.
     TBinaryFile InFile;
     TBinaryFile OutFile;
     std::array<std::int32_t, MaxDirChunks> DirCounts{};
-    std::vector<TOCArray> EntArray;
     TFirstDirHeader FirstDirHeader;
     std::array<TChunkHeader, MaxDirChunks - 1> DirHeaders{};
     int DirChunkCount = 0;      // directory chunks the loader read
     std::int64_t DataStart = 0; // set by PlanDirectory
 
-private:
-    // Reads header and directory from InFile, which OpenArchive opened, into the state and the
+    // Reads header and directory from InFile, which its caller opened, into the state and the
     // AGG list. A damaged directory stops the load with a message and leaves no archive
     // loaded; damaged or unsafe entries are reported one by one and the archive still loads.
     bool LoadDirectory();
@@ -165,11 +187,15 @@ private:
     // Mends the header block of slot i (copy block 8): puts content bytes 8192 to 8203 back
     // where a second header stands in their place. False on a failed read.
     bool RestoreDisplacedBytes(std::uint8_t* block, int i);
-    ECopyResult CopyEntryOut(int i);
+    // Copies slot i's content from InFile to out.
+    ECopyResult CopyEntryOut(int i, TBinaryFile& out);
     void RemoveStaleTemporariesIn(const TFolderHandle& folder) const;
     // Writes the entry of line i as a file of the extraction; false, with the message shown,
     // when it is refused or fails.
-    bool ExtractEntry(int i, const std::string& prefix, TReplacingFiles& files);
+    bool ExtractEntry(int i, const std::string& prefix, TReplacingFiles& files, TBinaryFile& out);
+    // Puts the extracted files in their places, or drops them all on a cancel; true when every
+    // one took its place.
+    bool EndExtraction(TReplacingFiles& files, const std::string& prefix, bool intoWorkFolder);
     // RestoreDisplacedBytes for a stream of size bytes whose content starts at content.
     bool RestoreDisplacedBytesAt(std::uint8_t* block, std::uint32_t size, TFileOffset content);
 
@@ -177,15 +203,21 @@ private:
     bool PlanDirectory();
     void AssignDataOffsets();
     bool WriteArchiveHeaders();
-    // Writes slot i's data stream from its content in InFile.
-    ECopyResult WriteEntryData(int i);
+    // Writes slot i's data stream from its content, read from content.
     ECopyResult WriteEntryData(int i, TBinaryFile& content);
     // Puts slot i's second header into its header block, keeping the bytes it displaces.
     void EmbedChunkHeader(std::uint8_t* block, int i);
 
     // changes: the rewrite changes an entry, so the backup rotates (platform/Backup.h).
     bool WriteNewArchive(ERoad road, bool changes);
-    bool PackWorkFile(int i);
+    // Plans the directory and checks that the new archive may be written and may replace the
+    // archive on disk; shows why not.
+    bool PlanNewArchive();
+    // Puts the complete new archive written into out in the archive's place, keeping or
+    // dropping the backup by the backup rule.
+    bool PutNewArchiveInPlace(TReplacingFile& out, bool changes);
+    // Packs slot i from its work file, read through workFile.
+    bool PackWorkFile(int i, TBinaryFile& workFile);
     // Removes the work folder's mark and the folder when it is then empty.
     void RemoveWorkFolder();
     bool PackFromSource(int i, TFileOffset storedOffset);

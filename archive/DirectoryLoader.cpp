@@ -195,7 +195,7 @@ bool ReadRecords(TBinaryFile& file, const TDirectoryChain& chain, std::int32_t c
 }
 
 bool TAggArchive::LoadDirectory() {
-    assert(InFile.IsOpen() && "LoadDirectory reads from the archive OpenArchive opened");
+    assert(InFile.IsOpen() && "LoadDirectory reads from the archive its caller opened");
     Discard();
     // Taken before reading, so that a write while the directory is read counts as a change.
     const TFileStamp stamp = StampOf(AggFileName);

@@ -4,8 +4,9 @@ namespace qv {
 
 namespace {
 
-TChunkHeader& ChunkHeaderOf(TAggArchive& archive, int chunk) {
-    return chunk == 0 ? archive.FirstDirHeader.Chunk : archive.DirHeaders[chunk - 1];
+TChunkHeader& ChunkHeaderOf(TFirstDirHeader& first,
+                            std::array<TChunkHeader, MaxDirChunks - 1>& others, int chunk) {
+    return chunk == 0 ? first.Chunk : others[static_cast<std::size_t>(chunk - 1)];
 }
 
 std::int64_t DirectoryRoom(const TOCArray& slot) {
@@ -37,7 +38,7 @@ bool TAggArchive::PlanDirectory() {
     std::int64_t position = AggHeaderSize;
     int slot = 0;
     for (int chunk = 0;; ++chunk) {
-        TChunkHeader& header = ChunkHeaderOf(*this, chunk);
+        TChunkHeader& header = ChunkHeaderOf(FirstDirHeader, DirHeaders, chunk);
         const bool last = chunk == loadedChunks - 1;
         std::int64_t used = chunk == 0 ? EntryCountSize : 0;
         while (slot < count) {

@@ -32,14 +32,13 @@ bool TAggArchive::ExtractToArchiveFolder() {
 }
 
 bool TAggArchive::ExtractSelectedIfUnchanged(const std::string& prefix) {
-    // An archive that is gone cannot be opened: that, not a change, is what the user is told.
-    if (!InFile.OpenRead(AggFileName)) {
-        Box.Show("Cannot open " + AggFileName);
+    const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
+    if (!lock) {
         return false;
     }
-    InFile.Close();
-    const TCommandLock lock(*this, AggFileName, ELockMode::Shared);
-    return lock && CheckUnchangedOnDisk() && OpenAndExtractSelected(prefix);
+    // An archive that is gone cannot be opened: that, not a change, is what the user is told.
+    const TStreamScope reading = OpenArchiveFile();
+    return reading && CheckUnchangedOnDisk() && ExtractSelectedFromOpenFile(prefix);
 }
 
 bool TAggArchive::OpenAndExtractSelected(const std::string& prefix) {
@@ -47,13 +46,8 @@ bool TAggArchive::OpenAndExtractSelected(const std::string& prefix) {
     if (!lock) {
         return false;
     }
-    if (!InFile.OpenRead(AggFileName)) {
-        Box.Show("Cannot open " + AggFileName);
-        return false;
-    }
-    const bool whole = ExtractSelectedFromOpenFile(prefix);
-    InFile.Close();
-    return whole;
+    const TStreamScope reading = OpenArchiveFile();
+    return reading && ExtractSelectedFromOpenFile(prefix);
 }
 
 bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
@@ -74,6 +68,7 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
                                                  : TReplacingFiles::EFolder::Users);
     const TLandingNames doubles(Lines, lines, prefix.empty() ? "." : FolderOf(prefix + "x"));
     std::unordered_set<std::string> reported;
+    TBinaryFile out; // one stream, and its buffer, for every file in turn
     bool allWhole = true;
     for (int i = 0; i < lines && !StopIfCancelled(); ++i) {
         if (!Lines.Selected(i)) {
@@ -88,8 +83,14 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
             allWhole = false;
             continue;
         }
-        allWhole = ExtractEntry(i, prefix, files) && allWhole;
+        allWhole = ExtractEntry(i, prefix, files, out) && allWhole;
     }
+    const bool ended = EndExtraction(files, prefix, intoWorkFolder);
+    return ended && allWhole;
+}
+
+bool TAggArchive::EndExtraction(TReplacingFiles& files, const std::string& prefix,
+                                bool intoWorkFolder) {
     // A cancel keeps every file as it was: what was written goes again (in the work folder,
     // with the rest of what the extraction made there, as the folder goes).
     if (StopIfCancelled()) {
@@ -116,7 +117,7 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
     for (const std::string& name : committed.Failed) {
         Box.Show("Cannot write " + prefix + name);
     }
-    return allWhole && committed.Failed.empty();
+    return committed.Failed.empty();
 }
 
 // What an extraction into folder that was killed left there of this archive's entries goes,
@@ -130,7 +131,8 @@ void TAggArchive::RemoveStaleTemporariesIn(const TFolderHandle& folder) const {
         folder, [&](const std::string& target) { return names.count(target) != 0; });
 }
 
-bool TAggArchive::ExtractEntry(int i, const std::string& prefix, TReplacingFiles& files) {
+bool TAggArchive::ExtractEntry(int i, const std::string& prefix, TReplacingFiles& files,
+                               TBinaryFile& out) {
     const std::string name = Lines.Text(i);
     const TOCArray& slot = EntArray[i];
     if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name) ||
@@ -142,20 +144,20 @@ bool TAggArchive::ExtractEntry(int i, const std::string& prefix, TReplacingFiles
         Box.Show("Cannot read " + name);
         return false;
     }
-    if (!files.Start(name, OutFile)) {
+    if (!files.Start(name, out)) {
         Box.Show("Unable to create " + name);
         return false;
     }
     Log.AddLine("Creating " + name);
-    ECopyResult copied = CopyEntryOut(i);
-    if (copied == ECopyResult::Done && !files.Finish(OutFile)) {
+    ECopyResult copied = CopyEntryOut(i, out);
+    if (copied == ECopyResult::Done && !files.Finish(out)) {
         copied = ECopyResult::WriteFailed;
     }
     if (copied == ECopyResult::Done) {
         Log.AddLine("Done");
         return true;
     }
-    files.Drop(OutFile);
+    files.Drop(out);
     if (copied != ECopyResult::Cancelled) {
         Box.Show(copied == ECopyResult::ReadFailed ? "Cannot read " + name
                                                    : "Cannot write " + prefix + name);
@@ -163,16 +165,16 @@ bool TAggArchive::ExtractEntry(int i, const std::string& prefix, TReplacingFiles
     return false;
 }
 
-// Copies slot i's content from InFile to OutFile: the run of DataSize bytes after the first
-// header, with the bytes that the second header displaced put back in place.
-ECopyResult TAggArchive::CopyEntryOut(int i) {
+// The content is the run of DataSize bytes after the first header, with the bytes that the
+// second header displaced put back in place.
+ECopyResult TAggArchive::CopyEntryOut(int i, TBinaryFile& out) {
     const TOCArray& slot = EntArray[i];
     TChunkHeaderBytes first{};
     if (!InFile.SkipTo(slot.Record.DataOffset) || !InFile.Read(first.data(), first.size())) {
         return ECopyResult::ReadFailed;
     }
     return CopyBlocks(
-        InFile, OutFile, slot.Record.DataSize,
+        InFile, out, slot.Record.DataSize,
         [this, i](std::uint8_t* block) { return RestoreDisplacedBytes(block, i); }, Cancel);
 }
 
@@ -190,20 +192,20 @@ bool TAggArchive::ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint
         Box.Show("Entry too large " + slot.Name);
         return false;
     }
-    if (!InFile.OpenRead(AggFileName)) {
-        Box.Show("Cannot open " + AggFileName);
+    TStreamScope reading = OpenArchiveFile();
+    if (!reading) {
         return false;
     }
-    // The extraction writes to OutFile: here a stream over memory stands in for the file.
+    // The extraction without a file: a stream over memory stands in for it.
     ECopyResult copied = ECopyResult::WriteFailed;
     std::vector<std::uint8_t> bytes;
-    if (OutFile.OpenMemory(bytes, slot.Record.DataSize)) {
-        copied = CopyEntryOut(i);
-        if (!OutFile.Close()) {
+    if (TBinaryFile out; out.OpenMemory(bytes, slot.Record.DataSize)) {
+        copied = CopyEntryOut(i, out);
+        if (!out.Close()) {
             copied = ECopyResult::WriteFailed;
         }
     }
-    InFile.Close();
+    reading.Close();
     if (copied != ECopyResult::Done || bytes.size() != slot.Record.DataSize ||
         !CheckUnchangedOnDisk()) {
         if (copied != ECopyResult::Cancelled) {

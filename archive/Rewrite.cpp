@@ -22,7 +22,6 @@ TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
 } // namespace
 
 bool TAggArchive::RewriteArchive(ERoad road) {
-    InFile.Close();
     // SameEntries speaks for this rewrite only.
     const bool changes = !std::exchange(SameEntries, false);
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
@@ -39,9 +38,7 @@ bool TAggArchive::RewriteArchive(ERoad road) {
     if (!Loaded || (road == ERoad::WorkFolder && !WorkFolder.IsOpen())) {
         return false;
     }
-    const bool written = WriteNewArchive(road, changes);
-    InFile.Close();
-    if (!written) {
+    if (!WriteNewArchive(road, changes)) {
         return false;
     }
     if (road == ERoad::WorkFolder) {
@@ -57,7 +54,7 @@ bool TAggArchive::RewriteArchive(ERoad road) {
     return true;
 }
 
-bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
+bool TAggArchive::PlanNewArchive() {
     if (const std::string blocker = RewriteBlocker(); !blocker.empty()) {
         Box.Show(blocker);
         return false;
@@ -73,7 +70,11 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         Box.Show("Archive too large " + AggFileName);
         return false;
     }
-    if (!CheckReplaceable()) {
+    return CheckReplaceable();
+}
+
+bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
+    if (!PlanNewArchive()) {
         return false;
     }
     // Straight from the archive, each entry that keeps its content is read from its stream in
@@ -82,12 +83,13 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
     const bool fromArchive =
         std::any_of(EntArray.begin(), EntArray.end(),
                     [](const TOCArray& slot) { return slot.Source == EContentSource::Archive; });
+    std::optional<TStreamScope> reading;
     if (road == ERoad::Direct && fromArchive) {
         for (const TOCArray& slot : EntArray) {
             stored.push_back(slot.Record.DataOffset);
         }
-        if (!InFile.OpenRead(AggFileName)) {
-            Box.Show("Cannot open " + AggFileName);
+        reading.emplace(OpenArchiveFile());
+        if (!*reading) {
             return false;
         }
     }
@@ -111,12 +113,13 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         Box.Show("Cannot write " + AggFileName);
         return false;
     }
+    TBinaryFile workFile; // one stream, and its buffer, for every work file in turn
     for (int i = 0; i < EntCount(); ++i) {
         if (StopIfCancelled()) {
             return false;
         }
         const bool packed = road == ERoad::WorkFolder
-                                ? PackWorkFile(i)
+                                ? PackWorkFile(i, workFile)
                                 : PackFromSource(i, stored[static_cast<std::size_t>(i)]);
         if (!packed) {
             return false;
@@ -126,6 +129,13 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
     if (StopIfCancelled()) {
         return false;
     }
+    // Every entry is packed: the old archive is read no more, and is closed before it is
+    // replaced (on Windows an open file cannot be renamed over).
+    reading.reset();
+    return PutNewArchiveInPlace(out, changes);
+}
+
+bool TAggArchive::PutNewArchiveInPlace(TReplacingFile& out, bool changes) {
     // The backup rule (platform/Backup.h): the archive that is replaced keeps a pending name,
     // which becomes its backup once the new archive is in place; without a backup, the old
     // backup is set aside and goes then. A rewrite that changes no entry leaves the backup as
@@ -144,9 +154,6 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
             backupAside = SetBackupAside(AggFileName);
         }
     }
-    // Every entry is packed: the old archive is read no more, and is closed before it is
-    // replaced (on Windows an open file cannot be renamed over).
-    InFile.Close();
     // Another program's write meanwhile is not overwritten from a stale table.
     out.CheckBeforeRename = [this] { return UnchangedOnDisk(); };
     if (!out.Commit()) {
@@ -170,17 +177,17 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
     return true;
 }
 
-bool TAggArchive::PackWorkFile(int i) {
+bool TAggArchive::PackWorkFile(int i, TBinaryFile& workFile) {
     const std::string path = TmpDir + EntArray[i].Name;
     // A work file is read only when it is a file of its own in the work folder: no link, no
     // other name.
-    if (!InFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)) {
+    if (!workFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)) {
         Box.Show("Cannot open " + path);
         return false;
     }
     Log.AddLine("Packing " + EntArray[i].Name);
-    const ECopyResult packed = WriteEntryData(i);
-    InFile.Close();
+    const ECopyResult packed = WriteEntryData(i, workFile);
+    workFile.Close();
     // Packed, the work file is needed no more: gone now, its bytes need never reach the disk.
     if (packed == ECopyResult::Done) {
         WorkFolder.Remove(EntArray[i].Name);
@@ -327,10 +334,6 @@ bool TAggArchive::WriteArchiveHeaders() {
     }
     Log.AddLine("Done");
     return true;
-}
-
-ECopyResult TAggArchive::WriteEntryData(int i) {
-    return WriteEntryData(i, InFile);
 }
 
 ECopyResult TAggArchive::WriteEntryData(int i, TBinaryFile& content) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace qv {
@@ -172,6 +173,74 @@ private:
     std::uniform_real_distribution<double> Noise{-0.5, 0.5};
 };
 
+// Resamples frames of interleaved floats from one rate to the other (libsoxr, high quality) and
+// hands what comes out to a quantiser as it comes.
+class TResampler {
+public:
+    TResampler(TQuantiser& quantiser, int channels) : Quantiser(quantiser), Channels(channels) {}
+
+    // False when libsoxr cannot resample between the rates; blockFrames: the most frames fed at
+    // once.
+    bool Start(int fromRate, int toRate, std::int64_t blockFrames) {
+        soxr_error_t error = nullptr;
+        const soxr_io_spec_t ioSpec = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        Soxr.reset(soxr_create(fromRate, toRate, static_cast<unsigned>(Channels), &error, &ioSpec,
+                               &quality, nullptr));
+        const double ratio = static_cast<double>(toRate) / static_cast<double>(fromRate);
+        OutFrames =
+            static_cast<std::size_t>(std::ceil(static_cast<double>(blockFrames) * ratio)) + 64;
+        Out.resize(OutFrames * static_cast<std::size_t>(Channels));
+        return error == nullptr && Soxr != nullptr;
+    }
+
+    // Feeds frames frames through; false when resampling or writing failed.
+    bool Feed(const float* samples, std::int64_t frames) {
+        const auto count = static_cast<std::size_t>(frames);
+        std::size_t used = 0;
+        while (used < count) {
+            std::size_t inDone = 0;
+            std::size_t outDone = 0;
+            if (soxr_process(Soxr.get(), samples + used * static_cast<std::size_t>(Channels),
+                             count - used, &inDone, Out.data(), OutFrames, &outDone) != nullptr ||
+                !Write(outDone)) {
+                return false;
+            }
+            used += inDone;
+            if (inDone == 0 && outDone == 0) {
+                break;
+            }
+        }
+        return true;
+    }
+
+    // Writes the tail: what the resampler's filter still holds once the input has ended.
+    bool Drain() {
+        for (;;) {
+            std::size_t outDone = 0;
+            if (soxr_process(Soxr.get(), nullptr, 0, nullptr, Out.data(), OutFrames, &outDone) !=
+                    nullptr ||
+                !Write(outDone)) {
+                return false;
+            }
+            if (outDone == 0) {
+                return true;
+            }
+        }
+    }
+
+private:
+    bool Write(std::size_t frames) {
+        return frames == 0 || Quantiser.Write(Out.data(), static_cast<std::int64_t>(frames));
+    }
+
+    TQuantiser& Quantiser;
+    int Channels;
+    std::unique_ptr<soxr, TSoxrDeleter> Soxr;
+    std::vector<float> Out;
+    std::size_t OutFrames = 0;
+};
+
 } // namespace
 
 std::string TTargetFormat::Describe() const {
@@ -278,26 +347,18 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
     // The game's files carry no PEAK chunk, nor anything else beyond fmt, fact and data.
     sf_command(sound.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
-    std::unique_ptr<soxr, TSoxrDeleter> resampler;
-    const double ratio =
-        static_cast<double>(target.SampleRate) / static_cast<double>(decoder.SampleRate());
-    if (decoder.SampleRate() != target.SampleRate) {
-        soxr_error_t error = nullptr;
-        const soxr_io_spec_t ioSpec = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        resampler.reset(soxr_create(decoder.SampleRate(), target.SampleRate,
-                                    static_cast<unsigned>(to), &error, &ioSpec, &quality, nullptr));
-        if (error != nullptr || !resampler) {
-            return NotConvertibleMessage(name);
-        }
-    }
     TQuantiser quantiser(sound.get(), target);
+    std::optional<TResampler> resampler;
+    if (decoder.SampleRate() != target.SampleRate &&
+        !resampler.emplace(quantiser, to)
+             .Start(decoder.SampleRate(), target.SampleRate, BlockFrames)) {
+        return NotConvertibleMessage(name);
+    }
+    const auto failed = [&] {
+        return memory.Overflow ? "File too large " + name : NotConvertibleMessage(name);
+    };
     std::vector<float> in(static_cast<std::size_t>(BlockFrames * from));
     std::vector<float> mapped(static_cast<std::size_t>(BlockFrames * to));
-    const auto resampledFrames = static_cast<std::size_t>(std::ceil(BlockFrames * ratio)) + 64;
-    std::vector<float> resampled(resampledFrames * static_cast<std::size_t>(to));
-    const auto tooLarge = [&] { return "File too large " + name; };
-
     for (;;) {
         if (cancel != nullptr && cancel->IsRequested()) {
             return ConversionCancelled;
@@ -309,54 +370,21 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
         for (std::int64_t f = 0; f < got; ++f) {
             MapChannels(in.data() + f * from, from, mapped.data() + f * to, to);
         }
-        if (!resampler) {
-            if (!quantiser.Write(mapped.data(), got)) {
-                return memory.Overflow ? tooLarge() : NotConvertibleMessage(name);
-            }
-            continue;
-        }
-        std::size_t used = 0;
-        while (used < static_cast<std::size_t>(got)) {
-            std::size_t inDone = 0;
-            std::size_t outDone = 0;
-            if (soxr_process(resampler.get(), mapped.data() + used * static_cast<std::size_t>(to),
-                             static_cast<std::size_t>(got) - used, &inDone, resampled.data(),
-                             resampledFrames, &outDone) != nullptr) {
-                return NotConvertibleMessage(name);
-            }
-            used += inDone;
-            if (outDone > 0 &&
-                !quantiser.Write(resampled.data(), static_cast<std::int64_t>(outDone))) {
-                return memory.Overflow ? tooLarge() : NotConvertibleMessage(name);
-            }
-            if (inDone == 0 && outDone == 0) {
-                break;
-            }
+        if (!(resampler ? resampler->Feed(mapped.data(), got)
+                        : quantiser.Write(mapped.data(), got))) {
+            return failed();
         }
     }
     if (std::string problem = decoder.EndProblem(name); !problem.empty()) {
         return problem;
     }
-    if (resampler) {
-        // The resampler's tail: what its filter still holds.
-        for (;;) {
-            std::size_t outDone = 0;
-            if (soxr_process(resampler.get(), nullptr, 0, nullptr, resampled.data(),
-                             resampledFrames, &outDone) != nullptr) {
-                return NotConvertibleMessage(name);
-            }
-            if (outDone == 0) {
-                break;
-            }
-            if (!quantiser.Write(resampled.data(), static_cast<std::int64_t>(outDone))) {
-                return memory.Overflow ? tooLarge() : NotConvertibleMessage(name);
-            }
-        }
+    if (resampler && !resampler->Drain()) {
+        return failed();
     }
     // Closing writes the header with the final sizes.
     sound.reset();
     if (memory.Overflow) {
-        return tooLarge();
+        return "File too large " + name;
     }
     return {};
 }
@@ -375,22 +403,18 @@ std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTar
 
 std::string ConvertSoundFile(const std::string& path, const TTargetFormat& target,
                              std::vector<std::uint8_t>& out, const TCancelFlag* cancel) {
-    TBinaryFile file;
-    std::int64_t size = 0;
-    if (std::string problem = OpenSoundFile(file, path, size); !problem.empty()) {
+    TFileBytes bytes;
+    if (std::string problem = bytes.Open(path); !problem.empty()) {
         return problem;
     }
-    TFileBytes bytes(file, size);
     return ConvertSound(bytes, path, target, out, cancel);
 }
 
 bool IsOtherSoundFile(const std::string& path) {
-    TBinaryFile file;
-    std::int64_t size = 0;
-    if (!OpenSoundFile(file, path, size).empty()) {
+    TFileBytes bytes;
+    if (!bytes.Open(path).empty()) {
         return false;
     }
-    TFileBytes bytes(file, size);
     TSoundDecoder decoder(bytes);
     return decoder.Open(path).empty() && !decoder.IsWav();
 }

@@ -203,13 +203,10 @@ TSoundFormat ReadEntryFormat(const std::string& archivePath, const TOCArray& slo
 }
 
 TSoundFormat ReadFileFormat(const std::string& path) {
-    TBinaryFile file;
-    file.SetBufferSize(FileBufferSize);
-    std::int64_t size = 0;
-    if (!OpenSoundFile(file, path, size).empty()) {
+    TFileBytes bytes;
+    if (!bytes.Open(path, FileBufferSize).empty()) {
         return {};
     }
-    TFileBytes bytes(file, size);
     return ReadSoundFormat(bytes);
 }
 

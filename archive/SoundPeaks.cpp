@@ -19,6 +19,76 @@ constexpr std::int64_t BucketsPerColumn = 4;
 constexpr std::int64_t UnknownLengthBucket = 1024;
 constexpr float ShortScale = 1.0f / 32768.0f;
 
+// The lowest and the highest sample of each run of BucketFrames frames, and of all frames.
+// Without buckets (BucketFrames 0) only those of all frames.
+class TPeakBuckets {
+public:
+    TPeakBuckets(int channels, std::int64_t bucketFrames)
+        : Channels(channels), BucketFrames(bucketFrames) {}
+
+    void Add(const std::int16_t* samples, std::int64_t frames) {
+        if (BucketFrames == 0) {
+            const auto [lo, hi] = std::minmax_element(samples, samples + frames * Channels);
+            AllLow = std::min(AllLow, *lo);
+            AllHigh = std::max(AllHigh, *hi);
+            return;
+        }
+        for (std::int64_t left = frames; left > 0;) {
+            const std::int64_t take = std::min(left, BucketFrames - InBucket);
+            const auto [lo, hi] = std::minmax_element(samples, samples + take * Channels);
+            Low = std::min(Low, *lo);
+            High = std::max(High, *hi);
+            samples += take * Channels;
+            left -= take;
+            InBucket += take;
+            if (InBucket == BucketFrames) {
+                CloseBucket();
+            }
+        }
+    }
+    // Closes the last bucket, which the end of the frames cut short.
+    void End() {
+        if (InBucket > 0) {
+            CloseBucket();
+        }
+    }
+
+    float Peak() const {
+        return std::max(-static_cast<float>(AllLow), static_cast<float>(AllHigh)) * ShortScale;
+    }
+    // The buckets folded into columns columns of peaks.Min and peaks.Max.
+    void FoldInto(int columns, TSoundPeaks& peaks) const {
+        peaks.Min.assign(static_cast<std::size_t>(columns), 0.0f);
+        peaks.Max.assign(static_cast<std::size_t>(columns), 0.0f);
+        const auto buckets = static_cast<std::int64_t>(Mins.size());
+        for (std::int64_t b = 0; b < buckets; ++b) {
+            const auto c = static_cast<std::size_t>(b * columns / buckets);
+            peaks.Min[c] = std::min(peaks.Min[c], Mins[static_cast<std::size_t>(b)] * ShortScale);
+            peaks.Max[c] = std::max(peaks.Max[c], Maxes[static_cast<std::size_t>(b)] * ShortScale);
+        }
+    }
+
+private:
+    void CloseBucket() {
+        Mins.push_back(Low);
+        Maxes.push_back(High);
+        AllLow = std::min(AllLow, Low);
+        AllHigh = std::max(AllHigh, High);
+        Low = High = 0;
+        InBucket = 0;
+    }
+
+    int Channels;
+    std::int64_t BucketFrames;
+    std::vector<std::int16_t> Mins;
+    std::vector<std::int16_t> Maxes;
+    std::int16_t Low = 0;
+    std::int16_t High = 0;
+    std::int16_t AllLow = 0;
+    std::int16_t AllHigh = 0;
+    std::int64_t InBucket = 0;
+};
+
 } // namespace
 
 std::optional<double> PeakDbfs(float peak) {
@@ -49,18 +119,11 @@ std::string ComputePeaks(ISoundBytes& bytes, const std::string& name, int column
     peaks.SampleRate = decoder.SampleRate();
     peaks.Channels = channels;
     const std::int64_t known = decoder.Frames();
-    const std::int64_t bucketFrames =
-        columns <= 0 ? 0
-        : known > 0  ? std::max<std::int64_t>(1, known / (columns * BucketsPerColumn))
-                     : UnknownLengthBucket;
-    std::vector<std::int16_t> bucketMin;
-    std::vector<std::int16_t> bucketMax;
+    TPeakBuckets buckets(
+        channels, columns <= 0 ? 0
+                  : known > 0  ? std::max<std::int64_t>(1, known / (columns * BucketsPerColumn))
+                               : UnknownLengthBucket);
     std::vector<std::int16_t> block(static_cast<std::size_t>(ReadFrames * channels));
-    std::int16_t low = 0;
-    std::int16_t high = 0;
-    std::int16_t allLow = 0;
-    std::int16_t allHigh = 0;
-    std::int64_t inBucket = 0;
     std::int64_t frames = 0;
     for (;;) {
         if (cancel != nullptr && cancel->IsRequested()) {
@@ -71,54 +134,16 @@ std::string ComputePeaks(ISoundBytes& bytes, const std::string& name, int column
             break;
         }
         frames += got;
-        if (bucketFrames == 0) {
-            const auto [lo, hi] =
-                std::minmax_element(block.begin(), block.begin() + got * channels);
-            allLow = std::min(allLow, *lo);
-            allHigh = std::max(allHigh, *hi);
-            continue;
-        }
-        const std::int16_t* sample = block.data();
-        for (std::int64_t left = got; left > 0;) {
-            const std::int64_t take = std::min(left, bucketFrames - inBucket);
-            const auto [lo, hi] = std::minmax_element(sample, sample + take * channels);
-            low = std::min(low, *lo);
-            high = std::max(high, *hi);
-            sample += take * channels;
-            left -= take;
-            inBucket += take;
-            if (inBucket == bucketFrames) {
-                bucketMin.push_back(low);
-                bucketMax.push_back(high);
-                allLow = std::min(allLow, low);
-                allHigh = std::max(allHigh, high);
-                low = high = 0;
-                inBucket = 0;
-            }
-        }
+        buckets.Add(block.data(), got);
     }
     if (std::string problem = decoder.EndProblem(name); !problem.empty()) {
         return problem;
     }
-    if (inBucket > 0) {
-        bucketMin.push_back(low);
-        bucketMax.push_back(high);
-        allLow = std::min(allLow, low);
-        allHigh = std::max(allHigh, high);
-    }
+    buckets.End();
     peaks.Frames = frames;
-    peaks.Peak = std::max(-static_cast<float>(allLow), static_cast<float>(allHigh)) * ShortScale;
+    peaks.Peak = buckets.Peak();
     if (columns > 0) {
-        peaks.Min.assign(static_cast<std::size_t>(columns), 0.0f);
-        peaks.Max.assign(static_cast<std::size_t>(columns), 0.0f);
-        const auto buckets = static_cast<std::int64_t>(bucketMin.size());
-        for (std::int64_t b = 0; b < buckets; ++b) {
-            const auto c = static_cast<std::size_t>(b * columns / buckets);
-            peaks.Min[c] =
-                std::min(peaks.Min[c], bucketMin[static_cast<std::size_t>(b)] * ShortScale);
-            peaks.Max[c] =
-                std::max(peaks.Max[c], bucketMax[static_cast<std::size_t>(b)] * ShortScale);
-        }
+        buckets.FoldInto(columns, peaks);
     }
     return {};
 }
@@ -137,12 +162,10 @@ std::string ComputeEntryPeaks(TBinaryFile& archive, const TOCArray& slot, int co
 std::string ComputeFilePeaks(const std::string& path, int columns, TSoundPeaks& peaks,
                              const TCancelFlag* cancel) {
     peaks = TSoundPeaks{};
-    TBinaryFile file;
-    std::int64_t size = 0;
-    if (std::string problem = OpenSoundFile(file, path, size); !problem.empty()) {
+    TFileBytes bytes;
+    if (std::string problem = bytes.Open(path); !problem.empty()) {
         return problem;
     }
-    TFileBytes bytes(file, size);
     return ComputePeaks(bytes, path, columns, peaks, cancel);
 }
 

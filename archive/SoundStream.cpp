@@ -65,12 +65,13 @@ bool TFileBytes::Read(std::int64_t offset, std::uint8_t* out, std::size_t count)
            File.Read(out, count);
 }
 
-std::string OpenSoundFile(TBinaryFile& file, const std::string& path, std::int64_t& size) {
-    if (!file.OpenRead(path)) {
-        return (file.NotRegular() ? "Not a regular file " : "Cannot open ") + path;
+std::string TFileBytes::Open(const std::string& path, std::size_t bufferSize) {
+    File.SetBufferSize(bufferSize);
+    if (!File.OpenRead(path)) {
+        return (File.NotRegular() ? "Not a regular file " : "Cannot open ") + path;
     }
-    size = file.Size();
-    return size < 0 ? "Cannot read " + path : "";
+    FileSize = File.Size();
+    return FileSize < 0 ? "Cannot read " + path : "";
 }
 
 bool TMemoryBytes::Read(std::int64_t offset, std::uint8_t* out, std::size_t count) {

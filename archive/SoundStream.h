@@ -49,21 +49,20 @@ private:
     TEntryContent& Content;
 };
 
-// A file on disk of size bytes, read through an open stream.
+// A sound file on disk, read through a stream of its own.
 class TFileBytes final : public ISoundBytes {
 public:
-    TFileBytes(TBinaryFile& file, std::int64_t size) : File(file), FileSize(size) {}
+    // Opens the file at path: "" when it is open, or else the message naming it ("Not a
+    // regular file ", "Cannot open ", "Cannot read " + path). bufferSize: the stream's buffer.
+    std::string Open(const std::string& path,
+                     std::size_t bufferSize = TBinaryFile::DefaultBufferSize);
     std::int64_t Size() const override { return FileSize; }
     bool Read(std::int64_t offset, std::uint8_t* out, std::size_t count) override;
 
 private:
-    TBinaryFile& File;
-    std::int64_t FileSize;
+    TBinaryFile File;
+    std::int64_t FileSize = 0;
 };
-
-// Opens the sound file at path for reading and gives its size: "" when it is open, or else the
-// message naming it ("Not a regular file ", "Cannot open ", "Cannot read " + path).
-std::string OpenSoundFile(TBinaryFile& file, const std::string& path, std::int64_t& size);
 
 // Bytes held in memory (a converted sound before it is written anywhere).
 class TMemoryBytes final : public ISoundBytes {

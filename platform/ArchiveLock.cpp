@@ -1,3 +1,5 @@
+// The POSIX side of the archive lock: a flock on the archive file itself, held once the path
+// still names the file that was locked.
 #include "platform/ArchiveLock.h"
 
 #include "platform/RegularFile.h"
@@ -21,14 +23,7 @@ TFileIdentity IdentityOfDescriptor(int fd) {
 
 } // namespace
 
-ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
-    if (Depth > 0) {
-        if (path != Path || (mode == ELockMode::Exclusive && Mode == ELockMode::Shared)) {
-            return ELockResult::InUse;
-        }
-        ++Depth;
-        return ELockResult::Locked;
-    }
+ELockResult TArchiveLock::Take(const std::string& path, ELockMode mode) {
     const auto deadline = std::chrono::steady_clock::now() + LockWait;
     for (;;) {
         // Not blocking: a FIFO at path would keep the open from returning.
@@ -45,9 +40,6 @@ ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
         const TFileIdentity held = IdentityOfDescriptor(fd.Get());
         if (held == IdentityOf(path)) {
             Fd = std::move(fd);
-            Depth = 1;
-            Mode = mode;
-            Path = path;
             Locked = held;
             return ELockResult::Locked;
         }
@@ -58,13 +50,8 @@ ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
     }
 }
 
-void TArchiveLock::Release() {
-    if (Depth == 0 || --Depth > 0) {
-        return;
-    }
+void TArchiveLock::LetGo() {
     Fd.Reset(); // ends the lock
-    Path.clear();
-    Locked = {};
 }
 
 } // namespace qv

@@ -45,6 +45,12 @@ public:
     }
 
 private:
+    // The first Acquire, the system's own way: on Locked, Fd holds the lock and Locked names
+    // the file it is held on.
+    ELockResult Take(const std::string& path, ELockMode mode);
+    // The last Release: lets go of the lock that Fd holds.
+    void LetGo();
+
     TFileDescriptor Fd;
     int Depth = 0;
     ELockMode Mode = ELockMode::Shared;

@@ -1,115 +1,38 @@
+// The POSIX side of the backup: renames and links of the file system, an exchange of two names
+// where the system has one (renameat2), the flock of a running command, and the look at what
+// stands at the backup's name (its owner, its names, the sticky folder).
 #include "platform/Backup.h"
+#include "platform/BackupCalls.h"
 
 #include "platform/Folders.h"
-#include "platform/OwnerAndMode.h"
 #include "platform/RegularFile.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
-#include <vector>
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace qv {
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace backup {
 
-constexpr std::string_view BackupSuffix = ".bak";
-// Pending names beside the backup: one that becomes the backup once the file was replaced, and
-// one of a backup set aside, that goes once the file was replaced.
-constexpr std::string_view PendingMark = ".qvnew-";
-constexpr std::string_view AsideMark = ".qvold-";
-static_assert(PendingMark.size() == AsideMark.size(), "the clean-up reads both alike");
-
-// backup + mark + the identity (node) of the file that the step replaces + two numbers that
-// keep names apart; the three runs of digits are what the clean-up of temporaries knows.
-std::string PendingName(const std::string& backup, std::string_view mark, std::uint64_t node) {
-    static std::atomic<unsigned> counter{0};
-    const auto tick = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    return backup + std::string(mark) + std::to_string(node) + "-" +
-           std::to_string(tick % 1000000007ULL) + "-" + std::to_string(counter++);
+void RenameOver(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    fs::rename(from, to, ec);
 }
 
-// The node that a pending name records; false when the name has none.
-bool RecordedNode(std::string_view rest, std::uint64_t& node) {
-    node = 0;
-    std::size_t digits = 0;
-    for (const char c : rest) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        node = node * 10 + static_cast<std::uint64_t>(c - '0');
-        ++digits;
-    }
-    return digits > 0 && digits < rest.size() && rest[digits] == '-';
+void HardLink(const fs::path& file, const fs::path& link, std::error_code& ec) {
+    fs::create_hard_link(file, link, ec);
 }
 
-#ifndef _WIN32
-// Sets the copy's modification time to the source's, so that the copy tells its age as a
-// second name would.
-void CopyTimes(int from, int to) {
-    struct stat info {};
-    if (::fstat(from, &info) == 0) {
-        const timespec times[2] = {info.st_atim, info.st_mtim};
-        ::futimens(to, times);
-    }
-}
-#endif
-
-// A copy of source at target, created private, given source's owner, mode and time once
-// complete.
-bool CopyWithOwner(const std::string& source, const std::string& target) {
-    TBinaryFile in;
-    TBinaryFile out;
-    if (!in.OpenRead(source)) {
-        return false;
-    }
-    std::int64_t left = in.Size();
-    if (left < 0 || !out.CreateNew(target)) {
-        return false;
-    }
-    std::vector<std::uint8_t> buffer(TBinaryFile::DefaultBufferSize);
-    bool ok = true;
-    while (ok && left > 0) {
-        const std::size_t piece =
-            static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(buffer)));
-        ok = in.Read(buffer.data(), piece) && out.Write(buffer.data(), piece);
-        left -= static_cast<std::int64_t>(piece);
-    }
-    ok = ok && ApplyOwnerAndMode(out.Descriptor(), OwnerAndModeOf(source)) && out.Flush();
-#ifndef _WIN32
-    if (ok) {
-        CopyTimes(in.Descriptor(), out.Descriptor());
-    }
-#endif
-    ok = ok && out.Sync();
-    ok = out.Close() && ok;
-    if (!ok) {
-        std::error_code ec;
-        fs::remove(target, ec);
-    }
-    return ok;
-}
-
-// True when another running command holds the file at path locked: a pending name of the file
-// it is replacing is no leftover.
 bool LockedByAnother(const std::string& path) {
-#ifndef _WIN32
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return true; // not to be touched
@@ -117,107 +40,42 @@ bool LockedByAnother(const std::string& path) {
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return !free;
+}
+
+void CopyTimes(int from, int to) {
+    struct stat info {};
+    if (::fstat(from, &info) == 0) {
+        const timespec times[2] = {info.st_atim, info.st_mtim};
+        ::futimens(to, times);
+    }
+}
+
+EExchange ExchangeWithBackup(const std::string& file, const std::string& backup,
+                             const TFileIdentity& identity) {
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, backup.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+        // Another file that took the backup's name after the check goes back where it was.
+        if (IdentityOf(file) != identity) {
+            ::renameat2(AT_FDCWD, backup.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE);
+            return EExchange::Failed;
+        }
+        SyncFolderOf(file);
+        return EExchange::Done;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return EExchange::Failed;
+    }
 #else
-    (void)path;
-    return false;
+    (void)file;
+    (void)backup;
+    (void)identity;
 #endif
+    return EExchange::Unsupported;
 }
 
-struct TPending {
-    fs::path Path;
-    bool Aside = false;   // a backup set aside (else one that is to become the backup)
-    bool Replaced = true; // the file it was made for is no longer at the archive's path
-    fs::file_time_type Made{};
-};
-
-} // namespace
-
-std::string ReplacedFileOf(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        const fs::path target = fs::canonical(path, ec);
-        if (!ec) {
-            return target.string();
-        }
-    }
-    return path;
-}
-
-std::string BackupPathOf(const std::string& path) {
-    return ReplacedFileOf(path) + std::string(BackupSuffix);
-}
-
-void SettleBackup(const std::string& path) {
-    const std::string file = ReplacedFileOf(path);
-    const std::string backup = file + std::string(BackupSuffix);
-    const fs::path folder = fs::path(backup).parent_path();
-    const std::string backupName = fs::path(backup).filename().string();
-    const TFileIdentity archive = IdentityOf(file);
-    std::vector<TPending> pending;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= backupName.size() || name.compare(0, backupName.size(), backupName)) {
-            continue;
-        }
-        const std::string_view rest = std::string_view(name).substr(backupName.size());
-        TPending item;
-        item.Path = it->path();
-        if (rest.substr(0, PendingMark.size()) == PendingMark) {
-            item.Aside = false;
-        } else if (rest.substr(0, AsideMark.size()) == AsideMark) {
-            item.Aside = true;
-        } else {
-            continue;
-        }
-        std::uint64_t node = 0;
-        std::error_code kindError;
-        if (!RecordedNode(rest.substr(PendingMark.size()), node) ||
-            !fs::is_regular_file(it->symlink_status(kindError)) || kindError) {
-            continue;
-        }
-        // A second name of the archive itself (a hard link), or a name made while the archive
-        // was the file it records: the archive was not replaced since.
-        const bool ofTheArchive = archive.Node != 0 && IdentityOf(item.Path.string()) == archive;
-        item.Replaced = !ofTheArchive && node != archive.Node;
-        // The caller holds the archive's own lock, which a second name of it shares.
-        if (!ofTheArchive && LockedByAnother(item.Path.string())) {
-            continue;
-        }
-        item.Made = fs::last_write_time(item.Path, kindError);
-        pending.push_back(std::move(item));
-    }
-    if (pending.empty()) {
-        return;
-    }
-    // Of the pending backups whose change took place, the latest becomes the backup.
-    const TPending* newest = nullptr;
-    for (const TPending& item : pending) {
-        if (!item.Aside && item.Replaced && (newest == nullptr || item.Made > newest->Made)) {
-            newest = &item;
-        }
-    }
-    for (const TPending& item : pending) {
-        std::error_code stepError;
-        if (&item == newest) {
-            fs::rename(item.Path, backup, stepError);
-        } else if (item.Aside && !item.Replaced && newest == nullptr &&
-                   !fs::exists(fs::symlink_status(backup, stepError))) {
-            fs::rename(item.Path, backup, stepError); // the change never happened
-        } else {
-            fs::remove(item.Path, stepError);
-        }
-    }
-    SyncFolderOf(backup);
-}
-
-void RemoveStaleBackupLinks(const std::string& path) {
-    SettleBackup(path);
-}
+} // namespace backup
 
 bool BackupPlaceFree(const std::string& path) {
-#ifndef _WIN32
     const std::string backup = BackupPathOf(path);
     struct stat info {};
     if (::lstat(backup.c_str(), &info) != 0) {
@@ -235,78 +93,10 @@ bool BackupPlaceFree(const std::string& path) {
     const uid_t user = ::geteuid();
     return (folderInfo.st_mode & S_ISVTX) == 0 || user == 0 || info.st_uid == user ||
            folderInfo.st_uid == user;
-#else
-    std::error_code ec;
-    return !fs::is_directory(BackupPathOf(path), ec);
-#endif
-}
-
-std::string LinkForBackup(const std::string& path) {
-    const std::string file = ReplacedFileOf(path);
-    const std::string backup = file + std::string(BackupSuffix);
-    const std::string link = PendingName(backup, PendingMark, IdentityOf(file).Node);
-    std::error_code ec;
-    fs::create_hard_link(file, link, ec);
-    if (ec && !CopyWithOwner(file, link)) {
-        return {};
-    }
-    // Durable before the file is replaced: a rename over the file that outlives a power cut
-    // while this name does not would leave the old file with no name at all.
-    SyncFolderOf(link);
-    return link;
-}
-
-bool PutBackupInPlace(const std::string& link, const std::string& path) {
-    const std::string backup = BackupPathOf(path);
-    std::error_code ec;
-    fs::rename(link, backup, ec);
-    if (ec) {
-        fs::remove(link, ec);
-        return false;
-    }
-    SyncFolderOf(backup);
-    return true;
-}
-
-std::string SetBackupAside(const std::string& path) {
-    const std::string file = ReplacedFileOf(path);
-    const std::string backup = file + std::string(BackupSuffix);
-    std::error_code ec;
-    // Only a file: a folder or a link of that name is no backup, and not this program's.
-    if (!fs::is_regular_file(fs::symlink_status(backup, ec)) || ec) {
-        return {};
-    }
-    const std::string aside = PendingName(backup, AsideMark, IdentityOf(file).Node);
-    fs::rename(backup, aside, ec);
-    if (ec) {
-        return {}; // another user's file in a sticky folder: no backup of this program's
-    }
-    // Durable before the file is replaced, or a power cut could bring the old backup back
-    // beside the new file.
-    SyncFolderOf(aside);
-    return aside;
-}
-
-void DropBackupSetAside(const std::string& aside) {
-    std::error_code ec;
-    fs::remove(aside, ec);
-    SyncFolderOf(aside);
-}
-
-void PutBackBackupSetAside(const std::string& aside, const std::string& path) {
-    std::error_code ec;
-    fs::rename(aside, BackupPathOf(path), ec);
-    SyncFolderOf(aside);
-}
-
-bool HasBackup(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(BackupPathOf(path), ec)) && !ec;
 }
 
 EBackupKind OpenBackup(const std::string& path, TBinaryFile& file, TFileIdentity& identity) {
     const std::string backup = BackupPathOf(path);
-#ifndef _WIN32
     struct stat info {};
     if (::lstat(backup.c_str(), &info) != 0) {
         return errno == ENOENT ? EBackupKind::None : EBackupKind::NotABackup;
@@ -338,75 +128,6 @@ EBackupKind OpenBackup(const std::string& path, TBinaryFile& file, TFileIdentity
         return EBackupKind::NotABackup;
     }
     return EBackupKind::Acceptable;
-#else
-    if (!HasBackup(path)) {
-        return EBackupKind::None;
-    }
-    identity = IdentityOf(backup);
-    return file.OpenRead(backup) ? EBackupKind::Acceptable : EBackupKind::NotABackup;
-#endif
-}
-
-EBackupUse BackupUseOf(const std::string& path) {
-    TBinaryFile file;
-    TFileIdentity identity;
-    if (path.empty() || OpenBackup(path, file, identity) != EBackupKind::Acceptable) {
-        return EBackupUse::None;
-    }
-    std::error_code ec;
-    const auto archiveTime = fs::last_write_time(ReplacedFileOf(path), ec);
-    if (ec) {
-        return EBackupUse::None;
-    }
-    const auto backupTime = fs::last_write_time(BackupPathOf(path), ec);
-    // A backup that was written after the archive is the version that an undo set aside.
-    return !ec && backupTime > archiveTime ? EBackupUse::Redo : EBackupUse::Undo;
-}
-
-bool SwapWithBackup(const std::string& path) {
-    return SwapWithBackupFile(path, IdentityOf(BackupPathOf(path)));
-}
-
-bool SwapWithBackupFile(const std::string& path, const TFileIdentity& identity) {
-    const std::string file = ReplacedFileOf(path);
-    const std::string backup = file + std::string(BackupSuffix);
-#ifdef RENAME_EXCHANGE
-    if (::renameat2(AT_FDCWD, backup.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
-        // Another file that took the backup's name after the check goes back where it was.
-        if (IdentityOf(file) != identity) {
-            ::renameat2(AT_FDCWD, backup.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE);
-            return false;
-        }
-        SyncFolderOf(file);
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return false;
-    }
-#endif
-    // Without an exchange: the file gets a pending backup name (durable), the backup takes the
-    // file's name (the name is never missing), and the pending name becomes the backup. A kill
-    // between the two renames leaves the file replaced and its pending name, which
-    // SettleBackup makes the backup: nothing is lost.
-    const std::string pending = PendingName(backup, PendingMark, IdentityOf(file).Node);
-    std::error_code ec;
-    fs::create_hard_link(file, pending, ec);
-    if (ec) {
-        return false;
-    }
-    SyncFolderOf(pending);
-    if (IdentityOf(backup) != identity) {
-        fs::remove(pending, ec);
-        return false;
-    }
-    fs::rename(backup, file, ec);
-    if (ec) {
-        fs::remove(pending, ec);
-        return false;
-    }
-    fs::rename(pending, backup, ec);
-    SyncFolderOf(file);
-    return !ec;
 }
 
 } // namespace qv

@@ -74,6 +74,9 @@ private:
 
     bool Open(const std::string& path, const char* mode);
     bool Attach(std::FILE* file);
+    // Puts what a memory stream wrote (size bytes) into Memory before the stream closes, where
+    // the system's memory stream does not write into it itself.
+    bool ReadBackMemory(std::size_t size);
 
     std::FILE* File = nullptr;
     std::vector<std::uint8_t>* Memory = nullptr; // the target of OpenMemory

@@ -1,25 +1,18 @@
+// The POSIX side of the lock: flock, which binds every run of both programs and nothing else.
 #include "platform/FileLock.h"
 
 #include <cerrno>
 #include <sys/file.h>
-#include <thread>
 
 namespace qv {
 
-bool LockDescriptor(int fd, ELockMode mode, std::chrono::steady_clock::time_point deadline) {
+ELockTry TryLockDescriptor(int fd, ELockMode mode) {
     const int operation = (mode == ELockMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    for (;;) {
-        if (::flock(fd, operation) == 0) {
-            return true;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            return false;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (::flock(fd, operation) == 0) {
+        return ELockTry::Taken;
     }
+    // A signal that broke in counts as a lock still held: the next try comes.
+    return errno == EWOULDBLOCK || errno == EINTR ? ELockTry::Busy : ELockTry::Failed;
 }
 
 } // namespace qv

@@ -16,4 +16,9 @@ inline constexpr std::chrono::milliseconds LockWait{3000};
 // process still holds it then.
 bool LockDescriptor(int fd, ELockMode mode, std::chrono::steady_clock::time_point deadline);
 
+// One try at the lock on fd that does not wait, the system's own call: taken, held by another
+// process (Busy), or refused for good.
+enum class ELockTry { Taken, Busy, Failed };
+ELockTry TryLockDescriptor(int fd, ELockMode mode);
+
 } // namespace qv

@@ -41,14 +41,8 @@ bool TFolderHandle::Lock(ELockMode mode, std::chrono::milliseconds wait) const {
     return Fd.IsOpen() && LockDescriptor(Fd.Get(), mode, std::chrono::steady_clock::now() + wait);
 }
 
-bool TFolderHandle::Open(const std::string& path) {
-    Close();
-    Fd.Reset(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!Fd.IsOpen()) {
-        return false;
-    }
-    FolderPath = path;
-    return true;
+int TFolderHandle::OpenFolder(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool& created,
@@ -135,11 +129,6 @@ bool TFolderHandle::Rename(const std::string& from, const std::string& to) const
 
 bool TFolderHandle::Sync() const {
     return ::fsync(Fd.Get()) == 0;
-}
-
-void TFolderHandle::RemoveMark(const std::string& name) const {
-    Sync();
-    Remove(name);
 }
 
 std::vector<TFolderHandle::TName> TFolderHandle::Names() const {

@@ -67,6 +67,10 @@ public:
     std::vector<TName> Names() const;
 
 private:
+    // The system's own open of the folder at path (not empty) as a descriptor; -1 when it
+    // names no folder that can be opened.
+    static int OpenFolder(const std::string& path);
+
     TFileDescriptor Fd;
     std::string FolderPath;
 #ifdef _WIN32

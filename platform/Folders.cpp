@@ -1,18 +1,12 @@
 #include "platform/Folders.h"
 
-#include "platform/BinaryFile.h"
 #include "platform/FileDescriptor.h"
-#include "platform/Paths.h"
 
-#include <cctype>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 namespace qv {
 
@@ -48,24 +42,6 @@ bool PathExists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-bool FolderTellsCase(const std::string& folder) {
-    // A name of this process's own, so that no file left in the folder answers for the probe.
-    const std::string stem = "qvcase-" + std::to_string(std::random_device{}()) + ".probe";
-    std::string upper = stem;
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    TBinaryFile probe;
-    if (!probe.CreateNew(FolderPrefix(folder) + stem)) {
-        return false;
-    }
-    probe.Close();
-    std::error_code ec;
-    const bool same = fs::exists(FolderPrefix(folder) + upper, ec);
-    fs::remove(FolderPrefix(folder) + stem, ec);
-    return !same;
-}
-
 bool IsWriteProtected(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
@@ -77,11 +53,7 @@ bool IsWriteProtected(const std::string& path) {
     if ((fs::status(path, ec).permissions() & fs::perms::owner_write) == fs::perms::none) {
         return true;
     }
-#ifndef _WIN32
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
-#else
-    return false;
-#endif
 }
 
 bool IsLink(const std::string& path) {
@@ -95,18 +67,12 @@ bool SameFolder(const std::string& a, const std::string& b) {
 }
 
 void SyncFolderOf(const std::string& path) {
-#ifndef _WIN32
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    const TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string parent = fs::path(path).parent_path().string();
+    const char* folder = parent.empty() ? "." : parent.c_str();
+    const TFileDescriptor fd(::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.IsOpen()) {
         ::fsync(fd.Get());
     }
-#else
-    (void)path;
-#endif
 }
 
 } // namespace qv

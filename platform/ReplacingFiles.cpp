@@ -1,3 +1,6 @@
+// The POSIX side of the replacing files: what stands at a name, looked at relative to the
+// folder's handle and never through a link, and what a new file takes over from the one it
+// replaces.
 #include "platform/ReplacingFiles.h"
 
 #include "platform/OwnerAndMode.h"
@@ -48,82 +51,30 @@ bool TReplacingFiles::SyncFile(const TFolderHandle& folder, const std::string& n
     return ::close(fd) == 0 && synced;
 }
 
-void TReplacingFiles::RemoveStale(const TFolderHandle& folder,
-                                  const std::function<bool(const std::string&)>& stale,
-                                  const std::string& keep) {
-    for (const TFolderHandle::TName& entry : folder.Names()) {
-        const std::string& name = entry.Name;
-        const std::size_t mark = name.rfind(TemporaryMark);
-        if (entry.IsFolder || mark == std::string::npos || mark == 0 ||
-            !IsTemporarySuffix(std::string_view(name).substr(mark + TemporaryMark.size())) ||
-            name == keep || !stale(name.substr(0, mark))) {
-            continue;
-        }
-        // A second name is another's file (or a backup's link): only this program's own
-        // temporary files, plain and with one name, go.
-        const TStanding at = StandingAt(folder, name);
-        if (at.Exists && S_ISREG(at.Info.st_mode) && at.Info.st_nlink == 1) {
-            folder.Remove(name);
-        }
-    }
+bool TReplacingFiles::IsSoleFile(const TFolderHandle& folder, const std::string& name) {
+    const TStanding at = StandingAt(folder, name);
+    return at.Exists && S_ISREG(at.Info.st_mode) && at.Info.st_nlink == 1;
 }
 
-bool TReplacingFiles::Start(const std::string& name, TBinaryFile& out) {
-    Drop(out);
-    // The private folder was checked when it was opened and nobody sees its files before the
-    // rebuild: a name that is not there yet is made in place, as a new file.
-    if (Kind == EFolder::Own && out.Adopt(Folder.CreateFile(name), true)) {
-        Current = name;
-        CurrentTemporary = name;
-        return true;
-    }
+bool TReplacingFiles::RefusesReplacement(const std::string& name) const {
     const TStanding at = StandingAt(Folder, name);
-    if (at.Exists && !at.IsLink &&
-        (IsWriteProtected(Folder, name, at) || (Kind == EFolder::Users && at.Info.st_nlink > 1))) {
-        return false;
-    }
-    for (unsigned attempt = 0; attempt < 16; ++attempt) {
-        const std::string candidate = TemporaryName(name, attempt);
-        if (out.Adopt(Folder.CreateFile(candidate), true)) {
-            Current = name;
-            CurrentTemporary = candidate;
-            return true;
-        }
-        if (!Folder.Exists(candidate)) {
-            break; // not a name clash: the folder refuses new files
-        }
-    }
-    return false;
+    return at.Exists && !at.IsLink &&
+           (IsWriteProtected(Folder, name, at) || (Kind == EFolder::Users && at.Info.st_nlink > 1));
 }
 
-bool TReplacingFiles::Finish(TBinaryFile& out) {
-    if (CurrentTemporary.empty()) {
-        return false;
+bool TReplacingFiles::TakeOver(TBinaryFile& out) const {
+    // A link that is replaced itself hands nothing on.
+    const TStanding at = StandingAt(Folder, Current);
+    TOwnerAndMode old;
+    if (at.Exists && !at.IsLink) {
+        old = {true, at.Info.st_uid, at.Info.st_gid, static_cast<mode_t>(at.Info.st_mode & 07777)};
     }
-    bool ok = out.Flush();
-    if (Kind == EFolder::Users) {
-        // A link that is replaced itself hands nothing on.
-        const TStanding at = StandingAt(Folder, Current);
-        TOwnerAndMode old;
-        if (at.Exists && !at.IsLink) {
-            old = {true, at.Info.st_uid, at.Info.st_gid,
-                   static_cast<mode_t>(at.Info.st_mode & 07777)};
-        }
-        ok = ok && ApplyOwnerAndMode(out.Descriptor(), old);
+    bool ok = ApplyOwnerAndMode(out.Descriptor(), old);
 #ifdef __linux__
-        // The disk starts on this file while the next ones are written; Commit() waits.
-        ok = ok && ::sync_file_range(out.Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
+    // The disk starts on this file while the next ones are written; Commit() waits.
+    ok = ok && ::sync_file_range(out.Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
 #endif
-    }
-    ok = out.Close() && ok;
-    if (!ok) {
-        Drop(out);
-        return false;
-    }
-    Finished.push_back({CurrentTemporary, Current});
-    Current.clear();
-    CurrentTemporary.clear();
-    return true;
+    return ok;
 }
 
 } // namespace qv

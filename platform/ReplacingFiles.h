@@ -77,6 +77,15 @@ private:
     static bool IsTemporarySuffix(std::string_view text);
     // Puts the content of the file name of folder on the disk: the system's own call.
     static bool SyncFile(const TFolderHandle& folder, const std::string& name);
+    // True when a plain file with no other name stands at name in folder: the kind that the
+    // clean-up of stale temporary files removes.
+    static bool IsSoleFile(const TFolderHandle& folder, const std::string& name);
+    // True when what stands at name may not be replaced (Start): a file that may not be
+    // written, or one that this kind of folder does not replace by a rename. A link never is.
+    bool RefusesReplacement(const std::string& name) const;
+    // Gives out what it takes over from the file that it replaces at Current (the owner, group
+    // and mode; nothing from a link), and starts its write to the disk where the system can.
+    bool TakeOver(TBinaryFile& out) const;
     // Syncs each file of names, a few at a time; synced tells which ones were.
     static std::vector<char> SyncEach(const TFolderHandle& folder,
                                       const std::vector<std::string>& names);

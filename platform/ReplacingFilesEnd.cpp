@@ -1,5 +1,6 @@
 // The parts of a batch of replacing files that are the same on every system: the names of the
-// temporary files, the syncs a few at a time, and the end of the batch (commit or abandon).
+// temporary files and the clean-up of those that killed batches left, the syncs a few at a
+// time, and the end of the batch (commit or abandon).
 #include "platform/ReplacingFiles.h"
 
 #include <algorithm>
@@ -33,6 +34,25 @@ bool TReplacingFiles::IsTemporarySuffix(std::string_view text) {
         }
     }
     return runs == 2 && digits > 0;
+}
+
+void TReplacingFiles::RemoveStale(const TFolderHandle& folder,
+                                  const std::function<bool(const std::string&)>& stale,
+                                  const std::string& keep) {
+    for (const TFolderHandle::TName& entry : folder.Names()) {
+        const std::string& name = entry.Name;
+        const std::size_t mark = name.rfind(TemporaryMark);
+        if (entry.IsFolder || mark == std::string::npos || mark == 0 ||
+            !IsTemporarySuffix(std::string_view(name).substr(mark + TemporaryMark.size())) ||
+            name == keep || !stale(name.substr(0, mark))) {
+            continue;
+        }
+        // A second name is another's file (or a backup's link): only this program's own
+        // temporary files, plain and with one name, go.
+        if (IsSoleFile(folder, name)) {
+            folder.Remove(name);
+        }
+    }
 }
 
 std::vector<char> TReplacingFiles::SyncEach(const TFolderHandle& folder,

@@ -50,14 +50,7 @@ TArchiveLock::~TArchiveLock() {
     }
 }
 
-ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
-    if (Depth > 0) {
-        if (path != Path || (mode == ELockMode::Exclusive && Mode == ELockMode::Shared)) {
-            return ELockResult::InUse;
-        }
-        ++Depth;
-        return ELockResult::Locked;
-    }
+ELockResult TArchiveLock::Take(const std::string& path, ELockMode mode) {
     if (KindOf(path) == EFileKind::Other) {
         return ELockResult::NotRegular;
     }
@@ -84,9 +77,6 @@ ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
                 held.Index == named.Index) {
                 Fd.Reset(fd);
                 Beside = beside;
-                Depth = 1;
-                Mode = mode;
-                Path = path;
                 Locked = IdentityOf(path);
                 return ELockResult::Locked;
             }
@@ -102,16 +92,12 @@ ELockResult TArchiveLock::Acquire(const std::string& path, ELockMode mode) {
     }
 }
 
-void TArchiveLock::Release() {
-    if (Depth == 0 || --Depth > 0) {
-        return;
-    }
+// The last one to let go removes the lock file.
+void TArchiveLock::LetGo() {
     if (Beside) {
         RemoveOnClose(Fd.Get());
     }
     Fd.Reset(); // ends the lock
-    Path.clear();
-    Locked = {};
 }
 
 } // namespace qv

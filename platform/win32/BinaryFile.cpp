@@ -6,11 +6,9 @@
 #include "platform/RegularFile.h"
 #include "platform/win32/WinFiles.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
-#include <utility>
 
 namespace qv {
 
@@ -50,29 +48,6 @@ HANDLE MemoryFile() {
 }
 } // namespace
 
-TBinaryFile::TBinaryFile(TBinaryFile&& other) noexcept
-    : File(std::exchange(other.File, nullptr)), Memory(std::exchange(other.Memory, nullptr)),
-      Buffer(std::move(other.Buffer)), BufferSize(other.BufferSize),
-      BufferCapacity(std::exchange(other.BufferCapacity, 0)),
-      Position(std::exchange(other.Position, -1)) {}
-
-TBinaryFile& TBinaryFile::operator=(TBinaryFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        File = std::exchange(other.File, nullptr);
-        Buffer = std::move(other.Buffer);
-        BufferSize = other.BufferSize;
-        BufferCapacity = std::exchange(other.BufferCapacity, 0);
-        Memory = std::exchange(other.Memory, nullptr);
-        Position = std::exchange(other.Position, -1);
-    }
-    return *this;
-}
-
-TBinaryFile::~TBinaryFile() {
-    Close();
-}
-
 bool TBinaryFile::Open(const std::string& path, const char* mode) {
     Close();
     const bool forWriting = mode[0] == 'w';
@@ -81,21 +56,6 @@ bool TBinaryFile::Open(const std::string& path, const char* mode) {
                                                : CREATE_ALWAYS;
     return Attach(StreamOn(
         win::OpenHandle(path, forWriting ? GENERIC_WRITE : GENERIC_READ, disposition), forWriting));
-}
-
-bool TBinaryFile::Attach(std::FILE* file) {
-    File = file;
-    if (File == nullptr) {
-        return false;
-    }
-    // Large stream buffers keep the 1000-byte copy blocks cheap.
-    if (!Buffer || BufferCapacity != BufferSize) {
-        Buffer = std::make_unique<char[]>(BufferSize);
-        BufferCapacity = BufferSize;
-    }
-    std::setvbuf(File, Buffer.get(), _IOFBF, BufferSize);
-    Position = TellOf(File); // an adopted descriptor may stand anywhere
-    return true;
 }
 
 bool TBinaryFile::OpenRead(const std::string& path) {
@@ -132,9 +92,6 @@ bool TBinaryFile::Adopt(int fd, bool forWriting) {
 
 int TBinaryFile::Descriptor() const {
     return File != nullptr ? ::_fileno(File) : -1;
-}
-bool TBinaryFile::OpenWrite(const std::string& path) {
-    return Open(path, "wb");
 }
 bool TBinaryFile::CreateNew(const std::string& path) {
     // CREATE_NEW fails on anything that stands at path, a link too: none is followed.
@@ -174,28 +131,14 @@ bool TBinaryFile::OpenMemory(std::vector<std::uint8_t>& bytes, std::size_t limit
     return true;
 }
 
-bool TBinaryFile::Close() {
-    if (File == nullptr) {
-        return true;
-    }
-    bool ok = true;
-    std::int64_t written = 0;
-    if (Memory != nullptr) {
-        ok = std::fflush(File) == 0;
-        written = TellOf(File);
-        Memory->assign(written < 0 ? 0 : static_cast<std::size_t>(written), 0);
-        DWORD got = 0;
-        OVERLAPPED start{};
-        ok = ok &&
-             (Memory->empty() || (::ReadFile(win::HandleOf(::_fileno(File)), Memory->data(),
-                                             static_cast<DWORD>(Memory->size()), &got, &start) &&
-                                  got == Memory->size()));
-    }
-    ok = std::fclose(File) == 0 && ok;
-    File = nullptr;
-    Memory = nullptr;
-    Position = -1;
-    return ok;
+// What the memory stream wrote is in its temporary file, read back before the stream closes.
+bool TBinaryFile::ReadBackMemory(std::size_t size) {
+    Memory->assign(size, 0);
+    DWORD got = 0;
+    OVERLAPPED start{};
+    return Memory->empty() || (::ReadFile(win::HandleOf(::_fileno(File)), Memory->data(),
+                                          static_cast<DWORD>(Memory->size()), &got, &start) &&
+                               got == Memory->size());
 }
 
 bool TBinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t size) {

@@ -195,26 +195,20 @@ std::string TFolderHandle::In(const std::string& name) const {
     return FolderPrefix(FolderPath.empty() ? "." : FolderPath) + name;
 }
 
-bool TFolderHandle::Open(const std::string& path) {
-    Close();
+int TFolderHandle::OpenFolder(const std::string& path) {
     // Without FILE_SHARE_DELETE: nobody renames the folder while it is open.
-    const HANDLE handle = ::CreateFileW(win::Wide(path.empty() ? "." : path).c_str(),
-                                        FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(win::Wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const win::TFileInfo info = win::InfoOf(handle);
     if (!info.Known || (info.Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         if (handle != INVALID_HANDLE_VALUE) {
             ::CloseHandle(handle);
         }
-        return false;
+        return -1;
     }
-    Fd.Reset(win::DescriptorOf(handle, false));
-    if (!Fd.IsOpen()) {
-        return false;
-    }
-    FolderPath = path;
-    return true;
+    return win::DescriptorOf(handle, false);
 }
 
 TFolderHandle::EPrivate TFolderHandle::OpenPrivate(const std::string& path, bool& created,
@@ -328,16 +322,10 @@ bool TFolderHandle::Rename(const std::string& from, const std::string& to) const
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-// Renames are written through; Windows has no sync of a folder.
+// Renames are written through; Windows has no sync of a folder. So a mark (RemoveMark) goes
+// after the removals before it, in that order, and no more than that is promised here.
 bool TFolderHandle::Sync() const {
     return Fd.IsOpen();
-}
-
-// Windows has no sync of a folder: the mark goes after the removals before it, in that order,
-// and no more than that is promised here.
-void TFolderHandle::RemoveMark(const std::string& name) const {
-    Sync();
-    Remove(name);
 }
 
 std::vector<TFolderHandle::TName> TFolderHandle::Names() const {

@@ -1,12 +1,9 @@
 #include "platform/Folders.h"
 
-#include "platform/BinaryFile.h"
 #include "platform/Paths.h"
 #include "platform/win32/WinFiles.h"
 
-#include <cctype>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace qv {
@@ -49,23 +46,6 @@ bool DeleteFile(const std::string& path) {
 
 bool PathExists(const std::string& path) {
     return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool FolderTellsCase(const std::string& folder) {
-    // A name of this process's own, so that no file left in the folder answers for the probe.
-    const std::string stem = "qvcase-" + std::to_string(std::random_device{}()) + ".probe";
-    std::string upper = stem;
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    TBinaryFile probe;
-    if (!probe.CreateNew(FolderPrefix(folder) + stem)) {
-        return false;
-    }
-    probe.Close();
-    const bool same = PathExists(FolderPrefix(folder) + upper);
-    ::DeleteFileW(win::Wide(FolderPrefix(folder) + stem).c_str());
-    return !same;
 }
 
 // The read-only attribute is what Windows has for a file that is not to be written. A folder

@@ -70,80 +70,28 @@ bool TReplacingFiles::SyncFile(const TFolderHandle& folder, const std::string& n
     return ::CloseHandle(handle) != 0 && synced;
 }
 
-void TReplacingFiles::RemoveStale(const TFolderHandle& folder,
-                                  const std::function<bool(const std::string&)>& stale,
-                                  const std::string& keep) {
-    for (const TFolderHandle::TName& entry : folder.Names()) {
-        const std::string& name = entry.Name;
-        const std::size_t mark = name.rfind(TemporaryMark);
-        if (entry.IsFolder || mark == std::string::npos || mark == 0 ||
-            !IsTemporarySuffix(std::string_view(name).substr(mark + TemporaryMark.size())) ||
-            name == keep || !stale(name.substr(0, mark))) {
-            continue;
-        }
-        // A second name is another's file (or a backup's link): only this program's own
-        // temporary files, plain and with one name, go.
-        const TStanding at = StandingAt(folder, name);
-        if (at.IsFile && at.Links == 1) {
-            folder.Remove(name);
-        }
-    }
+bool TReplacingFiles::IsSoleFile(const TFolderHandle& folder, const std::string& name) {
+    const TStanding at = StandingAt(folder, name);
+    return at.IsFile && at.Links == 1;
 }
 
-bool TReplacingFiles::Start(const std::string& name, TBinaryFile& out) {
-    Drop(out);
-    // The private folder was checked when it was opened and nobody sees its files before the
-    // rebuild: a name that is not there yet is made in place, as a new file.
-    if (Kind == EFolder::Own && out.Adopt(Folder.CreateFile(name), true)) {
-        Current = name;
-        CurrentTemporary = name;
-        return true;
-    }
+bool TReplacingFiles::RefusesReplacement(const std::string& name) const {
     const TStanding at = StandingAt(Folder, name);
     // Replacing by rename would get past a file's read-only mark; writing it in place would not.
     // In a user's folder, a folder of the name is no file to replace.
     const std::string path = PathIn(Folder, name);
-    if (at.Exists && !at.IsLink &&
-        ((at.IsFile && IsWriteProtected(path)) ||
-         (Kind == EFolder::Users && (!at.IsFile || at.Links > 1)) ||
-         HeldAgainstReplacement(path))) {
-        return false;
-    }
-    for (unsigned attempt = 0; attempt < 16; ++attempt) {
-        const std::string candidate = TemporaryName(name, attempt);
-        if (out.Adopt(Folder.CreateFile(candidate), true)) {
-            Current = name;
-            CurrentTemporary = candidate;
-            return true;
-        }
-        if (!Folder.Exists(candidate)) {
-            break; // not a name clash: the folder refuses new files
-        }
-    }
-    return false;
+    return at.Exists && !at.IsLink &&
+           ((at.IsFile && IsWriteProtected(path)) ||
+            (Kind == EFolder::Users && (!at.IsFile || at.Links > 1)) ||
+            HeldAgainstReplacement(path));
 }
 
-bool TReplacingFiles::Finish(TBinaryFile& out) {
-    if (CurrentTemporary.empty()) {
-        return false;
-    }
-    bool ok = out.Flush();
-    if (Kind == EFolder::Users) {
-        // A link that is replaced itself hands nothing on.
-        const TStanding at = StandingAt(Folder, Current);
-        const TOwnerAndMode old =
-            at.Exists && !at.IsLink ? OwnerAndModeOf(PathIn(Folder, Current)) : TOwnerAndMode{};
-        ok = ok && ApplyOwnerAndMode(out.Descriptor(), old);
-    }
-    ok = out.Close() && ok;
-    if (!ok) {
-        Drop(out);
-        return false;
-    }
-    Finished.push_back({CurrentTemporary, Current});
-    Current.clear();
-    CurrentTemporary.clear();
-    return true;
+bool TReplacingFiles::TakeOver(TBinaryFile& out) const {
+    // A link that is replaced itself hands nothing on.
+    const TStanding at = StandingAt(Folder, Current);
+    const TOwnerAndMode old =
+        at.Exists && !at.IsLink ? OwnerAndModeOf(PathIn(Folder, Current)) : TOwnerAndMode{};
+    return ApplyOwnerAndMode(out.Descriptor(), old);
 }
 
 } // namespace qv

@@ -200,13 +200,7 @@ bool TArchiveTest::ExtractAllTo(const std::string& prefix) {
     for (int i = 0; i < Lines.Count(); ++i) {
         Lines.SetSelected(i, true);
     }
-    if (!Archive.InFile.OpenRead(Archive.AggFileName)) {
-        ADD_FAILURE() << "cannot open " << Archive.AggFileName;
-        return false;
-    }
-    const bool whole = Archive.ExtractSelectedFromOpenFile(prefix);
-    Archive.InFile.Close();
-    return whole;
+    return Archive.OpenAndExtractSelected(prefix);
 }
 
 bool TArchiveTest::PrepareWorkFiles() {

@@ -34,11 +34,11 @@ protected:
             EXPECT_EQ(slot.RecordPos, built.RecordPos[i]);
             EXPECT_EQ(slot.Problem, qv::EEntryProblem::None);
         }
-        EXPECT_EQ(Archive.DirChunkCount, static_cast<int>(built.ChunkOffsets.size()));
+        EXPECT_EQ(Archive.ChunkCount(), static_cast<int>(built.ChunkOffsets.size()));
         for (std::size_t c = 1; c < built.ChunkOffsets.size(); ++c) {
             const std::int32_t next =
                 c + 1 < built.ChunkOffsets.size() ? built.ChunkOffsets[c + 1] : 0;
-            EXPECT_EQ(Archive.DirHeaders[c - 1].NextChunk, next) << "chunk " << c + 1;
+            EXPECT_EQ(Archive.ChunkHeader(c).NextChunk, next) << "chunk " << c + 1;
         }
     }
 
@@ -164,8 +164,8 @@ TEST_F(DirectoryLoader, SecondArchiveReplacesListAndTableOfTheFirst) {
     EXPECT_EQ(Archive.AggFileName, ArchivePath());
     ExpectLoadedAsBuilt(second, built);
     EXPECT_FALSE(Lines.Selected(0));
-    EXPECT_EQ(Archive.DirHeaders[0].UsedBytes, 0) << "no chunk header of the first archive left";
-    EXPECT_EQ(Archive.DirHeaders[1].UsedBytes, 0);
+    EXPECT_EQ(Archive.ChunkHeader(1).UsedBytes, 0) << "no chunk header of the first archive left";
+    EXPECT_EQ(Archive.ChunkHeader(2).UsedBytes, 0);
 }
 
 // A file that cannot be opened leaves the archive loaded before as it was.

@@ -26,10 +26,7 @@ protected:
         for (int line : lines) {
             Lines.SetSelected(line, true);
         }
-        EXPECT_TRUE(Archive.InFile.OpenRead(ArchivePath()));
-        const bool whole = Archive.ExtractSelectedFromOpenFile(Out);
-        Archive.InFile.Close();
-        return whole;
+        return Archive.OpenAndExtractSelected(Out);
     }
 
     const std::vector<std::string> Names = {"a.wav", "bb.wav", "empty.wav", "d.wav"};

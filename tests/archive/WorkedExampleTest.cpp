@@ -164,17 +164,17 @@ TEST_P(WorkedExampleLayout, LoadsEveryEntryWithItsRecordAndPosition) {
         EXPECT_EQ(slot.RecordPos, layout.RecordPos[i]);
         EXPECT_EQ(slot.Problem, qv::EEntryProblem::None);
     }
-    ASSERT_EQ(Archive.DirChunkCount, static_cast<int>(layout.Chunks.size()));
-    EXPECT_EQ(Archive.FirstDirHeader.Chunk.NextChunk, layout.Chunks[0].NextChunk);
-    EXPECT_EQ(Archive.FirstDirHeader.Chunk.UsedBytes, layout.Chunks[0].UsedBytes);
-    EXPECT_EQ(Archive.FirstDirHeader.Chunk.ChunkSize, layout.Chunks[0].ChunkSize);
+    ASSERT_EQ(Archive.ChunkCount(), static_cast<int>(layout.Chunks.size()));
+    EXPECT_EQ(Archive.FirstChunkHeader().Chunk.NextChunk, layout.Chunks[0].NextChunk);
+    EXPECT_EQ(Archive.FirstChunkHeader().Chunk.UsedBytes, layout.Chunks[0].UsedBytes);
+    EXPECT_EQ(Archive.FirstChunkHeader().Chunk.ChunkSize, layout.Chunks[0].ChunkSize);
     for (std::size_t c = 1; c < layout.Chunks.size(); ++c) {
-        EXPECT_EQ(Archive.DirHeaders[c - 1].NextChunk, layout.Chunks[c].NextChunk);
-        EXPECT_EQ(Archive.DirHeaders[c - 1].UsedBytes, layout.Chunks[c].UsedBytes);
-        EXPECT_EQ(Archive.DirHeaders[c - 1].ChunkSize, layout.Chunks[c].ChunkSize);
+        EXPECT_EQ(Archive.ChunkHeader(c).NextChunk, layout.Chunks[c].NextChunk);
+        EXPECT_EQ(Archive.ChunkHeader(c).UsedBytes, layout.Chunks[c].UsedBytes);
+        EXPECT_EQ(Archive.ChunkHeader(c).ChunkSize, layout.Chunks[c].ChunkSize);
     }
     for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(Archive.AggHeader.Words[i], HeaderWords[i]);
+        EXPECT_EQ(Archive.Header().Words[i], HeaderWords[i]);
     }
 }
 
@@ -210,9 +210,9 @@ TEST_P(WorkedExampleLayout, RebuildWritesExactlyTheLayout) {
         EXPECT_EQ(Archive.EntArray[i].Record.DataOffset, layout.DataOffsets[i]);
     }
     for (std::size_t c = 0; c < layout.PerChunk.size(); ++c) {
-        EXPECT_EQ(Archive.DirCounts[c], layout.PerChunk[c]) << "chunk " << c + 1;
+        EXPECT_EQ(Archive.RecordsInChunk(c), layout.PerChunk[c]) << "chunk " << c + 1;
     }
-    EXPECT_EQ(Archive.DataStart, layout.DataOffsets[0]);
+    EXPECT_EQ(Archive.FirstStreamOffset(), layout.DataOffsets[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WorkedExampleLayout, ::testing::ValuesIn(Layouts),

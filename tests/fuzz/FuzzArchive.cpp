@@ -72,12 +72,7 @@ bool ExtractAll(qv::TAggArchive& archive, const fs::path& folder) {
     for (int i = 0; i < archive.AggLines().Count(); ++i) {
         archive.AggLines().SetSelected(i, true);
     }
-    if (!archive.InFile.OpenRead(archive.AggFileName)) {
-        return false;
-    }
-    const bool whole = archive.ExtractSelectedFromOpenFile(qv::FolderPrefix(folder.string()));
-    archive.InFile.Close();
-    return whole;
+    return archive.OpenAndExtractSelected(qv::FolderPrefix(folder.string()));
 }
 
 // True when no two names would share one file in the folder (so each extracted file is its

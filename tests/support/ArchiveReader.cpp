@@ -35,12 +35,7 @@ TStoredArchive ReadStoredArchive(const std::string& path) {
     for (int i = 0; i < lines.Count(); ++i) {
         lines.SetSelected(i, true);
     }
-    if (archive.InFile.OpenRead(path)) {
-        archive.ExtractSelectedFromOpenFile(out.Prefix());
-        archive.InFile.Close();
-    } else {
-        stored.Messages += "Cannot open " + path + "\n";
-    }
+    archive.OpenAndExtractSelected(out.Prefix());
     for (const qv::TOCArray& slot : archive.EntArray) {
         TStoredEntry entry{slot.Name, slot.Record, {}};
         if (qv::IsPlainFileName(slot.Name) && std::filesystem::exists(out.File(slot.Name))) {

@@ -71,9 +71,7 @@ TEST_F(Replace, ReplaceEntryWritesTheWorkFileWhole) {
     ListWavs({Wav("b.wav", PatternBytes(2500, 6))});
     Session.SelectAllAggLines();
     ASSERT_TRUE(Session.PrepareWorkFolder());
-    ASSERT_TRUE(Archive.InFile.OpenRead(ArchivePath));
-    ASSERT_TRUE(Archive.ExtractSelectedFromOpenFile(Archive.TmpDir));
-    Archive.InFile.Close();
+    ASSERT_TRUE(Archive.OpenAndExtractSelected(Archive.TmpDir));
     Log.Lines.clear();
 
     EXPECT_TRUE(Session.ReplaceEntry(0));
@@ -81,8 +79,7 @@ TEST_F(Replace, ReplaceEntryWritesTheWorkFileWhole) {
     EXPECT_EQ(Archive.EntArray[1].Record.DataSize, 2500u);
     EXPECT_EQ(Archive.EntArray[1].Record.TimeStamp, 200);
     EXPECT_EQ(Log.Lines, (TStrings{"Replacing b.wav", "Done"}));
-    EXPECT_FALSE(Archive.InFile.IsOpen());
-    EXPECT_FALSE(Archive.OutFile.IsOpen());
+    EXPECT_FALSE(Archive.StreamsOpen());
 }
 
 // Case counts: B.wav is not b.wav. The other lines are still replaced and the archive rebuilt.
