@@ -3,6 +3,7 @@
 // stands at the backup's name (its owner, its names, the sticky folder).
 #include "platform/Backup.h"
 #include "platform/BackupCalls.h"
+#include "platform/FileDescriptor.h"
 
 #include "platform/Folders.h"
 #include "platform/RegularFile.h"
@@ -33,13 +34,11 @@ void HardLink(const fs::path& file, const fs::path& link, std::error_code& ec) {
 }
 
 bool LockedByAnother(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return true; // not to be touched
     }
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return !free;
+    return ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0;
 }
 
 void CopyTimes(int from, int to) {
@@ -101,10 +100,11 @@ EBackupKind OpenBackup(const std::string& path, TBinaryFile& file, TFileIdentity
     if (::lstat(backup.c_str(), &info) != 0) {
         return errno == ENOENT ? EBackupKind::None : EBackupKind::NotABackup;
     }
-    const int fd = ::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    TFileDescriptor owned(::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!owned.IsOpen()) {
         return EBackupKind::NotABackup;
     }
+    const int fd = owned.Get();
     struct stat archive {};
     const bool archiveKnown = ::stat(ReplacedFileOf(path).c_str(), &archive) == 0;
     EBackupKind kind = EBackupKind::Acceptable;
@@ -117,14 +117,13 @@ EBackupKind OpenBackup(const std::string& path, TBinaryFile& file, TFileIdentity
         kind = EBackupKind::NotABackup;
     }
     if (kind != EBackupKind::Acceptable) {
-        ::close(fd);
         return kind;
     }
     identity.Device = static_cast<std::uint64_t>(info.st_dev);
     identity.Node = static_cast<std::uint64_t>(info.st_ino);
     // Reads never block on a regular file; the flag only kept the open from waiting.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.Adopt(fd, false)) {
+    if (!file.Adopt(owned.Release(), false)) {
         return EBackupKind::NotABackup;
     }
     return EBackupKind::Acceptable;
