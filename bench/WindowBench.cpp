@@ -1,13 +1,18 @@
 // qvsound-bench-window: the real window on the offscreen platform against qvagg, on archives
 // of 20,000 and 100,000 entries. Prints
-//   - a replace of one entry in the window, as a ratio to qvagg's replace of the same, on each
-//     road: through the work folder (the window's default) against qvagg --work-folder, and
-//     with Edit > Fast rewrite against qvagg's direct road; the median of a few runs each;
+//   - a replace of one entry in the window, as a ratio to qvagg's replace of the same in the
+//     same round, on each road: through the work folder (the window's default) against qvagg
+//     --work-folder, and with Edit > Fast rewrite against qvagg's direct road; the minimum and
+//     median of a few rounds, the two taking turns in an order that alternates by round;
 //   - the time from a click on Cancel to the end of the command, at 20 moments spread over a
 //     replace of 20,000 entries through the work folder (median and worst);
 //   - the window's resident memory after one replace and after ten, with the log cleared, and
 //     what the log's lines cost;
 //   - the time from Open to the names shown, for 20,000 and 100,000 entries.
+// Before every timed command a scratch file of the archive's size is written and deleted
+// (untimed), as bench/speed.sh does: on a virtual machine the first program that needs fresh
+// page-cache memory after a pause pays a fault to the host for every page, and without the
+// warm-up that cost falls on whichever command runs first.
 // Usage: qvsound-bench-window [WORK_DIR] [PART...]   (WORK_DIR default: $TMPDIR or /tmp; about
 // 600 MiB needed). The parts are memory, ratio, cancel, large and open; all of them when none
 // is named.
@@ -104,6 +109,22 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Writes and deletes a scratch file of bytes in folder: the page-cache memory that the next
+// timed command needs is then the host's already.
+void WarmUp(const fs::path& folder, std::uintmax_t bytes) {
+    const fs::path scratch = folder / "scratch";
+    {
+        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+        const std::vector<char> block(1 << 20, 0);
+        for (std::uintmax_t left = bytes; left > 0 && out;) {
+            const std::uintmax_t now = std::min<std::uintmax_t>(left, block.size());
+            out.write(block.data(), static_cast<std::streamsize>(now));
+            left -= now;
+        }
+    }
+    fs::remove(scratch);
+}
+
 double Seconds(const std::chrono::steady_clock::time_point& since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -164,13 +185,30 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The medians of a few replaces in the window and by qvagg: seconds, and processor seconds.
+double Least(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+// The minimum and median of a few values.
+struct TSpread {
+    double Min = 0;
+    double Median = 0;
+};
+
+TSpread SpreadOf(const std::vector<double>& values) {
+    return {Least(values), Median(values)};
+}
+
+// A few replaces in the window and by qvagg: seconds, the ratio of the two in each round, and
+// processor seconds.
 struct TRatio {
-    double Window = 0;
-    double Qvagg = 0;
-    double WindowCpu = 0;
-    double QvaggCpu = 0;
-    double GuiCpu = 0; // of the window's, on the GUI thread
+    TSpread Window;
+    TSpread Qvagg;
+    TSpread Ratio;
+    TSpread WindowCpu;
+    TSpread QvaggCpu;
+    TSpread CpuRatio;
+    TSpread GuiCpu; // of the window's, on the GUI thread
 };
 
 struct TBench {
@@ -194,6 +232,7 @@ struct TBench {
         Form.SelAllBtn2->click();
         Form.ClearBtn->click();
         Form.AggDetails().Stop(); // as the command does first, here outside its time
+        WarmUp(Work, fs::file_size(archive));
         const double cpu = OwnCpuSeconds();
         const double guiCpu = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -212,6 +251,7 @@ struct TBench {
             args.push_back("--work-folder");
         }
         args.insert(args.end(), {"replace", archive, Wav});
+        WarmUp(Work, fs::file_size(archive));
         const double taken = RunQvagg(Qvagg, args, LastCpu);
         if (taken < 0) {
             std::fprintf(stderr, "%s replace failed; its last lines:\n", Qvagg.c_str());
@@ -229,22 +269,36 @@ struct TBench {
         return taken;
     }
 
-    // Turn about, so that neither meets the file system in a state the other left. The
-    // medians of the window and of qvagg.
-    TRatio Ratio(const std::string& original, int entries, bool fast, int runs) {
+    // Turn about, qvagg first in even rounds and the window first in odd ones, so that neither
+    // always meets the file system in a state the other left.
+    TRatio Ratio(const std::string& original, int entries, bool fast, int rounds) {
         std::vector<double> window;
         std::vector<double> qvagg;
+        std::vector<double> ratio;
         std::vector<double> windowCpu;
         std::vector<double> qvaggCpu;
+        std::vector<double> cpuRatio;
         std::vector<double> guiCpu;
-        for (int run = 0; run < runs; ++run) {
+        const auto byQvagg = [&] {
             qvagg.push_back(QvaggReplace(original, fast));
             qvaggCpu.push_back(LastCpu);
+        };
+        for (int round = 0; round < rounds; ++round) {
+            const bool qvaggFirst = round % 2 == 0;
+            if (qvaggFirst) {
+                byQvagg();
+            }
             window.push_back(WindowReplace(original, entries, fast));
             windowCpu.push_back(LastCpu);
             guiCpu.push_back(LastGuiCpu);
+            if (!qvaggFirst) {
+                byQvagg();
+            }
+            ratio.push_back(window.back() / qvagg.back());
+            cpuRatio.push_back(windowCpu.back() / qvaggCpu.back());
         }
-        return {Median(window), Median(qvagg), Median(windowCpu), Median(qvaggCpu), Median(guiCpu)};
+        return {SpreadOf(window),   SpreadOf(qvagg),    SpreadOf(ratio), SpreadOf(windowCpu),
+                SpreadOf(qvaggCpu), SpreadOf(cpuRatio), SpreadOf(guiCpu)};
     }
 
     // The seconds from a click on Cancel, at after seconds into a replace, to the end of the
@@ -266,6 +320,7 @@ struct TBench {
                 Form.EditCommands().CancelBtn->click();
             }
         });
+        WarmUp(Work, fs::file_size(archive));
         Form.ReplaceBtn->click();
         const double latency = pressed ? Seconds(clicked) : -1;
         QApplication::processEvents(); // the timer of a command that ended first
@@ -352,7 +407,7 @@ int main(int argc, char** argv) {
     if (part("ratio")) {
         ratios.emplace_back(Entries, "work folder", bench.Ratio(original, Entries, false, 5));
         ratios.emplace_back(Entries, "fast rewrite", bench.Ratio(original, Entries, true, 5));
-        slowWindow = std::get<2>(ratios.front()).Window;
+        slowWindow = std::get<2>(ratios.front()).Window.Median;
     }
     std::vector<double> openTimes;
     if (part("open")) {
@@ -395,13 +450,17 @@ int main(int argc, char** argv) {
     fs::current_path(started);
     fs::remove_all(work);
 
+    // Minimum / median of the rounds; a ratio is of the two in the same round.
     for (const auto& [entries, road, ratio] : ratios) {
-        std::printf(
-            "replace of one entry in %d entries, %s: window %.3f s, qvagg %s%.3f s, "
-            "ratio %.2f; processor time %.3f s (GUI thread %.3f s) against %.3f s, ratio %.2f\n",
-            entries, road, ratio.Window, std::string(road) == "work folder" ? "--work-folder " : "",
-            ratio.Qvagg, ratio.Window / ratio.Qvagg, ratio.WindowCpu, ratio.GuiCpu, ratio.QvaggCpu,
-            ratio.WindowCpu / ratio.QvaggCpu);
+        std::printf("replace of one entry in %d entries, %s (min / median): window %.3f / %.3f s, "
+                    "qvagg %s%.3f / %.3f s, ratio %.2f / %.2f; processor time %.3f / %.3f s "
+                    "(GUI thread %.3f / %.3f s) against %.3f / %.3f s, ratio %.2f / %.2f\n",
+                    entries, road, ratio.Window.Min, ratio.Window.Median,
+                    std::string(road) == "work folder" ? "--work-folder " : "", ratio.Qvagg.Min,
+                    ratio.Qvagg.Median, ratio.Ratio.Min, ratio.Ratio.Median, ratio.WindowCpu.Min,
+                    ratio.WindowCpu.Median, ratio.GuiCpu.Min, ratio.GuiCpu.Median,
+                    ratio.QvaggCpu.Min, ratio.QvaggCpu.Median, ratio.CpuRatio.Min,
+                    ratio.CpuRatio.Median);
     }
     if (!latencies.empty()) {
         std::sort(latencies.begin(), latencies.end());

@@ -12,12 +12,8 @@ build=${1:-$root/build}
 count=${2:-20000}
 rounds=${3:-5}
 bin=$build/bin
-for tool in qvagg qvagg-mkbench; do
-    if [[ ! -x $bin/$tool ]]; then
-        echo "$bin/$tool is missing: build first (cmake --build $build)" >&2
-        exit 1
-    fi
-done
+source "$root/bench/helpers.sh"
+qv_need_tools "$build" qvagg qvagg-mkbench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin/qvagg-mkbench" archive "$work/big.agg" "$count" $((count * 100))

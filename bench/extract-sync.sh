@@ -21,12 +21,8 @@ build=${1:-$root/build}
 old=${2:-}
 rounds=${3:-5}
 bin=$build/bin
-for tool in qvagg qvagg-mkbench qvagg-measure qvagg-durable-copy; do
-    if [[ ! -x $bin/$tool ]]; then
-        echo "$bin/$tool is missing: build first (cmake --build $build)" >&2
-        exit 1
-    fi
-done
+source "$root/bench/helpers.sh"
+qv_need_tools "$build" qvagg qvagg-mkbench qvagg-measure qvagg-durable-copy
 have_bsdtar=$(command -v bsdtar || true)
 
 work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvextract.XXXXXX")
@@ -36,8 +32,7 @@ times=$work/times.txt # lines: CASE ROUND OP SECONDS
 # Writes and deletes a scratch file of the archive's size, then syncs: every timed command
 # starts alike.
 warm() {
-    head -c "$(stat -c %s "$1")" /dev/zero >"$work/scratch"
-    rm -f "$work/scratch"
+    qv_warm_up "$(stat -c %s "$1")"
     sync
 }
 
@@ -45,26 +40,21 @@ measure() {
     local label=$1 round=$2 op=$3 archive=$4
     shift 4
     warm "$archive"
-    if ! "$bin/qvagg-measure" "$work/measure.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
-        echo "failed: $*" >&2
-        tail -n 20 "$work/stderr.txt" >&2
-        exit 1
-    fi
+    qv_measure "$work/measure.txt" "$@"
     local seconds kib
     read -r seconds kib <"$work/measure.txt"
     echo "$label $round $op $seconds" >>"$times"
 }
 
 ratio() {
-    awk -v c="$1" -v op="$2" '
+    awk -v c="$1" -v op="$2" "$qv_awk_median"'
         $1 == c && $3 == op { t[$2] = $4 }
         $1 == c && $3 == "copy" { b[$2] = $4 }
         END {
             n = 0
             for (r in t) if (r in b && b[r] > 0) v[++n] = t[r] / b[r]
             if (n == 0) { printf " %13s", "-"; exit }
-            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
-            med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            med = sorted_median(v, n)
             printf " %6.2f %6.2f", v[1], med
         }' "$times"
 }
@@ -157,11 +147,10 @@ for op in "${ops[@]}"; do
     printf '%-30s' "$op"
     for size_case in "${cases[@]}"; do
         read -r count bytes <<<"$size_case"
-        awk -v c="c$count" -v op="$op" '
+        awk -v c="c$count" -v op="$op" "$qv_awk_median"'
             $1 == c && $3 == op { v[++n] = $4 }
             END {
-                for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
-                med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+                med = sorted_median(v, n)
                 printf " %6.3f %6.3f", v[1], med
             }' "$times"
     done

@@ -27,12 +27,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 rounds=${2:-5}
 bin=$build/bin
-for tool in qvagg qvagg-mkbench qvagg-measure qvagg-durable-copy; do
-    if [[ ! -x $bin/$tool ]]; then
-        echo "$bin/$tool is missing: build first (cmake --build $build)" >&2
-        exit 1
-    fi
-done
+source "$root/bench/helpers.sh"
+qv_need_tools "$build" qvagg qvagg-mkbench qvagg-measure qvagg-durable-copy
 qvagg=${QVAGG:-$bin/qvagg}
 
 work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvbench.XXXXXX")
@@ -64,30 +60,14 @@ if [[ -n ${QV_BENCH_OPS:-} ]]; then
     read -ra ops <<<"copy ${QV_BENCH_OPS}"
 fi
 
-# Writes and deletes a scratch file of the archive's size: the page-cache memory that the timed
-# command needs is then the host's already.
-warm_up() {
-    head -c "$(stat -c %s "$dir/base.agg")" /dev/zero >"$dir/scratch"
-    rm -f "$dir/scratch"
-}
-
 # Runs a command under qvagg-measure, after the warm-up, and records it as op of the case and
 # round. --err pipe or --err terminal first gives its standard error to a pipe or a terminal.
 measure() {
     local label=$1 round=$2 op=$3
     shift 3
-    local err=()
-    if [[ $1 == --err ]]; then
-        err=(--err "$2")
-        shift 2
-    fi
     local result=$work/measure.txt
-    warm_up
-    if ! "$bin/qvagg-measure" "${err[@]}" "$result" "$@" >/dev/null 2>"$work/stderr.txt"; then
-        echo "failed: $*" >&2
-        tail -n 20 "$work/stderr.txt" >&2
-        exit 1
-    fi
+    qv_warm_up "$(stat -c %s "$dir/base.agg")"
+    qv_measure "$result" "$@"
     local seconds kib
     read -r seconds kib <"$result"
     echo "$label $round $op $seconds $kib" >>"$times"
@@ -239,30 +219,28 @@ run_op() {
 # The ratios of op to base, per round, of one case: "min median" of op/base and the largest
 # peak RSS of op; "-" when op was not timed.
 ratio() {
-    awk -v c="$1" -v op="$2" -v base="$3" '
+    awk -v c="$1" -v op="$2" -v base="$3" "$qv_awk_median"'
         $1 == c && $3 == op { t[$2] = $4; if ($5 > rss) rss = $5 }
         $1 == c && $3 == base { b[$2] = $4 }
         END {
             n = 0
             for (r in t) if (r in b && b[r] > 0) v[++n] = t[r] / b[r]
             if (n == 0) { printf "- - -"; exit }
-            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
-            med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            med = sorted_median(v, n)
             printf "%.2f %.2f %d", v[1], med, rss / 1024
         }' "$times"
 }
 
 # "min median" of the seconds of op in one case, or of op minus base of the same round.
 seconds() {
-    awk -v c="$1" -v op="$2" -v base="${3:-}" '
+    awk -v c="$1" -v op="$2" -v base="${3:-}" "$qv_awk_median"'
         $1 == c && $3 == op { t[$2] = $4 }
         $1 == c && $3 == base { b[$2] = $4 }
         END {
             n = 0
             for (r in t) if (base == "" || r in b) v[++n] = t[r] - (base == "" ? 0 : b[r])
             if (n == 0) { printf "- -"; exit }
-            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
-            med = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            med = sorted_median(v, n)
             printf "%.3f %.3f", v[1], med
         }' "$times"
 }
@@ -361,18 +339,25 @@ title_of() {
     esac
 }
 
-echo
-echo "Ratio to the durable copy of the same round (min / median), peak RSS"
-echo
-printf '| work |'
-for size_case in "${cases[@]}"; do
-    read -r count bytes <<<"$size_case"
-    printf ' %s entries, %s MiB |' "$count" "$((bytes >> 20))"
-done
-echo
-printf '|---|'
-for size_case in "${cases[@]}"; do printf -- '---|'; done
-echo
+# The title and the head of a table of the cases, each named by its entry count, between, and
+# its MiB.
+table_head() {
+    local title=$1 between=$2
+    echo
+    echo "$title"
+    echo
+    printf '| work |'
+    for size_case in "${cases[@]}"; do
+        read -r count bytes <<<"$size_case"
+        printf ' %s%s%s MiB |' "$count" "$between" "$((bytes >> 20))"
+    done
+    echo
+    printf '|---|'
+    for size_case in "${cases[@]}"; do printf -- '---|'; done
+    echo
+}
+
+table_head "Ratio to the durable copy of the same round (min / median), peak RSS" " entries, "
 for op in "${ops[@]}"; do
     printf '| %s |' "$(title_of "$op")"
     for size_case in "${cases[@]}"; do
@@ -388,18 +373,7 @@ for op in "${ops[@]}"; do
     echo
 done
 
-echo
-echo "Against another command of the same round (min / median)"
-echo
-printf '| work |'
-for size_case in "${cases[@]}"; do
-    read -r count bytes <<<"$size_case"
-    printf ' %s / %s MiB |' "$count" "$((bytes >> 20))"
-done
-echo
-printf '|---|'
-for size_case in "${cases[@]}"; do printf -- '---|'; done
-echo
+table_head "Against another command of the same round (min / median)" " / "
 against() {
     local title=$1 op=$2 base=$3
     printf '| %s |' "$title"

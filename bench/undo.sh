@@ -16,12 +16,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 rounds=${2:-9}
 bin=$build/bin
-for tool in qvagg qvagg-mkbench qvagg-measure; do
-    if [[ ! -x $bin/$tool ]]; then
-        echo "$bin/$tool is missing: build first (cmake --build $build)" >&2
-        exit 1
-    fi
-done
+source "$root/bench/helpers.sh"
+qv_need_tools "$build" qvagg qvagg-mkbench qvagg-measure
 
 work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvbench-undo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -32,14 +28,9 @@ bytes=$((64 * 1024 * 1024))
 "$bin/qvagg" repack "$work/a.agg" 2>/dev/null
 sync
 
-warm() {
-    head -c "$bytes" /dev/zero >"$work/scratch"
-    rm -f "$work/scratch"
-}
-
 # Prints the seconds that the command took.
 timed() {
-    warm
+    qv_warm_up "$bytes"
     "$bin/qvagg-measure" "$work/measure.txt" "$@" >/dev/null 2>&1
     read -r seconds _ <"$work/measure.txt"
     echo "$seconds"

@@ -255,37 +255,22 @@ bool ExtractToStandardOutput(const std::string& archive, const std::string& name
     return true;
 }
 
-bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options) {
-    TOpenArchive open(report, archive, ELockMode::Exclusive, options);
-    if (!open.Load(archive)) {
-        return false;
-    }
-    TWavLineList wavs;
-    TEditSession session(open.Archive, wavs);
-    session.DirPart = FolderOf(open.Archive.AggFileName);
-    session.Road = options.Road;
-    return session.RepackArchive();
-}
-
 bool VerifyArchive(const std::string& archive, TReporting report) {
     return VerifyArchiveFile(archive, report.Log, report.Messages);
 }
 
 namespace {
 
-// Runs an edit command of the session with the WAV files given as its WAV list, all selected;
-// the files that are to become new entries are checked to be WAV files first when newFiles.
-bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
-             TReporting report, const TEditOptions& options,
-             const std::function<bool(TEditSession&)>& command,
-             IFormatQuestion* formatQuestion = nullptr, std::optional<bool> newFilesStrict = {}) {
-    TOpenArchive open(report, archive, ELockMode::Exclusive, options);
-    if (!open.Load(archive)) {
-        return false;
-    }
+// Runs an edit command of a session on open's archive, whose work folder goes in folder, with
+// the WAV files given as its WAV list, all selected; with newFilesStrict, the files that are to
+// become new entries are checked to be WAV files first.
+bool RunSession(TOpenArchive& open, const std::string& folder,
+                const std::vector<std::string>& wavFiles, TReporting report,
+                const TEditOptions& options, const std::function<bool(TEditSession&)>& command,
+                IFormatQuestion* formatQuestion, std::optional<bool> newFilesStrict) {
     TWavLineList wavs;
     TEditSession session(open.Archive, wavs);
-    session.DirPart = FolderOf(open.Archive.AggFileName);
+    session.DirPart = folder;
     session.Road = options.Road;
     session.AddWavFiles(wavFiles);
     if (formatQuestion != nullptr) {
@@ -299,22 +284,37 @@ bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFile
     return command(session);
 }
 
-} // namespace
-
-bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
-                    bool strict, TReporting report, const TEditOptions& options, bool convert) {
-    TReplaceDespiteFormat warnOnly;
-    TRefuseOtherFormats refuse;
-    TConvertOtherFormats converting;
-    IFormatQuestion* question = convert  ? static_cast<IFormatQuestion*>(&converting)
-                                : strict ? static_cast<IFormatQuestion*>(&refuse)
-                                         : &warnOnly;
-    return RunEdit(
-        archive, wavFiles, report, options, [](TEditSession& session) { return session.Replace(); },
-        question);
+// The same on the archive at path, locked (exclusive) and loaded first.
+bool RunEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
+             TReporting report, const TEditOptions& options,
+             const std::function<bool(TEditSession&)>& command,
+             IFormatQuestion* formatQuestion = nullptr, std::optional<bool> newFilesStrict = {}) {
+    TOpenArchive open(report, archive, ELockMode::Exclusive, options);
+    if (!open.Load(archive)) {
+        return false;
+    }
+    return RunSession(open, FolderOf(open.Archive.AggFileName), wavFiles, report, options, command,
+                      formatQuestion, newFilesStrict);
 }
 
-namespace {
+// The answer to files whose sound format differs from their entries': converted with
+// --convert, refused with --strict, else replaced with the warning lines.
+class TFormatAnswer {
+public:
+    TFormatAnswer(bool convert, bool strict)
+        : Chosen(convert  ? static_cast<IFormatQuestion*>(&Converting)
+                 : strict ? static_cast<IFormatQuestion*>(&Refuse)
+                          : &WarnOnly) {}
+    TFormatAnswer(const TFormatAnswer&) = delete;
+    TFormatAnswer& operator=(const TFormatAnswer&) = delete;
+    IFormatQuestion* Question() const { return Chosen; }
+
+private:
+    TReplaceDespiteFormat WarnOnly;
+    TRefuseOtherFormats Refuse;
+    TConvertOtherFormats Converting;
+    IFormatQuestion* Chosen;
+};
 
 // The format that new entries' files are converted to, from --format (checked here) or
 // --format-like (looked up by the session); false (shown) when --format names none.
@@ -330,52 +330,60 @@ bool ParseAddFormat(const std::optional<std::string>& format, TReporting report,
     return true;
 }
 
-} // namespace
-
-bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles, bool strict,
-                TReporting report, const TEditOptions& options,
-                const std::optional<std::string>& format,
-                const std::optional<std::string>& formatLike) {
+// Runs command (the session's add or update), which makes new entries of the files: converted
+// to --format or to the format of the entry --format-like names, or else checked to be WAV
+// files. formatQuestion answers for the files that replace entries.
+bool RunAddingEdit(const std::string& archive, const std::vector<std::string>& wavFiles,
+                   bool strict, TReporting report, const TEditOptions& options,
+                   const std::optional<std::string>& format,
+                   const std::optional<std::string>& formatLike, bool (TEditSession::*command)(),
+                   IFormatQuestion* formatQuestion = nullptr) {
     std::optional<TTargetFormat> target;
     if (!ParseAddFormat(format, report, target)) {
         return false;
     }
-    // Files that are converted need not be WAV files.
+    // New entries' files that are converted need not be WAV files.
     const bool converting = format || formatLike;
     return RunEdit(
         archive, wavFiles, report, options,
         [&](TEditSession& session) {
             session.AddFormat = target;
             session.AddFormatLike = formatLike.value_or("");
-            return session.Add();
+            return (session.*command)();
         },
-        nullptr, converting ? std::nullopt : std::optional<bool>(strict));
+        formatQuestion, converting ? std::nullopt : std::optional<bool>(strict));
+}
+
+} // namespace
+
+bool RepackArchive(const std::string& archive, TReporting report, const TEditOptions& options) {
+    return RunEdit(archive, {}, report, options,
+                   [](TEditSession& session) { return session.RepackArchive(); });
+}
+
+bool ReplaceEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
+                    bool strict, TReporting report, const TEditOptions& options, bool convert) {
+    const TFormatAnswer answer(convert, strict);
+    return RunEdit(
+        archive, wavFiles, report, options, [](TEditSession& session) { return session.Replace(); },
+        answer.Question());
+}
+
+bool AddEntries(const std::string& archive, const std::vector<std::string>& wavFiles, bool strict,
+                TReporting report, const TEditOptions& options,
+                const std::optional<std::string>& format,
+                const std::optional<std::string>& formatLike) {
+    return RunAddingEdit(archive, wavFiles, strict, report, options, format, formatLike,
+                         &TEditSession::Add);
 }
 
 bool UpdateEntries(const std::string& archive, const std::vector<std::string>& wavFiles,
                    bool strict, TReporting report, const TEditOptions& options, bool convert,
                    const std::optional<std::string>& format,
                    const std::optional<std::string>& formatLike) {
-    std::optional<TTargetFormat> target;
-    if (!ParseAddFormat(format, report, target)) {
-        return false;
-    }
-    TReplaceDespiteFormat warnOnly;
-    TRefuseOtherFormats refuse;
-    TConvertOtherFormats converting;
-    IFormatQuestion* question = convert  ? static_cast<IFormatQuestion*>(&converting)
-                                : strict ? static_cast<IFormatQuestion*>(&refuse)
-                                         : &warnOnly;
-    // New entries' files that are converted need not be WAV files.
-    const bool convertingNew = format || formatLike;
-    return RunEdit(
-        archive, wavFiles, report, options,
-        [&](TEditSession& session) {
-            session.AddFormat = target;
-            session.AddFormatLike = formatLike.value_or("");
-            return session.Update();
-        },
-        question, convertingNew ? std::nullopt : std::optional<bool>(strict));
+    const TFormatAnswer answer(convert, strict);
+    return RunAddingEdit(archive, wavFiles, strict, report, options, format, formatLike,
+                         &TEditSession::Update, answer.Question());
 }
 
 namespace {
@@ -440,20 +448,15 @@ bool CreateArchive(const std::string& archive, const std::optional<std::string>&
         // Its layout is read; the lock goes, for OTHER may be the archive that is replaced.
         model->Lock.reset();
     }
-    // The session locks a file that stands at the path before it replaces it.
+    // The session locks a file that stands at the path before it replaces it; nothing is loaded,
+    // so that no entry name is known.
     TOpenArchive open(report, options);
-    TWavLineList wavs;
-    TEditSession session(open.Archive, wavs);
-    session.AddWavFiles(wavFiles);
-    session.DirPart = FolderOf(archive);
-    session.Road = options.Road;
-    session.DryRun = options.DryRun;
-    SelectAllWavLines(wavs);
-    const TAggLineList none;
-    if (!CheckNewFilesAreWav(none, wavs, strict, report)) {
-        return false;
-    }
-    return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);
+    return RunSession(
+        open, FolderOf(archive), wavFiles, report, options,
+        [&](TEditSession& session) {
+            return session.CreateArchive(archive, model ? &model->Archive : nullptr, force);
+        },
+        nullptr, strict);
 }
 
 bool UndoChange(const std::string& archive, TReporting report) {

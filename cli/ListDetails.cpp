@@ -159,6 +159,15 @@ void WriteJsonLine(const TOCArray& slot, const TSoundFormat& format, const TEntr
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// The local time of a time stamp into local; false when the system cannot tell it.
+bool ToLocalTime(std::time_t time, std::tm& local) {
+#ifdef _WIN32
+    return localtime_s(&local, &time) == 0;
+#else
+    return localtime_r(&time, &local) != nullptr;
+#endif
+}
+
 } // namespace
 
 std::string TimeStampText(std::int32_t timeStamp) {
@@ -168,11 +177,7 @@ std::string TimeStampText(std::int32_t timeStamp) {
     const std::time_t time = timeStamp;
     std::tm local{};
     char text[32];
-#ifdef _WIN32
-    const bool converted = localtime_s(&local, &time) == 0;
-#else
-    const bool converted = localtime_r(&time, &local) != nullptr;
-#endif
+    const bool converted = ToLocalTime(time, local);
     if (!converted || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
         return std::to_string(timeStamp);
     }
@@ -183,11 +188,7 @@ std::string IsoTimeText(std::int32_t timeStamp) {
     const std::time_t time = timeStamp;
     std::tm local{};
     char text[40];
-#ifdef _WIN32
-    const bool converted = localtime_s(&local, &time) == 0;
-#else
-    const bool converted = localtime_r(&time, &local) != nullptr;
-#endif
+    const bool converted = ToLocalTime(time, local);
 #ifdef _WIN32
     // Windows's %z is the zone's name: the offset is the local time read as UTC, less the time.
     std::tm asUtc = local;

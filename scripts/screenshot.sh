@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes docs/window.png and docs/waveform.png anew: the editor window with a small archive of
 # real sounds of several formats open, a few WAV files listed, some lines selected and the
-# waveform of one entry in the strip, drawn on a virtual X server.
+# waveform of one entry in the strip, drawn on a virtual X server. Then, driving the real program
+# by keys: the Archive menu, the one message of a damaged verify, the question of a replace by a
+# file of another sound format, and the Edit menu after that replace (Undo offered).
 # Usage: scripts/screenshot.sh [BUILD_DIR]   (default: build; needs xvfb-run from Debian's xvfb)
 set -euo pipefail
 
@@ -27,14 +29,19 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
     "$root/docs/waveform.png"
 echo "wrote $root/docs/window.png and $root/docs/waveform.png"
 
-# The real program on a virtual X server, driven by keys: the Archive menu open, and the one
-# message of a verify of a damaged archive (the demo archive cut short).
+# The real program on a virtual X server, driven by keys: the Archive menu open, the one
+# message of a verify of a damaged archive (the demo archive cut short), and a replace of
+# door.wav (16-bit mono 22050 Hz) by a 16-bit stereo 44100 Hz file of that name.
 cp "$work/sounds.agg" "$work/damaged.agg"
 truncate -s "$(($(stat -c %s "$work/sounds.agg") * 2 / 3))" "$work/damaged.agg"
+mkdir "$work/new"
+cp "$work/wavs/wind.wav" "$work/new/door.wav"
 cat >"$work/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash
 set -euo pipefail
 build=$1 work=$2 docs=$3
+# The window's own settings (Keep backup, Fast rewrite) stay in the work folder too.
+export XDG_CONFIG_HOME=$work/config
 window() { xdotool search --name "Quorvane Sound File Editor" | head -1; }
 keys() { # to the window: there is no window manager to give it the focus
     xdotool windowfocus --sync "$(window)"
@@ -68,7 +75,18 @@ sleep 1
 keys alt+c alt+h v # the log cleared first: only the verify's lines
 shot "$docs/window-damaged-verify.png"
 kill "$app"; wait "$app" 2>/dev/null || true
+"$build/bin/qvsound" "$work/sounds.agg" "$work/new/door.wav" &
+app=$!
+sleep 3
+keys alt+a alt+r # every WAV file selected, then Replace Files
+shot "$docs/window-convert-question.png"
+dismiss # Convert, the default
+sleep 1
+keys alt+i
+shot "$docs/window-edit-menu.png"
+kill "$app"; wait "$app" 2>/dev/null || true
 DRIVE
 chmod +x "$work/drive.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive.sh" "$build" "$work" "$root/docs"
-echo "wrote $root/docs/window-archive-menu.png and $root/docs/window-damaged-verify.png"
+echo "wrote $root/docs/window-archive-menu.png, $root/docs/window-damaged-verify.png," \
+    "$root/docs/window-convert-question.png and $root/docs/window-edit-menu.png"

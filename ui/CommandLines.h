@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvui {
@@ -19,10 +20,10 @@ class TCommandAggLines final : public qv::TAggLines {
 public:
     explicit TCommandAggLines(TAggListBox& shown) : Shown(shown) {}
 
-    int Count() const override;
-    std::string Text(int line) const override;
-    bool Selected(int line) const override;
-    void SetSelected(int line, bool selected) override;
+    int Count() const override { return Lines().Count(); }
+    std::string Text(int line) const override { return Lines().Text(line); }
+    bool Selected(int line) const override { return Lines().Selected(line); }
+    void SetSelected(int line, bool selected) override { Lines().SetSelected(line, selected); }
     void Clear() override;
     void Add(const std::string& text) override;
 
@@ -31,6 +32,12 @@ public:
     void PutBack();
 
 private:
+    // The copy while a work runs, else the window's list.
+    qv::TAggLines& Lines() { return Copy ? static_cast<qv::TAggLines&>(*Copy) : Shown; }
+    const qv::TAggLines& Lines() const {
+        return Copy ? static_cast<const qv::TAggLines&>(*Copy) : Shown;
+    }
+
     TAggListBox& Shown;
     std::optional<qv::TAggLineList> Copy;
     bool Refilled = false; // the copy's lines changed, not only their flags
@@ -40,11 +47,11 @@ class TCommandWavLines final : public qv::TWavLines {
 public:
     explicit TCommandWavLines(TWavListBox& shown) : Shown(shown) {}
 
-    int Count() const override;
-    std::string Text(int line) const override;
-    std::string Folder(int line) const override;
-    bool Selected(int line) const override;
-    void SetSelected(int line, bool selected) override;
+    int Count() const override { return Lines().Count(); }
+    std::string Text(int line) const override { return Lines().Text(line); }
+    std::string Folder(int line) const override { return Lines().Folder(line); }
+    bool Selected(int line) const override { return Lines().Selected(line); }
+    void SetSelected(int line, bool selected) override { Lines().SetSelected(line, selected); }
 
     void TakeCopy();
     void PutBack();
@@ -53,16 +60,15 @@ protected:
     void InsertLine(int position, const std::string& name, const std::string& folder) override;
 
 private:
-    struct TLine {
-        std::string Text;
-        std::string Folder;
-        bool Selected;
-    };
-    const TLine& At(int line) const { return Copy->at(static_cast<std::size_t>(line)); }
+    qv::TWavLines& Lines() { return Copy ? static_cast<qv::TWavLines&>(*Copy) : Shown; }
+    const qv::TWavLines& Lines() const {
+        return Copy ? static_cast<const qv::TWavLines&>(*Copy) : Shown;
+    }
 
     TWavListBox& Shown;
-    std::optional<std::vector<TLine>> Copy;
-    std::vector<TLine> Inserted; // in the order the engine inserted them
+    std::optional<qv::TWavLineList> Copy;
+    // Name and folder of each line the engine inserted into the copy, in that order.
+    std::vector<std::pair<std::string, std::string>> Inserted;
 };
 
 } // namespace qvui

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "ui/GivenSeam.h"
 #include "ui/ListView.h"
 #include "ui/QVSound.h"
 #include "ui/UndoItem.h"
@@ -79,9 +80,8 @@ int FirstSelected(const qv::TAggLines& lines) {
 
 TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& questions, TRun run)
     : QObject(&form), Form(form), Questions(questions), Run(std::move(run)) {
-    Names = seams.NameInput ? std::move(seams.NameInput) : std::make_unique<TNameInputBox>(&form);
-    Saves =
-        seams.SaveDialog ? std::move(seams.SaveDialog) : std::make_unique<TNewArchiveDialog>(&form);
+    Names = GivenOr<TNameInputBox>(seams.NameInput, &form);
+    Saves = GivenOr<TNewArchiveDialog>(seams.SaveDialog, &form);
     Sound = seams.Player ? std::move(seams.Player) : MakeMediaPlayer();
     Sound->Failed = [this](const std::string& message) { Form.Archive().Messages().Show(message); };
     Form.Archive().SetCancelFlag(&Cancel);

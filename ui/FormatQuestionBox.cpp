@@ -14,9 +14,10 @@ constexpr std::size_t NamesShown = 5;
 } // namespace
 
 std::string FormatQuestionText(const std::vector<qv::TFormatChange>& changes) {
+    const bool one = changes.size() == 1;
     std::string text = std::to_string(changes.size()) +
-                       (changes.size() == 1 ? " file differs" : " files differ") +
-                       " in sound format from the entries they replace:";
+                       (one ? " file differs in sound format from the entry it replaces:"
+                            : " files differ in sound format from the entries they replace:");
     for (std::size_t i = 0; i < changes.size() && i < NamesShown; ++i) {
         text += "\n" + changes[i].Name + ": " + changes[i].Entry.Describe() + " -> " +
                 changes[i].File.Describe();
@@ -24,7 +25,8 @@ std::string FormatQuestionText(const std::vector<qv::TFormatChange>& changes) {
     if (changes.size() > NamesShown) {
         text += "\n...";
     }
-    return text + "\nConvert them to their entries' formats?";
+    return text + (one ? "\nConvert it to its entry's format?"
+                       : "\nConvert them to their entries' formats?");
 }
 
 bool TFormatQuestionBox::ReplaceDespiteFormat(const std::vector<qv::TFormatChange>& changes) {

@@ -70,6 +70,15 @@ void TGatheredMessages::Logged(const std::string& line) {
     }
 }
 
+void TGatheredMessages::FormatsAnswered(const std::vector<qv::TFormatChange>& changes,
+                                        qv::EFormatAnswer answer) {
+    for (const qv::TFormatChange& change : changes) {
+        if (answer != qv::EFormatAnswer::Convert || change.Entry.IsWav) {
+            std::erase(Warnings, qv::FormatChangeLine(change));
+        }
+    }
+}
+
 void TGatheredMessages::ShowGathered() {
     std::vector<std::string> reports;
     std::vector<std::string> warnings;

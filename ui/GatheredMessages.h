@@ -2,10 +2,13 @@
 // entries or files (a load or a verify of a truncated archive makes one per entry, an extract
 // one per file it cannot write) gather into one message, shown when the command ends: the count
 // and the first few names, with every report in the event log. The warnings that the command
-// logs (a sound format that changes) join that message. Every other message is shown at once.
+// logs (a sound format that changes) join that message, unless the user already answered a
+// question about them. Every other message is shown at once.
 #pragma once
 
 #include "archive/Reporting.h"
+#include "ui/WorkHold.h"
+#include "workflows/FormatCheck.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +25,10 @@ public:
     void ShowGathered();
     // A log line of the command; a warning is kept for the message at the end.
     void Logged(const std::string& line);
+    // The user answered the question of a replace about these format changes: their warnings,
+    // which the question showed, are not told again at the end, but for a file that went in as
+    // it is in place of an entry that is no WAV (which Convert leaves unconverted).
+    void FormatsAnswered(const std::vector<qv::TFormatChange>& changes, qv::EFormatAnswer answer);
 
     // Names shown in the message of several reports.
     static constexpr std::size_t NamesShown = 5;
@@ -34,11 +41,13 @@ private:
 };
 
 // The event log as the engine writes it: every line goes to the log, and the command's
-// messages hear of it.
+// messages hear of it. A work held by the window waits at its next line.
 class TWatchedLog final : public qv::IEventLog {
 public:
-    TWatchedLog(qv::IEventLog& log, TGatheredMessages& messages) : Log(log), Messages(messages) {}
+    TWatchedLog(qv::IEventLog& log, TGatheredMessages& messages, TWorkHold& hold)
+        : Log(log), Messages(messages), Hold(hold) {}
     void AddLine(const std::string& line) override {
+        Hold.WaitWhileHeld();
         Messages.Logged(line);
         Log.AddLine(line);
     }
@@ -46,6 +55,7 @@ public:
 private:
     qv::IEventLog& Log;
     TGatheredMessages& Messages;
+    TWorkHold& Hold;
 };
 
 } // namespace qvui

@@ -4,6 +4,7 @@
 
 #include "ui/DesignedLayout.h"
 #include "ui/FormatQuestionBox.h"
+#include "ui/GivenSeam.h"
 #include "ui/MenuAccelerators.h"
 #include "ui/MissingItemStyle.h"
 #include "ui/Pictures.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <tuple>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -138,23 +140,18 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     CreateControls();
     CreateMenu();
 
-    OpenDialog1 = seams.OpenDialog ? std::move(seams.OpenDialog)
-                                   : std::make_unique<qvui::TFileOpenDialog>(this);
-    Messages =
-        seams.Messages ? std::move(seams.Messages) : std::make_unique<qvui::TPlainMessageBox>(this);
-    Errors =
-        seams.Errors ? std::move(seams.Errors) : std::make_unique<qvui::TCriticalErrorBox>(this);
-    FolderDialog1 = seams.FolderDialog ? std::move(seams.FolderDialog)
-                                       : std::make_unique<qvui::TExistingFolderDialog>(this);
-    Questions =
-        seams.Questions ? std::move(seams.Questions) : std::make_unique<qvui::TYesNoBox>(this);
+    OpenDialog1 = qvui::GivenOr<qvui::TFileOpenDialog>(seams.OpenDialog, this);
+    Messages = qvui::GivenOr<qvui::TPlainMessageBox>(seams.Messages, this);
+    Errors = qvui::GivenOr<qvui::TCriticalErrorBox>(seams.Errors, this);
+    FolderDialog1 = qvui::GivenOr<qvui::TExistingFolderDialog>(seams.FolderDialog, this);
+    Questions = qvui::GivenOr<qvui::TYesNoBox>(seams.Questions, this);
     AggList = std::make_unique<qvui::TAggListBox>(*AggListBox);
     WavList = std::make_unique<qvui::TWavListBox>(*WavListBox);
     Log = std::make_unique<qvui::TEventLogPane>(*REdit, *Progress);
-    GuiMessages =
-        std::make_unique<qvui::TGuiThreadMessageBox>(*Messages, [this] { Log->TakeIncoming(); });
+    GuiMessages = std::make_unique<qvui::TGuiThreadMessageBox>(*Messages, Hold,
+                                                               [this] { Log->TakeIncoming(); });
     Gathered = std::make_unique<qvui::TGatheredMessages>(*GuiMessages, *Log);
-    EngineLog = std::make_unique<qvui::TWatchedLog>(*Log, *Gathered);
+    EngineLog = std::make_unique<qvui::TWatchedLog>(*Log, *Gathered, Hold);
     EngineAggLines = std::make_unique<qvui::TCommandAggLines>(*AggList);
     EngineWavLines = std::make_unique<qvui::TCommandWavLines>(*WavList);
     Agg = std::make_unique<qv::TAggArchive>(*EngineAggLines, *EngineLog, *Gathered);
@@ -162,8 +159,7 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     // one go meanwhile.
     Agg->WorkFolderRemoval.InBackground = true;
     Edit = std::make_unique<qv::TEditSession>(*Agg, *EngineWavLines);
-    FormatQuestion = seams.FormatQuestion ? std::move(seams.FormatQuestion)
-                                          : std::make_unique<qvui::TFormatQuestionBox>(this);
+    FormatQuestion = qvui::GivenOr<qvui::TFormatQuestionBox>(seams.FormatQuestion, this);
     Edit->FormatQuestion = FormatQuestion.get();
     AggReader = std::make_unique<qvui::TDetailReader>(AggList->Model());
     WavReader = std::make_unique<qvui::TDetailReader>(WavList->Model());
@@ -366,7 +362,10 @@ void TForm1::CreateCommandWorker() {
         EngineWavLines->TakeCopy();
         FormatAsked = Edit->FormatQuestion;
         FormatOnGui = std::make_unique<qvui::TGuiThreadFormatQuestion>(
-            *FormatAsked, [this] { Log->TakeIncoming(); });
+            *FormatAsked, Hold, [this] { Log->TakeIncoming(); },
+            [this](const std::vector<qv::TFormatChange>& changes, qv::EFormatAnswer answer) {
+                Gathered->FormatsAnswered(changes, answer);
+            });
         Edit->FormatQuestion = FormatOnGui.get();
     };
     Worker.Tick = [this] { Log->TakeIncoming(); };
@@ -397,6 +396,10 @@ void TForm1::RunCommand(const std::function<void()>& handler, int expectedLines)
         if (CommandDepth == 1) {
             CommandEnded();
         }
+    }
+    if (CommandDepth == 0 && WaveformList != nullptr) {
+        // The current line may have gone, or its sound changed, under the command.
+        ShowWaveformOf(WaveformList);
     }
     if (CommandDepth == 0 && QuitWhenDone) {
         QuitWhenDone = false;
@@ -506,16 +509,16 @@ void TForm1::BindHandlers() {
     });
 
     bind(ExtractToBtn, &QPushButton::clicked, &TForm1::ExtractToBtnClick);
-    connect(AggFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
-        AggListBox->SetFilterText(text);
-        AggList->Selection().DropHidden();
-        UpdateStatus();
-    });
-    connect(WavFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
-        WavListBox->SetFilterText(text);
-        WavList->Selection().DropHidden();
-        UpdateStatus();
-    });
+    for (const auto& [filter, list, selection] :
+         {std::tuple{AggFilter, AggListBox, &AggList->Selection()},
+          std::tuple{WavFilter, WavListBox, &WavList->Selection()}}) {
+        connect(filter, &QLineEdit::textChanged, this,
+                [this, list, selection](const QString& text) {
+                    list->SetFilterText(text);
+                    selection->DropHidden();
+                    UpdateStatus();
+                });
+    }
     for (qvui::TListView* list : {AggListBox, WavListBox}) {
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this] { UpdateStatus(); });
@@ -536,11 +539,16 @@ void TForm1::DropDownFileMenu() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (Busy()) {
-        // The command under way ends first: cancelled, when the user wants to quit now.
+        // The command under way ends first: cancelled, when the user wants to quit now. It
+        // stands still while the user answers, so that Yes finds it where it was asked about.
         event->ignore();
-        if (!QuitWhenDone && Questions->Ask("A command is running. Cancel it and quit?")) {
+        if (QuitWhenDone) {
+            return;
+        }
+        const qvui::TWorkHold::TScope held(Hold);
+        if (Questions->Ask("A command is running. Cancel it and quit?")) {
             QuitWhenDone = true;
-            Commands->Cancel.Request();
+            Commands->Cancel.Request(); // seen by the work as soon as the hold ends
         }
         return;
     }
@@ -587,16 +595,22 @@ void TForm1::Verify1Click() {
 }
 
 void TForm1::ShowWaveformOf(const qvui::TListView* list) {
-    // While a command's work runs, the table is the work's; the strip follows the next line.
+    const QModelIndex shown = list->currentIndex();
+    const int line = shown.isValid() ? list->Proxy().mapToSource(shown).row() : -1;
+    if (line < 0 && list != WaveformList) {
+        return; // the strip shows the other list's line
+    }
+    WaveformList = list;
+    // While a command runs, the table is the command's; the strip follows when it ends.
     if (Busy()) {
         return;
     }
-    const QModelIndex shown = list->currentIndex();
-    const int line = shown.isValid() ? list->Proxy().mapToSource(shown).row() : -1;
     if (list == WavListBox && line >= 0 && line < WavList->Count()) {
         Waveform->ShowFile(WavList->FilePath(line));
     } else if (list == AggListBox && line >= 0 && line < Agg->EntCount() && Agg->IsLoaded()) {
         Waveform->ShowEntry(Agg->AggFileName, Agg->EntArray[static_cast<std::size_t>(line)]);
+    } else {
+        Waveform->Clear();
     }
 }
 

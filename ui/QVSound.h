@@ -16,6 +16,7 @@
 #include "ui/OpenDialog.h"
 #include "ui/RecentFiles.h"
 #include "ui/WaveformStrip.h"
+#include "ui/WorkHold.h"
 #include "workflows/EditSession.h"
 
 #include <QMainWindow>
@@ -178,6 +179,8 @@ public:
     // Runs the engine's work of the command under way on a thread of its own; the window goes
     // on painting and takes Cancel meanwhile. Returns when the work has ended.
     void OffGuiThread(const std::function<void()>& work);
+    // Holds the work of the command under way while the window asks about it.
+    qvui::TWorkHold& CommandHold() { return Hold; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -202,8 +205,10 @@ private:
     // After each command: caption, status line, and the details of lines that changed.
     void CommandEnded();
     void UpdateStatus();
-    // The waveform strip shows the current line of the list.
+    // The waveform strip shows the current line of the list; nothing when the list it shows
+    // has none.
     void ShowWaveformOf(const qvui::TListView* list);
+    const qvui::TListView* WaveformList = nullptr; // whose line the strip shows
     void RefreshDetails();
     bool RemoveMissingRecentFile(int index);
     // Runs a handler as a command: the window takes no input meanwhile, shows progress for
@@ -216,6 +221,7 @@ private:
     std::unique_ptr<qvui::IErrorBox> Errors;
     std::unique_ptr<qvui::IQuestionBox> Questions;
     std::unique_ptr<qv::IFormatQuestion> FormatQuestion;
+    qvui::TWorkHold Hold; // before what the work reports through, which waits in it
     std::unique_ptr<qvui::TGuiThreadMessageBox> GuiMessages;
     std::unique_ptr<qvui::TGatheredMessages> Gathered;
     std::unique_ptr<qvui::TWatchedLog> EngineLog;

@@ -1,5 +1,6 @@
 #include "ui/WaveformStrip.h"
 
+#include "archive/AggArchive.h"
 #include "archive/SoundFormat.h"
 #include "platform/BinaryFile.h"
 
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 namespace qvui {
 
@@ -19,6 +19,14 @@ constexpr int CaptionHeight = 14;
 
 QString Local(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Tells one version of the file at path from the next: a rewrite puts a new file (made while
+// the old one still stood) in its place, an edit changes its size or time.
+std::string VersionOf(const std::string& path) {
+    const qv::TFileStamp stamp = qv::StampOf(path);
+    return std::to_string(stamp.Identity.Device) + ":" + std::to_string(stamp.Identity.Node) + ":" +
+           std::to_string(stamp.Size) + ":" + std::to_string(stamp.ModifiedTicks);
 }
 
 } // namespace
@@ -44,8 +52,8 @@ void TWaveformStrip::StopWorker() {
 }
 
 void TWaveformStrip::ShowEntry(const std::string& archivePath, const qv::TOCArray& slot) {
-    const std::string key = "entry\n" + archivePath + "\n" + slot.Name + "\n" +
-                            std::to_string(slot.Record.DataOffset) + "\n" +
+    const std::string key = "entry\n" + archivePath + "\n" + VersionOf(archivePath) + "\n" +
+                            slot.Name + "\n" + std::to_string(slot.Record.DataOffset) + "\n" +
                             std::to_string(slot.Record.DataSize);
     Start(key, [archivePath, slot](int columns, qv::TSoundPeaks& peaks, qv::TSoundFormat& format,
                                    const qv::TCancelFlag* cancel) {
@@ -59,11 +67,7 @@ void TWaveformStrip::ShowEntry(const std::string& archivePath, const qv::TOCArra
 }
 
 void TWaveformStrip::ShowFile(const std::string& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    const auto time = std::filesystem::last_write_time(path, ec);
-    const std::string key = "file\n" + path + "\n" + std::to_string(ec ? 0 : size) + "\n" +
-                            std::to_string(ec ? 0 : time.time_since_epoch().count());
+    const std::string key = "file\n" + path + "\n" + VersionOf(path);
     Start(key, [path](int columns, qv::TSoundPeaks& peaks, qv::TSoundFormat& format,
                       const qv::TCancelFlag* cancel) {
         format = qv::ReadFileFormat(path);

@@ -72,32 +72,11 @@ bool TEditSession::AddEntry(int line) {
         Report("Not a WAV file " + Wavs.FilePath(line));
         return false;
     }
-    std::uint32_t size = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> converted;
-    if (AddFormat) {
-        if (TakeConvertedContent(line, "Adding ", *AddFormat, size, converted) !=
-            ETakeResult::Done) {
-            return false;
-        }
-        if (DryRun) {
-            Agg.EventLog().AddLine("Would add " + name);
-        }
-    } else if (DryRun) {
-        if (MeasureContentFile(line, size) != ETakeResult::Done) {
-            return false;
-        }
-        Agg.EventLog().AddLine("Would add " + name);
-    } else if (TakeContent(line, "Adding ", size) != ETakeResult::Done) {
-        return false;
-    }
     TOCArray slot;
     slot.Name = name;
     slot.Record.NameLen = static_cast<std::int32_t>(name.size() + 1);
-    slot.Record.DataSize = size;
-    if (Road == ERoad::Direct) {
-        slot.Source = EContentSource::Addition;
-        slot.ContentFile = Wavs.FilePath(line);
-        slot.ContentBytes = std::move(converted);
+    if (!TakeNewContent(line, AddFormat, EContentSource::Addition, slot)) {
+        return false;
     }
     slot.Record.TimeStamp = static_cast<std::int32_t>(Clock());
     // The new entry takes slot EntCount: refused names took no slot.

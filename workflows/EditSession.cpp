@@ -218,6 +218,20 @@ void TEditSession::TakeBack() {
     }
 }
 
+bool TEditSession::CheckReplacements(bool adding, std::vector<bool>& refused) {
+    // Which of two files of one name would be packed is nobody's guess.
+    if (const std::string twice = DoubleWavName(); !twice.empty()) {
+        Report("Duplicate entry " + twice);
+        return false;
+    }
+    refused = CheckFormats();
+    // When every file is refused the archive is left as it is.
+    if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
+        return false;
+    }
+    return CheckArchiveSize(adding, /*replacing=*/true) && (DryRun || PrepareRewrite());
+}
+
 bool TEditSession::PrepareRewrite() {
     if (Road == ERoad::Direct) {
         // What a killed run of the other road left goes all the same.
@@ -263,19 +277,57 @@ TEditSession::ETakeResult TEditSession::MeasureContentFile(int line, std::uint32
     return ETakeResult::Done;
 }
 
+bool TEditSession::TakeNewContent(int line, const std::optional<TTargetFormat>& target,
+                                  EContentSource source, TOCArray& entry) {
+    const bool adding = source == EContentSource::Addition;
+    const std::string verb = adding ? "Adding " : "Replacing ";
+    const char* wouldDo = adding ? "Would add " : "Would replace ";
+    std::uint32_t size = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> converted;
+    if (target) {
+        if (TakeConvertedContent(line, verb, *target, size, converted) != ETakeResult::Done) {
+            return false;
+        }
+        if (DryRun) {
+            Agg.EventLog().AddLine(wouldDo + EntryNameOf(line));
+        }
+    } else if (DryRun) {
+        if (MeasureContentFile(line, size) != ETakeResult::Done) {
+            return false;
+        }
+        Agg.EventLog().AddLine(wouldDo + EntryNameOf(line));
+    } else if (TakeContent(line, verb, size) != ETakeResult::Done) {
+        return false;
+    }
+    entry.Record.DataSize = size;
+    if (Road == ERoad::Direct) {
+        entry.Source = source;
+        entry.ContentFile = Wavs.FilePath(line);
+        entry.ContentBytes = std::move(converted);
+    }
+    return true;
+}
+
+bool TEditSession::TakeWavLine(int line, const std::function<void(int)>& take) {
+    if (StopIfCancelled()) {
+        return false;
+    }
+    take(line);
+    if (Broken) {
+        ForgetNames();
+        AbandonCommand();
+        return false;
+    }
+    return true;
+}
+
 bool TEditSession::TakeSelectedWavs(const std::vector<bool>& refused,
                                     const std::function<void(int)>& take) {
     for (int i = 0; i < Wavs.Count(); ++i) {
         if (!Wavs.Selected(i) || (!refused.empty() && refused[static_cast<std::size_t>(i)])) {
             continue;
         }
-        if (StopIfCancelled()) {
-            return false;
-        }
-        take(i);
-        if (Broken) {
-            ForgetNames();
-            AbandonCommand();
+        if (!TakeWavLine(i, take)) {
             return false;
         }
     }

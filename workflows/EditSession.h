@@ -150,6 +150,11 @@ private:
     bool CheckArchiveSize(bool adding, bool replacing);
     // The first name that two selected WAV lines share; empty when there is none.
     std::string DoubleWavName() const;
+    // The checks of a command that replaces entries, its lines indexed: no two selected files of
+    // one name, the format check (the flags of the refused lines in refused), not every file
+    // refused, the size (adding: new names become entries too); then, but for a dry run, the
+    // first steps of the rewrite. False when the command ends there.
+    bool CheckReplacements(bool adding, std::vector<bool>& refused);
     // A copy into the work folder broke off after the table was changed: the work files go,
     // and the table is loaded anew from the archive, which is as it was.
     void AbandonCommand();
@@ -225,6 +230,15 @@ private:
     // The last step: rewrites the archive on the session's road; when that fails the archive
     // on disk is as it was and the table is taken back to match it.
     bool RewriteOrTakeBack();
+    // The line's WAV file as the content of entry, converted to target when there is one, with the
+    // log lines of source (an addition: "Adding ", "Would add "; a replacement: "Replacing ",
+    // "Would replace "): its size in the entry's record and, on the direct road, where the
+    // rewrite reads it. False (reported) when it was not taken.
+    bool TakeNewContent(int line, const std::optional<TTargetFormat>& target, EContentSource source,
+                        TOCArray& entry);
+    // Takes one WAV line unless a cancel was asked. False when the command ends there: cancelled
+    // or a copy broken off (both reported, the table read anew).
+    bool TakeWavLine(int line, const std::function<void(int)>& take);
     // Takes each selected WAV line that refused (when given) does not mark, in WAV-list order.
     // False when the command ends there: cancelled or a copy broken off (both reported, the
     // table read anew), or a dry run, which has then logged all it would do.

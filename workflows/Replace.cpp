@@ -1,7 +1,5 @@
 #include "workflows/EditSession.h"
 
-#include <algorithm>
-
 namespace qv {
 
 bool TEditSession::Replace() {
@@ -13,17 +11,8 @@ bool TEditSession::Replace() {
     SoundNamesAsWav = FormatQuestion->OffersConversion();
     // The lines stay as they are while the command runs: their names are looked up by hash.
     IndexAggLines();
-    // Which of two files of one name would be packed is nobody's guess.
-    if (const std::string twice = DoubleWavName(); !twice.empty()) {
-        Report("Duplicate entry " + twice);
-        return false;
-    }
-    const std::vector<bool> refused = CheckFormats();
-    // When every file is refused the archive is left as it is.
-    if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
-        return false;
-    }
-    if (!CheckArchiveSize(/*adding=*/false, /*replacing=*/true) || (!DryRun && !PrepareRewrite())) {
+    std::vector<bool> refused;
+    if (!CheckReplacements(/*adding=*/false, refused)) {
         return false;
     }
     int replaced = 0;
@@ -42,35 +31,10 @@ bool TEditSession::ReplaceEntry(int line) {
     if (slot < 0) {
         return false;
     }
-    std::uint32_t size = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> converted;
     const auto index = static_cast<std::size_t>(line);
-    const std::optional<TTargetFormat> target =
-        index < ConvertTo.size() ? ConvertTo[index] : std::nullopt;
-    if (target) {
-        if (TakeConvertedContent(line, "Replacing ", *target, size, converted) !=
-            ETakeResult::Done) {
-            return false;
-        }
-        if (DryRun) {
-            Agg.EventLog().AddLine("Would replace " + name);
-        }
-    } else if (DryRun) {
-        if (MeasureContentFile(line, size) != ETakeResult::Done) {
-            return false;
-        }
-        Agg.EventLog().AddLine("Would replace " + name);
-    } else if (TakeContent(line, "Replacing ", size) != ETakeResult::Done) {
-        return false;
-    }
-    TOCArray& entry = Agg.EntArray[static_cast<std::size_t>(slot)];
-    entry.Record.DataSize = size;
-    if (Road == ERoad::Direct) {
-        entry.Source = EContentSource::Replacement;
-        entry.ContentFile = Wavs.FilePath(line);
-        entry.ContentBytes = std::move(converted);
-    }
-    return true;
+    return TakeNewContent(line, index < ConvertTo.size() ? ConvertTo[index] : std::nullopt,
+                          EContentSource::Replacement,
+                          Agg.EntArray[static_cast<std::size_t>(slot)]);
 }
 
 } // namespace qv

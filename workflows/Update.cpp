@@ -1,7 +1,5 @@
 #include "workflows/EditSession.h"
 
-#include <algorithm>
-
 namespace qv {
 
 bool TEditSession::Update() {
@@ -16,17 +14,9 @@ bool TEditSession::Update() {
     // Where files may be converted, a sound file goes by its entry's WAV name: door.flac
     // replaces door.wav, or is added as door.wav when converted to the format asked for.
     SoundNamesAsWav = FormatQuestion->OffersConversion() || AddFormat.has_value();
-    // Which of two files of one name would be packed is nobody's guess.
-    if (const std::string twice = DoubleWavName(); !twice.empty()) {
-        Report("Duplicate entry " + twice);
-        return false;
-    }
     // Only the files of names in the archive have a format to keep.
-    const std::vector<bool> refused = CheckFormats();
-    if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
-        return false;
-    }
-    if (!CheckArchiveSize(/*adding=*/true, /*replacing=*/true) || (!DryRun && !PrepareRewrite())) {
+    std::vector<bool> refused;
+    if (!CheckReplacements(/*adding=*/true, refused)) {
         return false;
     }
     for (int i = 0; i < Wavs.Count(); ++i) {
@@ -40,13 +30,7 @@ bool TEditSession::Update() {
             continue;
         }
         Wavs.SetSelected(i, false);
-        if (StopIfCancelled()) {
-            return false;
-        }
-        ReplaceEntry(i);
-        if (Broken) {
-            ForgetNames();
-            AbandonCommand();
+        if (!TakeWavLine(i, [this](int line) { ReplaceEntry(line); })) {
             return false;
         }
     }

@@ -35,6 +35,10 @@ public:
     std::string Folder(int line) const override { return Lines.at(line).Folder; }
     bool Selected(int line) const override { return Lines.at(line).Selected; }
     void SetSelected(int line, bool selected) override { Lines.at(line).Selected = selected; }
+    // Appends a line as it is: for a copy of a list that is in name order already.
+    void Append(const std::string& name, const std::string& folder, bool selected) {
+        Lines.push_back({name, folder, selected});
+    }
 
 protected:
     void InsertLine(int position, const std::string& name, const std::string& folder) override;

@@ -10,7 +10,6 @@
 
 #include <ostream>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -402,12 +401,8 @@ class QvaggDoubles : public ::testing::TestWithParam<TDoubleCase> {};
 TEST_P(QvaggDoubles, DirectRoadTellsTheEntriesApart) {
     const TDoubleCase& c = GetParam();
     TTempFolder folder;
-    TArchiveBuilder builder;
-    builder.Add("a.wav", PatternBytes(10, 1));
-    builder.Add("b.wav", PatternBytes(20, 2));
-    builder.Add("a.wav", PatternBytes(30, 3));
     const std::string archive = folder.File("x.agg");
-    const TBytes before = builder.WriteTo(archive).Bytes;
+    const TBytes before = OneNameTwice().WriteTo(archive).Bytes;
     fs::create_directory(folder.File("wav"));
     WriteBytes(folder.File("wav") + "/a.wav", PatternBytes(5, 4));
     WriteBytes(folder.File("wav") + "/b.wav", PatternBytes(5, 5));
@@ -516,10 +511,7 @@ TEST(QvaggReplace, NamesNotFoundAreReportedAndTheOthersStillReplaced) {
     const TQvaggResult run =
         RunQvagg({"replace", f.Archive, f.Wav("C.wav", PatternBytes(10)), f.Wav("bb.wav", fresh)});
     EXPECT_EQ(run.Status, 1);
-    const TStrings lines = Lines(run.Err);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), Message("C.wav is not found in agg file")),
-              lines.end())
-        << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, Message("C.wav is not found in agg file"))) << run.Err;
     const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
     EXPECT_EQ(files.at("bb.wav"), fresh);
     EXPECT_EQ(files.at("c.wav"), f.Old(2));
@@ -546,10 +538,7 @@ TEST(QvaggAdd, NameAlreadyThereIsReportedAndKeepsItsData) {
     const TQvaggResult run =
         RunQvagg({"add", f.Archive, f.Wav("c.wav", PatternBytes(5)), f.Wav("g.wav", g)});
     EXPECT_EQ(run.Status, 1);
-    const TStrings lines = Lines(run.Err);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), Message("c.wav is already in agg file")),
-              lines.end())
-        << run.Err;
+    EXPECT_TRUE(HasLine(run.Err, Message("c.wav is already in agg file"))) << run.Err;
     EXPECT_EQ(Lines(RunQvagg({"list", f.Archive}).Out), (TStrings{"a.wav", "c.wav", "g.wav"}));
     const std::map<std::string, TBytes> files = ExtractAll(f.Archive);
     EXPECT_EQ(files.at("c.wav"), f.Old(1));

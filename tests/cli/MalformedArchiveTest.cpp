@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace qvtest {
 namespace {
 
@@ -33,9 +31,7 @@ TEST_P(MalformedArchive, IsReportedAndLeftAsItWas) {
         const TQvaggResult run = RunQvagg({command, archive});
         EXPECT_EQ(run.Signal, 0) << command;
         EXPECT_EQ(run.Status, 1) << command;
-        const std::vector<std::string> lines = Lines(run.Err);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), Message(message)), lines.end())
-            << command << ": " << run.Err;
+        EXPECT_TRUE(HasLine(run.Err, Message(message))) << command << ": " << run.Err;
     }
     EXPECT_EQ(ReadBytes(archive), before);
     // Nothing was made beside it: no work folder, no temporary file.

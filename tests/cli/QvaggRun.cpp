@@ -454,6 +454,10 @@ const char* NameOf(ERoad road) {
     return road == ERoad::Direct ? "Direct" : "WorkFolder";
 }
 
+const char* RoadSuffix(ERoad road) {
+    return road == ERoad::Direct ? "_Direct" : "";
+}
+
 std::vector<std::string> OnRoad(ERoad road, std::vector<std::string> args) {
     // Only the commands that rewrite the archive have two roads; the others take no
     // --work-folder.

@@ -51,6 +51,8 @@ TQvaggResult RunQvagg(const std::vector<std::string>& args, const TQvaggLimits& 
 using ERoad = qv::ERoad;
 inline constexpr ERoad BothRoads[] = {ERoad::Direct, ERoad::WorkFolder};
 const char* NameOf(ERoad road);
+// The end of a test case's name that tells its road: "_Direct", or none for the work folder's.
+const char* RoadSuffix(ERoad road);
 // The arguments of a run that takes the road (a command that does not rewrite has only one).
 std::vector<std::string> OnRoad(ERoad road, std::vector<std::string> args);
 

@@ -30,6 +30,13 @@ TFixtureEntry& TArchiveBuilder::Add(const std::string& name, TBytes content) {
     return Entries.back();
 }
 
+TFixtureEntry& TArchiveBuilder::Add(const TEntryFields& fields) {
+    TFixtureEntry entry;
+    static_cast<TEntryFields&>(entry) = fields;
+    Entries.push_back(std::move(entry));
+    return Entries.back();
+}
+
 TBytes DataStream(std::int32_t dataOffset, const TBytes& content) {
     const auto size = static_cast<std::uint32_t>(content.size());
     TBytes out;
@@ -144,6 +151,14 @@ TBuiltArchive TArchiveBuilder::Build() const {
         }
     }
     return built;
+}
+
+TArchiveBuilder OneNameTwice() {
+    TArchiveBuilder builder;
+    builder.Add("a.wav", PatternBytes(10, 1));
+    builder.Add("b.wav", PatternBytes(20, 2));
+    builder.Add("a.wav", PatternBytes(30, 3));
+    return builder;
 }
 
 TBuiltArchive TArchiveBuilder::WriteTo(const std::string& path) const {

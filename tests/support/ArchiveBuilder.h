@@ -12,12 +12,16 @@
 
 namespace qvtest {
 
-struct TFixtureEntry {
+// What an entry holds: its name, its content and the words of its record that are its own.
+struct TEntryFields {
     std::string Name;
     TBytes Content;
     std::int32_t TimeStamp = 0;
     std::uint32_t Reserved1 = 0;
     std::uint32_t Reserved2 = 0;
+};
+
+struct TFixtureEntry : TEntryFields {
     // Overrides of what the builder would write.
     std::optional<std::int32_t> NameLen;
     std::optional<std::uint32_t> DataSize;
@@ -46,10 +50,15 @@ public:
     std::optional<std::int32_t> EntCount;
 
     TFixtureEntry& Add(const std::string& name, TBytes content);
+    TFixtureEntry& Add(const TEntryFields& fields);
     TBuiltArchive Build() const;
     // Builds and writes to path.
     TBuiltArchive WriteTo(const std::string& path) const;
 };
+
+// An archive that holds one name twice, as some tools write them: a.wav (10 bytes of pattern 1),
+// b.wav (20 of pattern 2), a.wav again (30 of pattern 3).
+TArchiveBuilder OneNameTwice();
 
 // The bytes of one entry's data stream as the rebuild writes it.
 TBytes DataStream(std::int32_t dataOffset, const TBytes& content);

@@ -10,9 +10,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -24,11 +22,9 @@ namespace fs = std::filesystem;
 using TStrings = std::vector<std::string>;
 
 // An archive with a history: V0 as built, V1 after a replace that kept V0 as the backup.
-class BackupRule : public ::testing::Test {
+class BackupRule : public TArchiveFolders {
 protected:
     BackupRule() {
-        fs::create_directory(Folder);
-        fs::create_directory(WavFolder);
         TArchiveBuilder builder;
         builder.Add("a.wav", PatternBytes(1500, 1)).TimeStamp = 100;
         builder.Add("b.wav", PatternBytes(9100, 2)).TimeStamp = 200;
@@ -40,8 +36,8 @@ protected:
     // Replaces a.wav by new content; the archive after the change.
     TBytes Change(ERoad road, const TStrings& options) {
         ++Changes;
-        WriteBytes(WavFolder + "/a.wav", PatternBytes(700 + 50 * Changes, Changes));
-        TStrings args = OnRoad(road, {"replace", Archive, WavFolder + "/a.wav"});
+        TStrings args = OnRoad(
+            road, {"replace", Archive, Wav("a.wav", PatternBytes(700 + 50 * Changes, Changes))});
         args.insert(args.end(), options.begin(), options.end());
         const TQvaggResult run = RunQvagg(args);
         EXPECT_EQ(run.Status, 0) << run.Err;
@@ -75,10 +71,6 @@ protected:
         EXPECT_EQ(ReadBytes(Archive), archive) << "undo changed the archive";
     }
 
-    TTempFolder Temp;
-    std::string Folder = Temp.File("agg");
-    std::string WavFolder = Temp.File("wav");
-    std::string Archive = Folder + "/x.agg";
     std::string Bak = Archive + ".bak";
     int Changes = 0;
     TBytes V0;
@@ -143,8 +135,8 @@ TEST_P(BackupRuleOnRoad, KillAroundTheRenameKeepsTheRule) {
             // Back to V1 with V0 as its backup.
             WriteBytes(Archive, V1);
             WriteBytes(Bak, V0);
-            WriteBytes(WavFolder + "/a.wav", PatternBytes(333, 33));
-            TStrings args = OnRoad(GetParam(), {"replace", Archive, WavFolder + "/a.wav"});
+            TStrings args =
+                OnRoad(GetParam(), {"replace", Archive, Wav("a.wav", PatternBytes(333, 33))});
             if (!keep) {
                 args.push_back("--no-backup");
             }
@@ -195,21 +187,6 @@ TEST_F(BackupRule, UndoWithoutExchangeLosesNothingWhenKilled) {
     // The next command finishes it: the undone version is the backup, and undo redoes.
     ExpectUndoGives(V0, V1);
 }
-
-// A descriptor of the test's own holding the archive's lock, as another run would.
-class THeldLock {
-public:
-    // Not handed on to qvagg, which would hold the lock itself then.
-    explicit THeldLock(const std::string& path) : Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        EXPECT_EQ(::flock(Fd, LOCK_EX | LOCK_NB), 0);
-    }
-    THeldLock(const THeldLock&) = delete;
-    THeldLock& operator=(const THeldLock&) = delete;
-    ~THeldLock() { ::close(Fd); }
-
-private:
-    int Fd;
-};
 
 // The backup is swapped for another file while undo waits for the lock that another process
 // holds: undo looks at it only once it has the lock, on the file it opened.

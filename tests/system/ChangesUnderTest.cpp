@@ -302,8 +302,7 @@ std::string ArchiveCaseName(const ::testing::TestParamInfo<TArchiveCase>& info) 
                                          "Removed"};
     const bool atStart = info.param.PauseLine.rfind("Writing", 0) != 0;
     return std::string(NameOf(info.param.Command)) + (atStart ? "_Extracting_" : "_Writing_") +
-           Change[static_cast<int>(info.param.Change)] +
-           (info.param.Road == ERoad::Direct ? "_Direct" : "");
+           Change[static_cast<int>(info.param.Change)] + RoadSuffix(info.param.Road);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ArchiveChangedUnder, ::testing::ValuesIn(ArchiveCases()),
@@ -394,23 +393,14 @@ TEST_P(WavChangedUnder, TheArchiveHoldsWhatCouldBeRead) {
 }
 
 std::vector<TWavCase> WavCases() {
-    std::vector<TWavCase> cases;
-    for (ECommand command : EditCommands) {
-        for (EWavChange change :
-             {EWavChange::Removed, EWavChange::Replaced, EWavChange::CutWhileOpen}) {
-            for (const ERoad road : BothRoads) {
-                cases.push_back({command, change, road});
-            }
-        }
-    }
-    return cases;
+    return CasesOnBothRoads<TWavCase, EWavChange>(
+        EditCommands, {EWavChange::Removed, EWavChange::Replaced, EWavChange::CutWhileOpen});
 }
 
 std::string WavCaseName(const ::testing::TestParamInfo<TWavCase>& info) {
     static const char* const Change[] = {"Removed", "Replaced", "CutWhileOpen"};
     return std::string(NameOf(info.param.Command)) + "_" +
-           Change[static_cast<int>(info.param.Change)] +
-           (info.param.Road == ERoad::Direct ? "_Direct" : "");
+           Change[static_cast<int>(info.param.Change)] + RoadSuffix(info.param.Road);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WavChangedUnder, ::testing::ValuesIn(WavCases()), WavCaseName);

@@ -192,7 +192,7 @@ std::string FullCaseName(const ::testing::TestParamInfo<TFullCase>& info) {
     static const char* const At[] = {"Extraction", "WavCopy", "Rebuild", "RebuildsLastByte"};
     return std::string(NameOf(info.param.Command)) + "_" + At[static_cast<int>(info.param.At)] +
            (info.param.WorkFolderFromBefore ? "_WorkFolderFromBefore" : "") +
-           (info.param.Road == ERoad::Direct ? "_Direct" : "");
+           RoadSuffix(info.param.Road);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, DiskFull, ::testing::ValuesIn(FullCases()), FullCaseName);
@@ -258,22 +258,15 @@ TEST_P(ReadOnly, StopsWithItNamedAndTheArchiveAsItWas) {
 }
 
 std::vector<TReadOnlyCase> ReadOnlyCases() {
-    std::vector<TReadOnlyCase> cases;
-    for (ECommand command : {ECommand::Repack, ECommand::Replace, ECommand::Add}) {
-        for (EReadOnly what :
-             {EReadOnly::Folder, EReadOnly::FolderWithWorkFolder, EReadOnly::Archive}) {
-            for (const ERoad road : BothRoads) {
-                cases.push_back({command, what, road});
-            }
-        }
-    }
-    return cases;
+    return CasesOnBothRoads<TReadOnlyCase, EReadOnly>(
+        {ECommand::Repack, ECommand::Replace, ECommand::Add},
+        {EReadOnly::Folder, EReadOnly::FolderWithWorkFolder, EReadOnly::Archive});
 }
 
 std::string ReadOnlyCaseName(const ::testing::TestParamInfo<TReadOnlyCase>& info) {
     static const char* const What[] = {"Folder", "FolderWithWorkFolder", "Archive"};
     return std::string(NameOf(info.param.Command)) + "_" + What[static_cast<int>(info.param.What)] +
-           (info.param.Road == ERoad::Direct ? "_Direct" : "");
+           RoadSuffix(info.param.Road);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ReadOnly, ::testing::ValuesIn(ReadOnlyCases()),

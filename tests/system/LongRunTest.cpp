@@ -92,12 +92,22 @@ bool SortsBefore(const std::string& a, const std::string& b) {
         });
 }
 
-struct TModelEntry {
-    std::string Name;
-    TBytes Content;
-    std::int32_t TimeStamp = 0;
-    std::uint32_t Reserved1 = 0;
-    std::uint32_t Reserved2 = 0;
+// The message that refuses an entry's new name drawn as label: another entry's ("taken"), too
+// long, or unsafe; empty for a name that the command takes.
+std::string NameRefusal(const std::string& label, const std::string& name) {
+    if (label == "taken") {
+        return name + " is already in agg file";
+    }
+    if (label == "too long") {
+        return "Name too long " + name;
+    }
+    if (label == "unsafe") {
+        return "Unsafe entry name " + name;
+    }
+    return {};
+}
+
+struct TModelEntry : TEntryFields {
     bool StampPending = false; // added by the step: the stamp is read back and checked
 };
 
@@ -276,15 +286,21 @@ protected:
         return base.empty() || twin == base || Present(twin) ? std::string() : twin;
     }
 
+    // An entry of a fresh name, taken from then on, and of random content.
+    TModelEntry FreshEntry(std::set<std::string>& taken) {
+        TModelEntry entry;
+        entry.Name = FreshName(taken);
+        taken.insert(Folded(entry.Name));
+        entry.Content = PatternBytes(Draw.Size(), Draw.Word());
+        return entry;
+    }
+
     void WriteInitialArchive() {
         TArchiveBuilder builder;
         std::set<std::string> taken;
         const std::size_t count = 4 + Draw.Below(3);
         for (std::size_t i = 0; i < count; ++i) {
-            TModelEntry entry;
-            entry.Name = FreshName(taken);
-            taken.insert(Folded(entry.Name));
-            entry.Content = PatternBytes(Draw.Size(), Draw.Word());
+            TModelEntry entry = FreshEntry(taken);
             entry.TimeStamp = static_cast<std::int32_t>(Draw.Word());
             entry.Reserved1 = Draw.Word();
             entry.Reserved2 = Draw.Word();
@@ -296,10 +312,7 @@ protected:
         std::vector<std::size_t> entryStarts;
         for (const TModelEntry& entry : Model) {
             entryStarts.push_back(directoryBytes);
-            TFixtureEntry& fixture = builder.Add(entry.Name, entry.Content);
-            fixture.TimeStamp = entry.TimeStamp;
-            fixture.Reserved1 = entry.Reserved1;
-            fixture.Reserved2 = entry.Reserved2;
+            TFixtureEntry& fixture = builder.Add(entry);
             fixture.LegacyMidSize =
                 entry.Content.size() > 8193 && entry.Content.size() < 9000 && Draw.Chance(50);
             directoryBytes += 24 + entry.Name.size() + 1;
@@ -405,12 +418,10 @@ protected:
             entry.Content = PatternBytes(Draw.Size(), Draw.Word());
             args.push_back(WriteWav(step, name, entry.Content));
             what << " [" << label << " '" << name << "' " << entry.Content.size() << "]";
-            if (label == "present" || (label == "case twin" && !CaseApart)) {
-                expected.Messages.insert(name + " is already in agg file");
-            } else if (label == "too long") {
-                expected.Messages.insert("Name too long " + name);
-            } else if (label == "unsafe") {
-                expected.Messages.insert("Unsafe entry name " + name);
+            const bool present = label == "present" || (label == "case twin" && !CaseApart);
+            if (const std::string refusal = NameRefusal(present ? "taken" : label, name);
+                !refusal.empty()) {
+                expected.Messages.insert(refusal);
             } else {
                 entry.StampPending = true;
                 expected.Logged.insert("Adding " + name);
@@ -533,12 +544,8 @@ protected:
         what << " [" << label << " '" << old << "' to '" << name << "']";
         if (label == "absent") {
             expected.Messages.insert(old + " is not found in agg file");
-        } else if (label == "taken") {
-            expected.Messages.insert(name + " is already in agg file");
-        } else if (label == "too long") {
-            expected.Messages.insert("Name too long " + name);
-        } else if (label == "unsafe") {
-            expected.Messages.insert("Unsafe entry name " + name);
+        } else if (const std::string refusal = NameRefusal(label, name); !refusal.empty()) {
+            expected.Messages.insert(refusal);
         } else {
             expected.Logged.insert("Renaming " + old + " to " + name);
             for (TModelEntry& entry : Model) {
@@ -565,10 +572,7 @@ protected:
         std::vector<TModelEntry> added;
         const std::size_t count = Draw.Below(4);
         for (std::size_t i = 0; i < count; ++i) {
-            TModelEntry entry;
-            entry.Name = FreshName(taken);
-            taken.insert(Folded(entry.Name));
-            entry.Content = PatternBytes(Draw.Size(), Draw.Word());
+            TModelEntry entry = FreshEntry(taken);
             entry.StampPending = true;
             args.push_back(WriteWav(step, entry.Name, entry.Content));
             expected.Logged.insert("Adding " + entry.Name);

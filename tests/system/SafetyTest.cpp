@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,21 +20,13 @@ namespace fs = std::filesystem;
 using TStrings = std::vector<std::string>;
 
 // An archive of three entries in a folder of its own, and WAV files in another.
-class Safety : public ::testing::Test {
+class Safety : public TArchiveFolders {
 protected:
     Safety() {
-        fs::create_directory(Folder);
-        fs::create_directory(WavFolder);
         Builder.Add("a.wav", PatternBytes(1500, 1)).TimeStamp = 100;
         Builder.Add("b.wav", PatternBytes(9100, 2)).TimeStamp = 200;
         Builder.Add("c.wav", PatternBytes(300, 3)).TimeStamp = 300;
         Before = Builder.WriteTo(Archive).Bytes;
-    }
-
-    std::string Wav(const std::string& name, const TBytes& content) {
-        const std::string path = WavFolder + "/" + name;
-        WriteBytes(path, content);
-        return path;
     }
 
     // The archive's entries as a fresh engine reads them.
@@ -49,24 +40,8 @@ protected:
     }
 
     TSeedTrace SeedTrace;
-    TTempFolder Temp;
-    std::string Folder = Temp.File("agg");
-    std::string WavFolder = Temp.File("wav");
-    std::string Archive = Folder + "/x.agg";
     TArchiveBuilder Builder;
     TBytes Before;
-};
-
-// A descriptor of the test's own holding an advisory lock, as another run would.
-class THeldLock {
-public:
-    THeldLock(const std::string& path, int operation) : Fd(::open(path.c_str(), O_RDONLY)) {
-        EXPECT_EQ(::flock(Fd, operation | LOCK_NB), 0);
-    }
-    ~THeldLock() { ::close(Fd); }
-
-private:
-    int Fd;
 };
 
 TEST_F(Safety, ClosedStandardStreamsNeverReceiveTheArchive) {
@@ -450,32 +425,55 @@ TEST_F(Safety, NextRewriteCleansWhatAKilledAddLeft) {
     EXPECT_EQ(LeftOvers(Folder, {"x.agg", "x.agg.bak"}), TStrings{});
 }
 
-// The 32-bit limit is checked from the sizes before any entry is extracted. The WAV files are
-// sparse: they take no room on the disk.
-class TooLarge : public Safety, public ::testing::WithParamInterface<const char*> {};
+// The 32-bit limit is checked from the sizes before any entry is extracted: of the entries that
+// get new content, of the new entries, or (update) of both. The WAV files are sparse: they take
+// no room on the disk.
+struct TTooLargeCase {
+    const char* Command;
+    TStrings Files;
+    TStrings Warnings; // the lines before the message
+    ERoad Road = ERoad::Direct;
+};
+
+std::string NameOf(const TTooLargeCase& c) {
+    return std::string(c.Command) + (c.Road == ERoad::WorkFolder ? "_WorkFolder" : "");
+}
+
+void PrintTo(const TTooLargeCase& c, std::ostream* out) {
+    *out << NameOf(c);
+}
+
+class TooLarge : public Safety, public ::testing::WithParamInterface<TTooLargeCase> {};
 
 TEST_P(TooLarge, IsRefusedBeforeAnythingIsWritten) {
-    const std::string command = GetParam();
-    const bool adding = command == "add";
-    TStrings args = {command, Archive};
-    for (const char* name : {adding ? "big1.wav" : "a.wav", adding ? "big2.wav" : "b.wav"}) {
+    const TTooLargeCase& c = GetParam();
+    TStrings args = {c.Command, Archive};
+    for (const std::string& name : c.Files) {
         const std::string path = WavFolder + "/" + name;
         WriteBytes(path, {});
         fs::resize_file(path, std::uintmax_t{1100} << 20);
         args.push_back(path);
     }
-    const TQvaggResult run = RunQvagg(args);
+    const TQvaggResult run = RunQvagg(OnRoad(c.Road, args));
     // New entries from files that are no WAV files are warned about first.
-    TStrings expected;
-    if (adding) {
-        expected = {"Not a WAV file big1.wav", "Not a WAV file big2.wav"};
-    }
+    TStrings expected = c.Warnings;
     expected.push_back(Message("Archive too large " + Archive));
     EXPECT_EQ(Lines(run.Err), expected);
     ExpectUntouched(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, TooLarge, ::testing::Values("replace", "add"));
+INSTANTIATE_TEST_SUITE_P(
+    Commands, TooLarge,
+    ::testing::Values(TTooLargeCase{"replace", {"a.wav", "b.wav"}, {}},
+                      TTooLargeCase{"add",
+                                    {"big1.wav", "big2.wav"},
+                                    {"Not a WAV file big1.wav", "Not a WAV file big2.wav"}},
+                      TTooLargeCase{"update", {"a.wav", "big2.wav"}, {"Not a WAV file big2.wav"}},
+                      TTooLargeCase{"update",
+                                    {"a.wav", "big2.wav"},
+                                    {"Not a WAV file big2.wav"},
+                                    ERoad::WorkFolder}),
+    [](const auto& test) { return NameOf(test.param); });
 
 // Names with control bytes: escaped on a terminal, as stored elsewhere; NUL-ended with -0.
 class ControlBytes : public ::testing::Test {
@@ -506,12 +504,8 @@ TEST_F(ControlBytes, ListShowsThemEscapedOnATerminalAndRawElsewhere) {
 
 TEST(Doubles, TwoEntriesOrTwoFilesOfOneNameAreReported) {
     TTempFolder temp;
-    TArchiveBuilder builder;
-    builder.Add("a.wav", PatternBytes(10, 1));
-    builder.Add("b.wav", PatternBytes(20, 2));
-    builder.Add("a.wav", PatternBytes(30, 3));
     const std::string archive = temp.File("x.agg");
-    builder.WriteTo(archive);
+    OneNameTwice().WriteTo(archive);
     const std::string out = temp.File("out");
     fs::create_directory(out);
     const TQvaggResult extract = RunQvagg({"extract", archive, "--to", out});

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <unistd.h>
 
 namespace qvtest {
 
@@ -69,6 +71,26 @@ TArchiveBuilder LargeArchive(int count, std::size_t entrySize, unsigned seed) {
         entry.Reserved2 = 0x0B000000u + seed;
     }
     return builder;
+}
+
+TArchiveFolders::TArchiveFolders() {
+    fs::create_directory(Folder);
+    fs::create_directory(WavFolder);
+}
+
+std::string TArchiveFolders::Wav(const std::string& name, const TBytes& content) const {
+    const std::string path = WavFolder + "/" + name;
+    WriteBytes(path, content);
+    return path;
+}
+
+THeldLock::THeldLock(const std::string& path, int operation)
+    : Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_EQ(::flock(Fd, operation | LOCK_NB), 0);
+}
+
+THeldLock::~THeldLock() {
+    ::close(Fd);
 }
 
 std::vector<std::string> LeftOvers(const std::string& folder,

@@ -150,11 +150,22 @@ void TestCommandThread::CtrlQDuringACommandCancelsAndQuits() {
     (*Window)->REdit->clear();
 
     Window->Questions->Answers = {yes};
+    // The user takes a while to answer: the work waits where it stands meanwhile (or, were it
+    // to go on, rewrites the archive before the answer), so that Yes still finds the archive as
+    // it was.
+    bool heldWhileAsked = false;
+    Window->Questions->WhileAsked = [&] {
+        const auto size = std::filesystem::file_size(archive);
+        QTRY_VERIFY((*Window)->CommandHold().Waiting() ||
+                    std::filesystem::file_size(archive) != size);
+        heldWhileAsked = ReadBytes(archive) == before;
+    };
     WhileWorking(100, [&] { QTest::keyClick(Window->Form.get(), Qt::Key_Q, Qt::ControlModifier); });
     (*Window)->ReplaceBtn->click();
 
     QCOMPARE(Window->Questions->Questions,
              std::vector<std::string>{"A command is running. Cancel it and quit?"});
+    QVERIFY(heldWhileAsked);
     QCOMPARE((*Window)->REdit->toPlainText().contains("Cancelled"), yes);
     QCOMPARE(ReadBytes(archive) == before, yes);
     QTRY_COMPARE((*Window)->isVisible(), !yes);

@@ -29,6 +29,8 @@ private slots:
 private:
     // The fixture sounds, an entry that is no sound, and one without a time stamp.
     std::string WriteFixtureArchive(const qvtest::TTempFolder& folder);
+    // A WAV file of each fixture sound; their paths.
+    std::vector<std::string> WriteFixtureSounds(const qvtest::TTempFolder& folder);
     QString Cell(qvui::TListView& list, int line, int column) {
         return list.Model().data(list.Model().index(line, column), Qt::DisplayRole).toString();
     }
@@ -49,14 +51,19 @@ std::string TestEntryDetails::WriteFixtureArchive(const qvtest::TTempFolder& fol
     return path;
 }
 
+std::vector<std::string> TestEntryDetails::WriteFixtureSounds(const qvtest::TTempFolder& folder) {
+    std::vector<std::string> wavs;
+    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
+        wavs.push_back(qvtest::WriteSound(folder, kind));
+    }
+    return wavs;
+}
+
 void TestEntryDetails::ColumnsOfEntriesAndFiles() {
     qvtest::TTempFolder folder;
     const std::string archive = WriteFixtureArchive(folder);
     qvtest::TTempFolder sounds;
-    std::vector<std::string> wavs;
-    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
-        wavs.push_back(qvtest::WriteSound(sounds, kind));
-    }
+    const std::vector<std::string> wavs = WriteFixtureSounds(sounds);
     TWindow window;
     window.Open({archive}, qvui::AggFilter);
     // The names are there as soon as the open returns; sizes and stamps come from the table.
@@ -123,10 +130,7 @@ void TestEntryDetails::ColumnsFitTheirTexts() {
     qvtest::TTempFolder folder;
     const std::string archive = WriteFixtureArchive(folder);
     qvtest::TTempFolder sounds;
-    std::vector<std::string> wavs;
-    for (const qvtest::TWavKind& kind : qvtest::WavKinds()) {
-        wavs.push_back(qvtest::WriteSound(sounds, kind));
-    }
+    const std::vector<std::string> wavs = WriteFixtureSounds(sounds);
     TWindow window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.operator->()));
@@ -307,9 +311,11 @@ void TestEntryDetails::DetailsFollowAReplace() {
 
     window->SelAllBtn2->click();
     window->ReplaceBtn->click();
-    // The log's warning of the changed format comes back in the one message at the end.
-    QCOMPARE(window.Messages->Texts.size(), std::size_t(1));
-    QVERIFY(QString::fromStdString(window.Messages->Texts[0]).startsWith("Format differs "));
+    // The changed format was asked about (answered Replace): it is in the log and is not told
+    // again at the end.
+    QCOMPARE(window.FormatQuestion->Asked.size(), std::size_t(1));
+    QCOMPARE(window.Messages->Texts, std::vector<std::string>{});
+    QVERIFY(window->REdit->toPlainText().startsWith("Format differs "));
     QTRY_COMPARE(Cell(*window->AggListBox, 0, TLinesModel::FormatColumn),
                  QString::fromStdString(other.Describe));
     QCOMPARE(Cell(*window->AggListBox, 0, TLinesModel::SizeColumn),

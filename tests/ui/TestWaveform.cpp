@@ -12,6 +12,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -24,6 +25,7 @@ class TestWaveform : public QObject {
 private slots:
     void PeaksComeFromTheWorkerOncePerSelection();
     void ReplaceAnsweredConvertConvertsTheFile();
+    void StripFollowsWhatACommandLeavesCurrent();
 
 private:
     TCurrentFolder Here;
@@ -92,27 +94,73 @@ void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
     qvtest::TArchiveBuilder builder;
     builder.Add("door.wav",
                 qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 22050, 11025));
+    const std::string notes = "not a sound";
+    builder.Add("notes.wav", qvtest::TBytes(notes.begin(), notes.end()));
     builder.WriteTo(folder.File("s.agg"));
     qvtest::WriteBytes(sounds.File("door.flac"),
                        qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 44100));
+    qvtest::WriteBytes(sounds.File("notes.wav"),
+                       qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205));
     TWindow window;
     window.Open({folder.File("s.agg")}, qvui::AggFilter);
-    window.Open({sounds.File("door.flac")}, qvui::SoundFilter);
-    QCOMPARE(Lines(*window->WavListBox), QStringList({"door.flac"}));
-    window->WavLines().SetSelected(0, true);
+    window.Open({sounds.File("door.flac"), sounds.File("notes.wav")}, qvui::SoundFilter);
+    QCOMPARE(Lines(*window->WavListBox), QStringList({"door.flac", "notes.wav"}));
+    window->SelAllBtn2->click();
     window.FormatQuestion->Answers.push_back(qv::EFormatAnswer::Convert);
     QTest::mouseClick(window->ReplaceBtn, Qt::LeftButton);
 
-    // The warning of the format check, and nothing refused.
+    // The question named both; the one message at the end tells again only of the file that
+    // went in as it is, in place of an entry that is no WAV. The log keeps both warnings.
+    QCOMPARE(window.FormatQuestion->Asked.size(), std::size_t{1});
+    QCOMPARE(window.FormatQuestion->Asked[0].size(), std::size_t{2});
+    QCOMPARE(window.FormatQuestion->Asked[0].at(0).Name, std::string("door.wav"));
     QCOMPARE(window.Messages->Texts,
              std::vector<std::string>{
-                 "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> not WAV"});
-    QCOMPARE(window.FormatQuestion->Asked.size(), std::size_t{1});
-    QCOMPARE(window.FormatQuestion->Asked[0].at(0).Name, std::string("door.wav"));
+                 "Format differs notes.wav: not WAV -> PCM 16-bit mono 22050 Hz 0.10 s"});
+    QVERIFY(window->REdit->toPlainText().contains(
+        "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> not WAV"));
     const qv::TSoundFormat format =
         qv::ReadEntryFormat(folder.File("s.agg"), window->Archive().EntArray.at(0));
     QCOMPARE(format.Describe(), std::string("PCM 8-bit mono 22050 Hz 1.00 s"));
     QVERIFY(window->REdit->toPlainText().contains("Converting door.wav\nDone"));
+}
+
+// After a command the strip shows the current line as it now is: not an entry that was removed
+// or the bytes that a replace put aside.
+void TestWaveform::StripFollowsWhatACommandLeavesCurrent() {
+    qvtest::TTempFolder folder;
+    qvtest::TTempFolder sounds;
+    const int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    qvtest::TArchiveBuilder builder;
+    builder.Add("a.wav", qvtest::MakeEncodedTone(format, 1, 22050, 2205));
+    builder.Add("b.wav", qvtest::MakeEncodedTone(format, 1, 22050, 11025));
+    const qvtest::TBytes tone = qvtest::MakeEncodedTone(format, 1, 22050, 22050);
+    builder.Add("c.wav", tone);
+    builder.WriteTo(folder.File("s.agg"));
+    // c.wav again, of the same size and format, its second half silent: the entry keeps its
+    // place and size in the archive.
+    qvtest::TBytes quieter = tone;
+    std::fill(quieter.end() - 22050, quieter.end(), std::uint8_t{0});
+    qvtest::WriteBytes(sounds.File("c.wav"), quieter);
+    TWindow window;
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    window.Open({sounds.File("c.wav")}, qvui::WavFilter);
+    qvui::TWaveformStrip& strip = *window->Waveform;
+    MakeCurrent(window->AggListBox, 1);
+    QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Frames == 11025);
+
+    window->AggLines().SetSelected(1, true);
+    window.Questions->Answers = {true};
+    window->EditCommands().Remove1->trigger();
+    QCOMPARE(SelectedLines(*window->AggListBox), QStringList({"c.wav"}));
+    QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Frames == 22050);
+    const std::vector<float> loud = strip.Peaks().Max;
+
+    window->SelAllBtn2->click();
+    window->ReplaceBtn->click();
+    QCOMPARE(window->Archive().EntArray.at(1).Record.DataSize, tone.size());
+    QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Max != loud);
+    QCOMPARE(strip.Peaks().Max.back(), 0.0f);
 }
 
 QTEST_MAIN(TestWaveform)

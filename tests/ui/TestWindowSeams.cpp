@@ -1,5 +1,6 @@
 // The real open dialog and boxes behind the seams, answered while they are up.
 #include "tests/ui/UiTestSupport.h"
+#include "ui/FormatQuestionBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +24,8 @@ private slots:
     void FileDialogCancelled();
     void Boxes_data();
     void Boxes();
+    void FormatQuestion_data();
+    void FormatQuestion();
 };
 
 namespace {
@@ -151,6 +154,73 @@ void TestWindowSeams::Boxes() {
     QCOMPARE(text, QString("Cannot create file /x/AggList.txt"));
     QCOMPARE(buttons, QStringList({"OK"}));
     QCOMPARE(iconShown, icon);
+}
+
+void TestWindowSeams::FormatQuestion_data() {
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("pressed"); // a button's text, or a key
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("text");
+    const QString one = "1 file differs in sound format from the entry it replaces:\n"
+                        "door.wav: PCM 16-bit mono 22050 Hz 1.00 s -> "
+                        "PCM 16-bit stereo 44100 Hz 1.00 s\n"
+                        "Convert it to its entry's format?";
+    const QString two = "2 files differ in sound format from the entries they replace:\n"
+                        "door.wav: PCM 16-bit mono 22050 Hz 1.00 s -> "
+                        "PCM 16-bit stereo 44100 Hz 1.00 s\n"
+                        "horn.wav: PCM 16-bit mono 22050 Hz 1.00 s -> "
+                        "PCM 16-bit stereo 44100 Hz 1.00 s\n"
+                        "Convert them to their entries' formats?";
+    QTest::newRow("one file, Enter: Convert, the default")
+        << 1 << "Enter" << int(qv::EFormatAnswer::Convert) << one;
+    QTest::newRow("two files, Escape: Don't replace")
+        << 2 << "Escape" << int(qv::EFormatAnswer::Refuse) << two;
+    QTest::newRow("Replace as they are")
+        << 1 << "Replace" << int(qv::EFormatAnswer::Replace) << one;
+}
+
+void TestWindowSeams::FormatQuestion() {
+    QFETCH(int, files);
+    QFETCH(QString, pressed);
+    QFETCH(int, answer);
+    QFETCH(QString, text);
+    qv::TSoundFormat entry;
+    entry.IsWav = true;
+    entry.FormatTag = 1;
+    entry.Channels = 1;
+    entry.SampleRate = 22050;
+    entry.BitsPerSample = 16;
+    entry.Seconds = 1;
+    qv::TSoundFormat file = entry;
+    file.Channels = 2;
+    file.SampleRate = 44100;
+    std::vector<qv::TFormatChange> changes;
+    for (const char* name : {"door.wav", "horn.wav"}) {
+        if (static_cast<int>(changes.size()) < files) {
+            changes.push_back({name, static_cast<int>(changes.size()), entry, file});
+        }
+    }
+    QString shown;
+    QStringList buttons;
+    const TWhenUp<QMessageBox> answering([&](QMessageBox& up) {
+        shown = up.text();
+        for (const QAbstractButton* button : up.buttons()) {
+            buttons << button->text();
+        }
+        if (pressed == "Enter" || pressed == "Escape") {
+            QTest::keyClick(&up, pressed == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* button : up.buttons()) {
+            if (button->text() == pressed) {
+                button->click();
+            }
+        }
+    });
+    QCOMPARE(int(qvui::TFormatQuestionBox(nullptr).AnswerFormatChanges(changes)), answer);
+    QCOMPARE(shown, text);
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({"Convert", "Don't replace", "Replace"}));
 }
 
 QTEST_MAIN(TestWindowSeams)

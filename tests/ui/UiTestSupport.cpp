@@ -48,6 +48,9 @@ bool TScriptedFolderDialog::Run(const std::string& start, std::string& folder) {
 
 bool TScriptedQuestionBox::Ask(const std::string& question) {
     Questions.push_back(question);
+    if (WhileAsked) {
+        WhileAsked();
+    }
     if (Answers.empty()) {
         return false;
     }

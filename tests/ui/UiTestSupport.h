@@ -91,6 +91,8 @@ class TScriptedQuestionBox final : public qvui::IQuestionBox {
 public:
     std::deque<bool> Answers;
     std::vector<std::string> Questions;
+    // Runs while the question would be up, before it is answered.
+    std::function<void()> WhileAsked;
     bool Ask(const std::string& question) override;
 };
 
