@@ -142,6 +142,10 @@ void TestEntryDetails::ColumnsFitTheirTexts() {
     QApplication::processEvents(); // the widths follow the last details
     for (qvui::TListView* list : {window->AggListBox, window->WavListBox}) {
         QHeaderView& header = *list->header();
+        // The view lays out its scroll range after the widths change, on a timer of its own: a
+        // busy machine may not have run it yet.
+        QTRY_COMPARE(RightEdges(*list).back(),
+                     list->viewport()->width() + list->horizontalScrollBar()->maximum());
         // At the designed size the pane is narrower than the columns: every text of the details
         // is whole, and each column is either in the viewport or wholly a scroll away, never
         // cut at its edge; the name keeps at least its least width.
