@@ -1,6 +1,7 @@
 #include "ui/GatheredMessages.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace qvui {
 
@@ -72,11 +73,14 @@ void TGatheredMessages::Logged(const std::string& line) {
 
 void TGatheredMessages::FormatsAnswered(const std::vector<qv::TFormatChange>& changes,
                                         qv::EFormatAnswer answer) {
+    // One pass over the warnings, however many files the answer was about.
+    std::unordered_set<std::string> answered;
     for (const qv::TFormatChange& change : changes) {
         if (answer != qv::EFormatAnswer::Convert || change.Entry.IsWav) {
-            std::erase(Warnings, qv::FormatChangeLine(change));
+            answered.insert(qv::FormatChangeLine(change));
         }
     }
+    std::erase_if(Warnings, [&](const std::string& line) { return answered.count(line) != 0; });
 }
 
 void TGatheredMessages::ShowGathered() {
