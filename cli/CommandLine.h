@@ -33,13 +33,16 @@ struct TCommandLine {
     bool Convert = false;                  // replace, update --convert
     std::optional<std::string> Format;     // add, update --format RATE:BITS:CHANNELS[:TAG]
     std::optional<std::string> FormatLike; // add, update --format-like NAME
+    bool MatchLoudness = false;            // replace, update --match-loudness
+    std::optional<std::string> Loudness;   // add, update --loudness LUFS
+    std::optional<double> LoudnessLufs;    // its value, once checked
     bool Glob = false;                     // NAME operands are shell patterns
     bool IgnoreCase = false;               // --glob matches in any case
     bool ToStandardOutput = false;         // extract -O, --to -
     bool WorkFolder = false;               // --work-folder: rewrite through the work folder
     ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }
 
-    TEditOptions Edit() const { return {DryRun, NoBackup, Road()}; }
+    TEditOptions Edit() const { return {DryRun, NoBackup, Road(), {MatchLoudness, LoudnessLufs}}; }
     TNameMatch Match() const { return {Glob, IgnoreCase}; }
 };
 
