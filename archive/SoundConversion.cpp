@@ -354,6 +354,11 @@ void SetAdpcmRate(std::vector<std::uint8_t>& wav, int rate) {
 constexpr std::size_t MaxHeldSamples = static_cast<std::size_t>(MaxArchiveSize) / sizeof(float);
 constexpr std::int64_t GainBlockFrames = 16384;
 
+// libebur128 finds the true peak by 4-times oversampling (2 times from 96 kHz), which can miss
+// up to a few tenths of a dB of a peak between its points that finer meters find: the ceiling is
+// kept with this much to spare.
+constexpr double TruePeakMarginDb = 0.2;
+
 // The gain that brings before to the goal, lowered where the true peak would pass the ceiling.
 TGainReport GainFor(const TLoudness& before, const TLoudnessGoal& goal) {
     TGainReport report;
@@ -362,10 +367,12 @@ TGainReport GainFor(const TLoudness& before, const TLoudnessGoal& goal) {
         return report; // silence stays silence
     }
     report.GainDb = goal.Lufs - *before.Lufs;
-    if (before.TruePeakDbtp && *before.TruePeakDbtp + report.GainDb > goal.CeilingDbtp) {
-        report.ReducedDb = *before.TruePeakDbtp + report.GainDb - goal.CeilingDbtp;
+    const double ceiling = goal.CeilingDbtp - TruePeakMarginDb;
+    if (before.TruePeakDbtp && *before.TruePeakDbtp + report.GainDb > ceiling) {
+        report.ReducedDb = *before.TruePeakDbtp + report.GainDb - ceiling;
         report.GainDb -= report.ReducedDb;
     }
+    report.CeilingDbtp = goal.CeilingDbtp;
     return report;
 }
 
@@ -525,9 +532,9 @@ std::string GainLine(const std::string& name, const TGainReport& report) {
                   DescribeLufs(*report.Before.Lufs + report.GainDb).c_str());
     std::string line = "Gain " + name + ": " + text;
     if (report.ReducedDb > 0) {
-        std::snprintf(text, sizeof text, ", reduced by %.1f dB for a true peak of %s",
-                      report.ReducedDb,
-                      DescribeTruePeak(*report.Before.TruePeakDbtp + report.GainDb).c_str());
+        std::snprintf(text, sizeof text,
+                      ", reduced by %.1f dB to keep the true peak at or below %s", report.ReducedDb,
+                      DescribeTruePeak(report.CeilingDbtp).c_str());
         line += text;
     }
     return line;

@@ -50,9 +50,10 @@ struct TLoudnessGoal {
 
 // The gain a conversion with a loudness goal applied.
 struct TGainReport {
-    TLoudness Before;     // of the converted sound before the gain
-    double GainDb = 0;    // applied
-    double ReducedDb = 0; // taken off the gain that would have reached the goal, for the ceiling
+    TLoudness Before;       // of the converted sound before the gain
+    double GainDb = 0;      // applied
+    double ReducedDb = 0;   // taken off the gain that would have reached the goal, for the ceiling
+    double CeilingDbtp = 0; // the goal's ceiling
 };
 
 // Converts the sound in bytes, named name in messages, into out. Empty, or the message: "Not a
@@ -70,7 +71,8 @@ std::string ConvertSoundFile(const std::string& path, const TTargetFormat& targe
                              TGainReport* report = nullptr);
 
 // The log line of a gain: "Gain door.wav: +3.1 dB (-26.1 LUFS -> -23.0 LUFS)", with
-// ", reduced by 2.0 dB for a true peak of -1.0 dBTP" where the ceiling took some of it.
+// ", reduced by 2.0 dB to keep the true peak at or below -1.0 dBTP" where the ceiling took some
+// of it (the measured true peak is kept 0.2 dB below the ceiling).
 std::string GainLine(const std::string& name, const TGainReport& report);
 
 // A sound that libsndfile reads and that is no RIFF WAVE (FLAC, Ogg, MP3, AIFF...): such a file
