@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     qvcli::TConsoleLog log(line.Quiet);
     qvcli::TCountingMessageBox messages;
     const bool done = parsed.Command->Run(line, {log, messages});
-    const int status = qvcli::ExitStatus(messages, done);
+    const int status = parsed.Command->DiffStatus && messages.Count() > 0
+                           ? 2
+                           : qvcli::ExitStatus(messages, done);
     qvcli::EndByCancelSignal();
     return status;
 }

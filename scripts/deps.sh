@@ -9,6 +9,8 @@ qv_packages=(
     qt6-multimedia-dev
     libsndfile1-dev
     libsoxr-dev
+    # mods tell entry contents by their SHA-256
+    nettle-dev
     nlohmann-json3-dev
     # the power-cut test records qvagg's calls
     strace
