@@ -21,7 +21,8 @@ constexpr TOperandCount OldAndNew{2, 2, "needs the old and the new name",
 constexpr TOperandCount AnyWavFiles{0, -1};
 constexpr TOperandCount NewArchive{1, 1, "needs the old and the new archive",
                                    "needs the old and the new archive"};
-constexpr TOperandCount ModFolder{1, 1, "needs the mod folder", "takes the archive and the mod folder"};
+constexpr TOperandCount ModFolder{1, 1, "needs the mod folder",
+                                  "takes the archive and the mod folder"};
 
 using L = TCommandLine;
 
@@ -33,6 +34,7 @@ constexpr const char* ModNotes =
     "  add NAME SIZE SHA256 TIME-STAMP                   a new entry, DIR/NAME\n"
     "  remove NAME BASE-SIZE BASE-SHA256 TIME-STAMP FOLLOWS\n"
     "  rename NAME NEW-NAME SIZE SHA256\n"
+    "\n"
     "One change a line, fields parted by one space; lines starting with # are left\n"
     "out. Sizes are in bytes, SHA-256 digests in 64 lowercase hex digits, a time\n"
     "stamp in seconds since 1970; FOLLOWS is the base entry before a removed one (-\n"
@@ -242,7 +244,8 @@ const std::array<TCommand, 13> Rows{{
      [](const TCommandLine& line, TReporting report) { return UndoChange(line.Archive, report); }},
     {"diff", "diff OLD NEW", "the entries that differ between two archives",
      "Writes one line per difference of the archives OLD and NEW to standard output: \"A NAME\" "
-     "only in NEW, \"D NAME\" only in OLD, \"M NAME\" other bytes, \"R OLD -> NEW\" an entry only in "
+     "only in NEW, \"D NAME\" only in OLD, \"M NAME\" other bytes, \"R OLD -> NEW\" an entry only "
+     "in "
      "OLD and one only in NEW with the same bytes, and with --times \"T NAME\" the same bytes at "
      "another time stamp; first OLD's in its directory order, then NEW's added entries. With -0 "
      "the letter and each name are ended by a NUL byte. Entries of different sizes are told "
@@ -252,8 +255,7 @@ const std::array<TCommand, 13> Rows{{
      NewArchive, "--json --null --times --export --with-base",
      [](const TCommandLine& line, TReporting report) {
          return DiffCommand(line.Archive, line.Rest.front(),
-                            {line.Json, line.Null, line.Times, line.Export, line.WithBase},
-                            report);
+                            {line.Json, line.Null, line.Times, line.Export, line.WithBase}, report);
      },
      true},
     {"apply", "apply ARCHIVE DIR", "carries out the mod folder DIR, or takes it off",
