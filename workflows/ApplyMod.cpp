@@ -367,7 +367,7 @@ bool TEditSession::ApplyMod(const std::string& dir, bool reverse, bool force) {
         Agg.FitFullLastChunk();
     }
     RefillAggLines();
-    if (RewriteOrTakeBack()) {
+    if (RewriteOrTakeBack(EEntries::Changed)) {
         RefillAggLines();
         if (reverse) {
             // The table's chunk sizes as written, for the next command.
