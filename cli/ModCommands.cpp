@@ -97,22 +97,6 @@ void WriteDifferences(const TAggArchive& older, const TAggArchive& newer,
     }
 }
 
-// The lines of a dry run's plan ("Would ...") go to standard output, the rest to the log.
-class TPlanLog final : public IEventLog {
-public:
-    explicit TPlanLog(IEventLog& log) : Log(log) {}
-    void AddLine(const std::string& line) override {
-        if (line.starts_with("Would ")) {
-            Put(line + '\n');
-        } else {
-            Log.AddLine(line);
-        }
-    }
-
-private:
-    IEventLog& Log;
-};
-
 } // namespace
 
 bool DiffCommand(const std::string& olderPath, const std::string& newerPath,
@@ -148,10 +132,7 @@ bool DiffCommand(const std::string& olderPath, const std::string& newerPath,
 
 bool ApplyCommand(const std::string& archive, const std::string& dir, const TApplyOptions& apply,
                   TReporting report, const TEditOptions& options) {
-    TPlanLog planLog(report.Log);
-    const TReporting reporting{options.DryRun ? static_cast<IEventLog&>(planLog) : report.Log,
-                               report.Messages};
-    TLockedArchive open(reporting, archive, ELockMode::Exclusive,
+    TLockedArchive open(report, archive, ELockMode::Exclusive,
                         !options.NoBackup && !options.DryRun);
     if (!open.Loaded) {
         return false;
@@ -165,9 +146,7 @@ bool ApplyCommand(const std::string& archive, const std::string& dir, const TApp
     if (apply.Convert) {
         session.FormatQuestion = &converting;
     }
-    const bool done = session.ApplyMod(dir, apply.Reverse, apply.Force);
-    std::fflush(stdout);
-    return done;
+    return session.ApplyMod(dir, apply.Reverse, apply.Force);
 }
 
 } // namespace qvcli

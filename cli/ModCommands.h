@@ -10,9 +10,9 @@
 namespace qvcli {
 
 struct TDiffOptions {
-    bool Json = false;  // an array of objects, one a line
-    bool Nulls = false; // the letter and each name ended by a NUL byte
-    bool Times = false; // entries that differ only in their time stamps too
+    bool Json = false;                 // an array of objects, one a line
+    bool Nulls = false;                // the letter and each name ended by a NUL byte
+    bool Times = false;                // entries that differ only in their time stamps too
     std::optional<std::string> Export; // the mod folder to write
     bool WithBase = false;             // and the base of what it changes, in DIR/base/
 };

@@ -22,7 +22,7 @@ namespace {
 // the inverse of each of its changes.
 struct TModStep {
     TModChange Change;
-    std::string Source; // the file that gives the entry its content (change, add)
+    std::string Source;   // the file that gives the entry its content (change, add)
     bool PutBack = false; // an add that goes after the entry Follows names
 };
 
@@ -78,7 +78,8 @@ bool TEditSession::ApplyMod(const std::string& dir, bool reverse, bool force) {
             Report("Cannot open " + dir);
             return false;
         }
-        const std::vector<std::string> files = ModFolderFiles(dir, FormatQuestion->OffersConversion() || AddFormat.has_value());
+        const std::vector<std::string> files =
+            ModFolderFiles(dir, FormatQuestion->OffersConversion() || AddFormat.has_value());
         for (int i = 0; i < Wavs.Count(); ++i) {
             Wavs.SetSelected(i, false);
         }

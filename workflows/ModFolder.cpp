@@ -73,14 +73,13 @@ std::string DoubleName(const TAggArchive& agg, const std::vector<int>& slots) {
 
 } // namespace
 
-bool ExportMod(TAggArchive& older, TAggArchive& newer,
-               const std::vector<TDifference>& differences, const std::string& dir,
-               bool withBase) {
+bool ExportMod(TAggArchive& older, TAggArchive& newer, const std::vector<TDifference>& differences,
+               const std::string& dir, bool withBase) {
     IMessageBox& box = newer.Messages();
-    std::vector<int> oldSlots;  // every old entry the manifest names
-    std::vector<int> newSlots;  // every new entry the manifest names
-    std::vector<int> brought;   // new entries whose bytes the mod carries
-    std::vector<int> base;      // old entries whose bytes the base keeps
+    std::vector<int> oldSlots; // every old entry the manifest names
+    std::vector<int> newSlots; // every new entry the manifest names
+    std::vector<int> brought;  // new entries whose bytes the mod carries
+    std::vector<int> base;     // old entries whose bytes the base keeps
     for (const TDifference& d : differences) {
         if (d.Kind == EDifference::TimeChanged) {
             continue;
@@ -133,10 +132,10 @@ bool ExportMod(TAggArchive& older, TAggArchive& newer,
     TModManifest manifest;
     for (const TDifference& d : differences) {
         TModChange change;
-        const TOCArray* was = d.OldSlot >= 0 ? &older.EntArray[static_cast<std::size_t>(d.OldSlot)]
-                                             : nullptr;
-        const TOCArray* now = d.NewSlot >= 0 ? &newer.EntArray[static_cast<std::size_t>(d.NewSlot)]
-                                             : nullptr;
+        const TOCArray* was =
+            d.OldSlot >= 0 ? &older.EntArray[static_cast<std::size_t>(d.OldSlot)] : nullptr;
+        const TOCArray* now =
+            d.NewSlot >= 0 ? &newer.EntArray[static_cast<std::size_t>(d.NewSlot)] : nullptr;
         switch (d.Kind) {
         case EDifference::TimeChanged:
             continue;

@@ -16,9 +16,8 @@ namespace qv {
 // in either archive cannot be told apart in a folder: "Duplicate entry " + name, and nothing is
 // written. The manifest is written last, so that a folder whose files did not all come out is
 // no mod. True when it was all written.
-bool ExportMod(TAggArchive& older, TAggArchive& newer,
-               const std::vector<TDifference>& differences, const std::string& dir,
-               bool withBase);
+bool ExportMod(TAggArchive& older, TAggArchive& newer, const std::vector<TDifference>& differences,
+               const std::string& dir, bool withBase);
 
 // The paths of the files of dir that apply as sound files do without a manifest: the WAV files
 // and, with soundFiles, the other sound files that a conversion reads (FLAC, Ogg, Opus, MP3).

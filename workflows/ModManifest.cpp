@@ -165,21 +165,21 @@ std::string ManifestText(const TModManifest& manifest) {
     for (const TModChange& change : manifest.Changes) {
         switch (change.Kind) {
         case EModChange::Change:
-            text << "change " << EscapeName(change.Name) << ' ' << ContentText(change.Before)
-                 << ' ' << ContentText(change.After);
+            text << "change " << EscapeName(change.Name) << ' ' << ContentText(change.Before) << ' '
+                 << ContentText(change.After);
             break;
         case EModChange::Add:
             text << "add " << EscapeName(change.Name) << ' ' << ContentText(change.After) << ' '
                  << change.TimeStamp;
             break;
         case EModChange::Remove:
-            text << "remove " << EscapeName(change.Name) << ' ' << ContentText(change.Before)
-                 << ' ' << change.TimeStamp << ' '
+            text << "remove " << EscapeName(change.Name) << ' ' << ContentText(change.Before) << ' '
+                 << change.TimeStamp << ' '
                  << (change.Follows ? EscapeName(*change.Follows) : std::string(NoName));
             break;
         case EModChange::Rename:
-            text << "rename " << EscapeName(change.Name) << ' ' << EscapeName(change.NewName)
-                 << ' ' << ContentText(change.Before);
+            text << "rename " << EscapeName(change.Name) << ' ' << EscapeName(change.NewName) << ' '
+                 << ContentText(change.Before);
             break;
         }
         text << '\n';

@@ -38,11 +38,11 @@ struct TContentId {
 
 struct TModChange {
     EModChange Kind = EModChange::Change;
-    std::string Name;    // the base's name; an added entry's own
-    std::string NewName; // a rename's new name
-    TContentId Before;   // change, remove, rename
-    TContentId After;    // change, add, rename (the same as Before)
-    std::int32_t TimeStamp = 0; // add: the new entry's; remove: the base entry's
+    std::string Name;                     // the base's name; an added entry's own
+    std::string NewName;                  // a rename's new name
+    TContentId Before;                    // change, remove, rename
+    TContentId After;                     // change, add, rename (the same as Before)
+    std::int32_t TimeStamp = 0;           // add: the new entry's; remove: the base entry's
     std::optional<std::string> Follows{}; // remove: the base entry before it; none: the first
 };
 
