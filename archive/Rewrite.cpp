@@ -21,9 +21,8 @@ TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
 
 } // namespace
 
-bool TAggArchive::RewriteArchive(ERoad road) {
-    // SameEntries speaks for this rewrite only.
-    const bool changes = !std::exchange(SameEntries, false);
+bool TAggArchive::RewriteArchive(ERoad road, EEntries entries) {
+    const bool changes = entries == EEntries::Changed;
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
     // check before the rename sees it).
     std::optional<TCommandLock> lock;

@@ -339,8 +339,8 @@ bool TEditSession::TakeSelectedWavs(const std::vector<bool>& refused,
     return true;
 }
 
-bool TEditSession::RewriteOrTakeBack() {
-    if (Agg.RewriteArchive(Road)) {
+bool TEditSession::RewriteOrTakeBack(EEntries entries) {
+    if (Agg.RewriteArchive(Road, entries)) {
         return true;
     }
     // The archive on disk is as it was; bring the table back in line with it.

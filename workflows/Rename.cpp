@@ -39,7 +39,7 @@ bool TEditSession::RenameEntryAt(const TEntryPlace& place, const std::string& ne
     slot.Name = newName;
     slot.Record.NameLen = static_cast<std::int32_t>(newName.size() + 1);
     log.AddLine("Done");
-    if (RewriteOrTakeBack()) {
+    if (RewriteOrTakeBack(EEntries::Changed)) {
         RefillAggLines();
     }
     return !Reported;
