@@ -222,7 +222,8 @@ private:
     void RemoveWorkFolder();
     bool PackFromSource(int i, TFileOffset storedOffset);
     // Ends the packing of one entry read from source: "Done", or what broke it off.
-    bool EndPacking(ECopyResult packed, const std::string& source);
+    // error: the errno value of a write that failed.
+    bool EndPacking(ECopyResult packed, const std::string& source, int error);
     ECopyResult CopyStoredEntry(int i, TFileOffset storedOffset);
 
     // True when the file on disk is still the one that was loaded.

@@ -140,6 +140,9 @@ private:
 
     // Shows a message; the command then returns false.
     void Report(const std::string& text);
+    // The same for a failure of the system (IMessageBox::ShowFailure).
+    void ReportFailure(const char* fixed, const std::string& name, const std::string& path,
+                       int error);
     bool CheckReady(const char* noArchiveMessage, const char* noWavMessage, bool entriesNeeded);
     bool CheckWavFiles();
     // The check that an archive is loaded, with the replace command's message.
