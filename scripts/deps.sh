@@ -25,6 +25,9 @@ qv_packages=(
     g++-mingw-w64-x86-64-posix
     wine
     wine64
+    # the window for Windows: its icon, and the installer
+    icoutils
+    nsis
     lintian
     bash-completion
     # the screenshot of the window (scripts/screenshot.sh) and looks at the real window
