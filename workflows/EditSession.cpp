@@ -35,6 +35,12 @@ void TEditSession::Report(const std::string& text) {
     Agg.Messages().Show(text);
 }
 
+void TEditSession::ReportFailure(const char* fixed, const std::string& name,
+                                 const std::string& path, int error) {
+    Reported = true;
+    Agg.Messages().ShowFailure(fixed, name, path, error);
+}
+
 void TEditSession::StartCommand() {
     Reported = false;
     SoundNamesAsWav = false;
