@@ -95,8 +95,8 @@ std::size_t Utf8SequenceAt(std::string_view text) {
     return length;
 }
 
-// The name as UTF-8, each byte that is not part of a well-formed sequence shown as U+FFFD;
-// nullopt when it is UTF-8 as it stands.
+} // namespace
+
 std::optional<std::string> WithReplacements(std::string_view name) {
     std::string shown;
     bool replaced = false;
@@ -113,6 +113,8 @@ std::optional<std::string> WithReplacements(std::string_view name) {
     }
     return replaced ? std::optional<std::string>(std::move(shown)) : std::nullopt;
 }
+
+namespace {
 
 // A detail of the sound format: null for an entry that is no WAV file.
 json WavDetail(const TSoundFormat& format, json value) {

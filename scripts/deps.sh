@@ -11,6 +11,8 @@ qv_packages=(
     libsoxr-dev
     # loudness and true peak of sounds
     libebur128-dev
+    # mods tell entry contents by their SHA-256
+    nettle-dev
     nlohmann-json3-dev
     # the power-cut test records qvagg's calls
     strace
@@ -27,6 +29,9 @@ qv_packages=(
     g++-mingw-w64-x86-64-posix
     wine
     wine64
+    # the window for Windows: its icon, and the installer
+    icoutils
+    nsis
     lintian
     bash-completion
     # the screenshot of the window (scripts/screenshot.sh) and looks at the real window

@@ -1,4 +1,5 @@
 #include "ui/EditCommands.h"
+#include "ui/PathText.h"
 
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -82,7 +83,7 @@ TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& quest
     : QObject(&form), Form(form), Questions(questions), Run(std::move(run)) {
     Names = GivenOr<TNameInputBox>(seams.NameInput, &form);
     Saves = GivenOr<TNewArchiveDialog>(seams.SaveDialog, &form);
-    Sound = seams.Player ? std::move(seams.Player) : MakeMediaPlayer();
+    Sound = seams.Player ? std::move(seams.Player) : MakeSystemPlayer();
     Sound->Failed = [this](const std::string& message) { Form.Archive().Messages().Show(message); };
     Form.Archive().SetCancelFlag(&Cancel);
     Form.Archive().KeepBackup = UserSettings()->value(KeepBackupKey, true).toBool();
@@ -269,7 +270,7 @@ void TEditCommands::PlayCurrent() {
             return;
         }
         const std::string path = Form.WavLines().FilePath(line);
-        QFile file(QFile::decodeName(path.c_str()));
+        QFile file(PathText(path));
         if (!qv::FileExists(path) || !file.open(QIODevice::ReadOnly)) {
             messages.Show("Cannot open " + path);
             return;

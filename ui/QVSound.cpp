@@ -1,4 +1,5 @@
 #include "ui/QVSound.h"
+#include "ui/PathText.h"
 
 #include "Version.h"
 
@@ -422,8 +423,7 @@ QString TForm1::Caption() const {
     QString caption = QStringLiteral(QV_PROGRAM_TITLE);
     if (Agg->IsLoaded()) {
         const int entries = Agg->EntCount();
-        const QString name =
-            QFile::decodeName(QByteArray::fromStdString(qv::FileNameOf(Agg->AggFileName)));
+        const QString name = qvui::PathText(qv::FileNameOf(Agg->AggFileName));
         caption += QStringLiteral(" - %1 (%2 %3)")
                        .arg(name, QLocale().toString(entries),
                             entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));

@@ -77,6 +77,7 @@ TEditSession::TakeConvertedContent(int line, const std::string& verb, const TTar
 }
 
 bool TEditSession::ResolveAddFormat() {
+    NewEntryFormat = AddFormat;
     if (AddFormatLike.empty()) {
         return true;
     }
@@ -92,7 +93,7 @@ bool TEditSession::ResolveAddFormat() {
         Report(NotConvertibleMessage(AddFormatLike));
         return false;
     }
-    AddFormat = target;
+    NewEntryFormat = target;
     return true;
 }
 

@@ -66,6 +66,13 @@ public:
     // the add (or no entries), and leaves it open. With like, the header words and directory
     // chunks' capacities come from that archive. A file at path is replaced only with force.
     bool CreateArchive(const std::string& path, const TAggArchive* like, bool force);
+    // Carries out the manifest of the mod folder dir (dir/mod.txt) in one rewrite straight from
+    // the archive: changed entries replaced, added ones added in name order, removed ones
+    // removed, renames done; reverse takes the mod off (the base from dir/base/). An entry that
+    // holds neither the mod's base nor its new bytes is a conflict ("Conflict " + name): nothing
+    // is written, unless force, which carries out the rest. An entry already as wanted counts as
+    // done. A folder without mod.txt gives its sound files to Update. True when all was done.
+    bool ApplyMod(const std::string& dir, bool reverse, bool force);
     // Puts the backup that the last change kept in place of the archive, keeping the undone
     // version as the backup, and loads the archive anew. True when it was done.
     bool UndoLastChange();
@@ -147,6 +154,9 @@ private:
 
     // Shows a message; the command then returns false.
     void Report(const std::string& text);
+    // The same for a failure of the system (IMessageBox::ShowFailure).
+    void ReportFailure(const char* fixed, const std::string& name, const std::string& path,
+                       int error);
     bool CheckReady(const char* noArchiveMessage, const char* noWavMessage, bool entriesNeeded);
     bool CheckWavFiles();
     // The check that an archive is loaded, with the replace command's message.
@@ -228,8 +238,8 @@ private:
     bool CreateWorkFile(const std::string& name, TBinaryFile& out);
     ETakeResult WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
                               const std::string& verb);
-    // The format an add converts to, from AddFormat or AddFormatLike; false (reported) when
-    // the entry named by AddFormatLike has none the converter writes.
+    // Sets NewEntryFormat from AddFormat or AddFormatLike; false (reported) when the entry
+    // named by AddFormatLike has none the converter writes.
     bool ResolveAddFormat();
     ETakeResult MeasureContentFile(int line, std::uint32_t& size);
     // Opens a WAV file for reading and tells its size; empty, or the message when it cannot
@@ -241,7 +251,7 @@ private:
     bool PrepareRewrite();
     // The last step: rewrites the archive on the session's road; when that fails the archive
     // on disk is as it was and the table is taken back to match it.
-    bool RewriteOrTakeBack();
+    bool RewriteOrTakeBack(EEntries entries);
     // The line's WAV file as the content of entry, converted to target when there is one, with the
     // log lines of source (an addition: "Adding ", "Would add "; a replacement: "Replacing ",
     // "Would replace "): its size in the entry's record and, on the direct road, where the
@@ -257,6 +267,8 @@ private:
     bool TakeSelectedWavs(const std::vector<bool>& refused, const std::function<void(int)>& take);
     // Adds the selected WAV files to the table and the work folder, merges and rebuilds.
     bool AddSelectedWavs();
+    // The text of a mod's manifest, read whole (it is small); false when it was not (shown).
+    bool ReadManifest(const std::string& path, std::string& text);
     // Line i of the AGG list names slot i again, every line selected.
     void RefillAggLines();
 
@@ -282,6 +294,8 @@ private:
     std::vector<std::optional<TTargetFormat>> ConvertTo;
     // While a replace runs: its converted replacements take their entries' loudness.
     bool MatchingLoudness = false;
+    // While an add or update runs: the format its new entries' files are converted to, if any.
+    std::optional<TTargetFormat> NewEntryFormat;
 };
 
 } // namespace qv
