@@ -33,6 +33,9 @@ struct TCommandLine {
     bool Convert = false;                  // replace, update --convert
     std::optional<std::string> Format;     // add, update --format RATE:BITS:CHANNELS[:TAG]
     std::optional<std::string> FormatLike; // add, update --format-like NAME
+    bool MatchLoudness = false;            // replace, update --match-loudness
+    std::optional<std::string> Loudness;   // add, update --loudness LUFS
+    std::optional<double> LoudnessLufs;    // its value, once checked
     bool Glob = false;                     // NAME operands are shell patterns
     bool IgnoreCase = false;               // names and patterns match in any case
     bool ToStandardOutput = false;         // extract -O, --to -
@@ -43,7 +46,7 @@ struct TCommandLine {
     bool Reverse = false;                  // apply --reverse: take the mod off
     ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }
 
-    TEditOptions Edit() const { return {DryRun, NoBackup, Road()}; }
+    TEditOptions Edit() const { return {DryRun, NoBackup, Road(), {MatchLoudness, LoudnessLufs}}; }
     TNameMatch Match() const { return {Glob, IgnoreCase}; }
 };
 

@@ -58,7 +58,7 @@ const std::array<TOption, 4> Common{{
     {"--version", nullptr, "", "show the version", &L::Version, nullptr},
 }};
 
-const std::array<TOption, 22> Table{{
+const std::array<TOption, 24> Table{{
     {"-0,--null", nullptr, "",
      "each name ended by a NUL byte instead of a line end: the names that list writes, and "
      "those that -T reads",
@@ -75,12 +75,15 @@ const std::array<TOption, 22> Table{{
      "NAME operands (and --glob patterns) match entry names in any case", &L::IgnoreCase, nullptr},
     {"--long", nullptr, "",
      "one line per entry: size, time stamp (local time, - when none), sound format, peak level "
-     "(dBFS), name",
+     "(dBFS), integrated loudness (LUFS, EBU R128), name",
      &L::Long, nullptr},
     {"--json", nullptr, "",
      "an array (version 1 of this output) of one object per entry: name, size, time_stamp, "
      "time, offset, wav, format_tag, extensible, channels, sample_rate, bits_per_sample, "
-     "seconds, format, peak_dbfs, problem; a name that is not UTF-8 has U+FFFD for each bad byte "
+     "seconds, format, decoded, peak_dbfs, loudness_lufs, true_peak_dbtp, decode_problem, "
+     "problem (levels are null for silence, and for an entry that did not decode, which has "
+     "decoded false and the reason in decode_problem); a name that is not UTF-8 has U+FFFD for "
+     "each bad byte "
      "in name "
      "and its exact bytes in name_bytes",
      &L::Json, nullptr},
@@ -107,6 +110,14 @@ const std::array<TOption, 22> Table{{
      nullptr, &L::Format},
     {"--format-like", "NAME", "an entry name",
      "convert each new entry's file to the format of the entry NAME", nullptr, &L::FormatLike},
+    {"--match-loudness", nullptr, "",
+     "with --convert: convert every replacement to its entry's format with the entry's "
+     "integrated loudness (EBU R128), its true peak at or below -1 dBTP",
+     &L::MatchLoudness, nullptr},
+    {"--loudness", "LUFS", "a loudness in LUFS",
+     "with --format or --format-like: convert each new entry's file to this integrated "
+     "loudness (EBU R128), its true peak at or below -1 dBTP",
+     nullptr, &L::Loudness},
     {"--dry-run", nullptr, "",
      "tell on standard output what would be replaced, added, removed or renamed (and on "
      "standard error what would be refused); change nothing",
@@ -188,7 +199,7 @@ const std::array<TCommand, 13> Rows{{
      "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files, "
      "--convert converts them to the entry's format (FLAC, Ogg, Opus and MP3 files too: "
      "door.flac replaces door.wav).",
-     WavFiles, "--strict --convert --files-from --null " QV_EDIT_OPTIONS,
+     WavFiles, "--strict --convert --match-loudness --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(),
                                line.Convert);
@@ -198,7 +209,7 @@ const std::array<TCommand, 13> Rows{{
      "--format or --format-like each file (WAV, FLAC, Ogg, Opus, MP3) is converted to that "
      "format; without, sound files other than WAV are refused, and any other file that is no "
      "WAV file gets the warning line \"Not a WAV file NAME\" (--strict refuses it).",
-     WavFiles, "--strict --format --format-like --files-from --null " QV_EDIT_OPTIONS,
+     WavFiles, "--strict --format --format-like --loudness --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return AddEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(), line.Format,
                            line.FormatLike);
@@ -210,7 +221,9 @@ const std::array<TCommand, 13> Rows{{
      "entry's format as replace --convert does (door.flac replaces door.wav) and, with "
      "--format or --format-like, each new entry's file to that format; without them new "
      "entries are added as add adds them.",
-     WavFiles, "--strict --convert --format --format-like --files-from --null " QV_EDIT_OPTIONS,
+     WavFiles,
+     "--strict --convert --match-loudness --format --format-like --loudness --files-from "
+     "--null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return UpdateEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(),
                               line.Convert, line.Format, line.FormatLike);

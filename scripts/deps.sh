@@ -9,6 +9,8 @@ qv_packages=(
     qt6-multimedia-dev
     libsndfile1-dev
     libsoxr-dev
+    # loudness and true peak of sounds
+    libebur128-dev
     # mods tell entry contents by their SHA-256
     nettle-dev
     nlohmann-json3-dev
@@ -20,6 +22,8 @@ qv_packages=(
     # the sound tests make their inputs and decode the results with sox
     sox
     libsox-fmt-all
+    # the independent loudness meter of the sound tests (its ebur128 filter)
+    ffmpeg
     # the formatting check of scripts/test-all.sh
     clang-format
     # the package and its checks (scripts/check-package.sh)

@@ -8,6 +8,7 @@
 #include "archive/CommandLock.h"
 #include "archive/SoundConversion.h"
 #include "workflows/FormatCheck.h"
+#include "workflows/LoudnessOptions.h"
 #include "workflows/NameIndex.h"
 #include "workflows/WavLines.h"
 
@@ -99,6 +100,10 @@ public:
     // Logs a warning line for each such file and asks FormatQuestion once whether they go on,
     // are refused (reported each) or converted (ConvertTo). The flags of the refused lines.
     std::vector<bool> CheckFormats();
+    // Where replacements take their entries' loudness: every selected file of an entry of a
+    // format the converter writes that refused does not mark is converted, of a format that
+    // differs or not.
+    void ConvertAllForLoudness(const std::vector<bool>& refused);
 
     TAggArchive& Archive() { return Agg; }
 
@@ -121,6 +126,8 @@ public:
     // Or the format of this entry's content (qvagg add --format-like NAME), read when the
     // command starts.
     std::string AddFormatLike;
+    // The loudness of converted replacements and new entries.
+    TLoudnessOptions Loudness;
 
     // The entry name of a WAV-list line: its text, or, where sound files are converted, the
     // WAV name of a FLAC, Ogg, Opus or MP3 file.
@@ -221,7 +228,12 @@ private:
     // on the direct road into converted, to be written when the archive is.
     ETakeResult TakeConvertedContent(int line, const std::string& verb, const TTargetFormat& target,
                                      std::uint32_t& size,
-                                     std::shared_ptr<const std::vector<std::uint8_t>>& converted);
+                                     std::shared_ptr<const std::vector<std::uint8_t>>& converted,
+                                     const std::optional<TLoudnessGoal>& goal = std::nullopt);
+    // The loudness goal of the line's file as the content of entry (source: an addition or a
+    // replacement); nullopt for none. A replaced entry that is silent or does not decode gets
+    // a log line and none.
+    std::optional<TLoudnessGoal> LoudnessGoalFor(EContentSource source, const TOCArray& entry);
     // Creates the work file of name anew, opened for writing as out, never through a link.
     bool CreateWorkFile(const std::string& name, TBinaryFile& out);
     ETakeResult WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
@@ -280,6 +292,8 @@ private:
     bool SoundNamesAsWav = false;
     // While a replace runs: the format each WAV-list line's file is converted to, if any.
     std::vector<std::optional<TTargetFormat>> ConvertTo;
+    // While a replace runs: its converted replacements take their entries' loudness.
+    bool MatchingLoudness = false;
     // While an add or update runs: the format its new entries' files are converted to, if any.
     std::optional<TTargetFormat> NewEntryFormat;
 };
