@@ -170,6 +170,9 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     Commands = std::make_unique<qvui::TEditCommands>(
         *this, std::move(seams.Edit), *Questions,
         [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
+    Mods = std::make_unique<qvui::TModCommands>(
+        *this,
+        [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
     Waveform->PlayPosition = [this] {
         qvui::ISoundPlayer& player = Commands->Player();
         return player.Playing() ? player.PositionSeconds() : -1.0;

@@ -122,6 +122,9 @@ bool DiffArchives(TAggArchive& older, TAggArchive& newer, bool times,
     // Removed entries wait for a rename; their place in the result is kept.
     std::vector<std::size_t> removedAt;
     for (int i = 0; i < older.EntCount(); ++i) {
+        if (newer.StopIfCancelled()) {
+            return false;
+        }
         const auto match = newByName.find(a.Slot(i).Name);
         if (match == newByName.end() || match->second.empty()) {
             if (!damaged(a, i)) {
