@@ -1,5 +1,6 @@
 #include "workflows/EditSession.h"
 
+#include "platform/EntryNames.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
@@ -185,12 +186,14 @@ bool TEditSession::CheckRewritable() {
 }
 
 bool TEditSession::CheckNewName(const std::string& name) {
-    if (name.size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
+    const std::optional<std::string> stored = StoredEntryName(name);
+    if (stored && stored->size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
         Report("Name too long " + name);
         return false;
     }
-    // The loader refuses to rewrite an archive with such a name; don't make one.
-    if (!IsPlainFileName(name)) {
+    // The loader refuses to rewrite an archive with such a name; don't make one. Nor one that
+    // the archive's code page cannot hold.
+    if (!stored || !IsPlainFileName(name)) {
         Report("Unsafe entry name " + name);
         return false;
     }

@@ -56,7 +56,8 @@ bool TEditSession::UndoLastChange() {
     Agg.EventLog().AddLine("Restoring " + FileNameOf(backup));
     if (!SwapWithBackupFile(path, identity)) {
         const bool same = IdentityOf(backup) == identity;
-        return refuse(same ? "Cannot write " + path : "Not a backup " + backup);
+        // As a rewrite of the archive would tell it.
+        return refuse(same ? "Cannot create " + path : "Not a backup " + backup);
     }
     Agg.EventLog().AddLine("Done");
     CommandLock.reset();

@@ -1,35 +1,31 @@
 #include "platform/Folders.h"
 
-#include "platform/Paths.h"
 #include "platform/win32/WinFiles.h"
-
-#include <filesystem>
-#include <system_error>
 
 namespace qv {
 
-namespace fs = std::filesystem;
-
 namespace {
 DWORD AttributesOf(const std::string& path) {
-    return ::GetFileAttributesW(win::Wide(path).c_str());
+    return ::GetFileAttributesW(win::WidePath(path).c_str());
 }
 } // namespace
 
+// The system's own calls, not the C++ library's, whose listing of a folder stops at MAX_PATH.
 bool FolderExists(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(PathOf(path), ec);
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(PathOf(path), ec);
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+// The system removes only an empty folder.
 void RemoveFolderIfEmpty(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(PathOf(path), ec) && fs::is_empty(PathOf(path), ec)) {
-        fs::remove(PathOf(path), ec);
+    if (FolderExists(path)) {
+        ::RemoveDirectoryW(win::WidePath(path).c_str());
     }
 }
 
@@ -41,7 +37,7 @@ bool DeleteFile(const std::string& path) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return false;
     }
-    return ::DeleteFileW(win::Wide(path).c_str()) != 0;
+    return ::DeleteFileW(win::WidePath(path).c_str()) != 0;
 }
 
 bool PathExists(const std::string& path) {

@@ -14,6 +14,9 @@ namespace qv::win {
 
 std::wstring Wide(const std::string& text);
 std::string Utf8(const std::wstring& text);
+// The wide path for the system's calls: a path as long as MAX_PATH or longer, which those calls
+// refuse as it is, is made absolute and given the \\?\ prefix that lifts the limit.
+std::wstring WidePath(const std::string& path);
 
 // Every sharing mode, so that an open file never stands in the way of another program.
 inline constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
