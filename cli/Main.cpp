@@ -8,6 +8,7 @@
 #include "Version.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,14 @@ int main(int argc, char** argv) {
     }
     qvcli::TConsoleLog log(line.Quiet);
     qvcli::TCountingMessageBox messages;
-    const bool done = parsed.Command->Run(line, {log, messages});
+    bool done = false;
+    try {
+        done = parsed.Command->Run(line, {log, messages});
+    } catch (const std::exception& failure) {
+        // Caught here, the command's own objects have let go of the lock and taken back their
+        // temporary files and work folder on the way out; uncaught, nothing would.
+        messages.Show(failure.what());
+    }
     const int status = qvcli::ExitStatus(messages, done);
     qvcli::EndByCancelSignal();
     return status;

@@ -58,6 +58,14 @@ void TEditSession::EndCommand() {
     CommandLock.reset();
 }
 
+void TEditSession::DropWorkFiles() noexcept {
+    try {
+        Agg.DeleteWorkFiles();
+    } catch (...) {
+        // What is left in the work folder goes with the next command's clean-up of it.
+    }
+}
+
 void TEditSession::AbandonCommand() {
     Agg.DeleteWorkFiles();
     Agg.Reload();
