@@ -7,6 +7,7 @@
 #include "platform/ReplacingFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -22,9 +23,8 @@ TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
 
 } // namespace
 
-bool TAggArchive::RewriteArchive(ERoad road) {
-    // SameEntries speaks for this rewrite only.
-    const bool changes = !std::exchange(SameEntries, false);
+bool TAggArchive::RewriteArchive(ERoad road, EEntries entries) {
+    const bool changes = entries == EEntries::Changed;
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
     // check before the rename sees it).
     std::optional<TCommandLock> lock;
@@ -101,7 +101,7 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
     // complete and on the disk.
     TReplacingFile out(OutFile);
     if (!out.Begin(AggFileName, /*followLinks=*/true)) {
-        Box.Show("Cannot create " + AggFileName);
+        Box.ShowFailure("Cannot create ", AggFileName, AggFileName, out.Error());
         return false;
     }
     // What a rebuild that was killed left beside the archive goes now.
@@ -111,7 +111,7 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         return false;
     }
     if (!WriteArchiveHeaders()) {
-        Box.Show("Cannot write " + AggFileName);
+        Box.ShowFailure("Cannot write ", AggFileName, AggFileName, errno);
         return false;
     }
     TBinaryFile workFile; // one stream, and its buffer, for every work file in turn
@@ -148,7 +148,8 @@ bool TAggArchive::PutNewArchiveInPlace(TReplacingFile& out, bool changes) {
         if (KeepBackup) {
             backupLink = LinkForBackup(AggFileName);
             if (backupLink.empty()) {
-                Box.Show("Cannot create " + BackupPathOf(AggFileName));
+                const std::string backup = BackupPathOf(AggFileName);
+                Box.ShowFailure("Cannot create ", backup, backup, errno);
                 return false;
             }
         } else {
@@ -158,18 +159,23 @@ bool TAggArchive::PutNewArchiveInPlace(TReplacingFile& out, bool changes) {
     // Another program's write meanwhile is not overwritten from a stale table.
     out.CheckBeforeRename = [this] { return UnchangedOnDisk(); };
     if (!out.Commit()) {
+        const int error = out.Error();
         if (!backupLink.empty()) {
             DeleteFile(backupLink);
         }
         if (!backupAside.empty()) {
             PutBackBackupSetAside(backupAside, AggFileName);
         }
-        Box.Show((out.StoppedBeforeRename() ? "Archive changed on disk " : "Cannot write ") +
-                 AggFileName);
+        if (out.StoppedBeforeRename()) {
+            Box.Show("Archive changed on disk " + AggFileName);
+        } else {
+            Box.ShowFailure("Cannot write ", AggFileName, AggFileName, error);
+        }
         return false;
     }
     if (!backupLink.empty() && !PutBackupInPlace(backupLink, AggFileName)) {
-        Box.Show("Cannot create " + BackupPathOf(AggFileName));
+        const std::string backup = BackupPathOf(AggFileName);
+        Box.ShowFailure("Cannot create ", backup, backup, errno);
     }
     if (!backupAside.empty()) {
         DropBackupSetAside(backupAside);
@@ -183,17 +189,18 @@ bool TAggArchive::PackWorkFile(int i, TBinaryFile& workFile) {
     // A work file is read only when it is a file of its own in the work folder: no link, no
     // other name.
     if (!workFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)) {
-        Box.Show("Cannot open " + path);
+        Box.ShowFailure("Cannot open ", path, path, errno);
         return false;
     }
     Log.AddLine("Packing " + EntArray[i].Name);
     const ECopyResult packed = WriteEntryData(i, workFile);
+    const int error = errno; // of a write that failed
     workFile.Close();
     // Packed, the work file is needed no more: gone now, its bytes need never reach the disk.
     if (packed == ECopyResult::Done) {
         WorkFolder.Remove(EntArray[i].Name);
     }
-    return EndPacking(packed, path);
+    return EndPacking(packed, path, error);
 }
 
 bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
@@ -207,7 +214,7 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
         source = slot.ContentFile;
         TBinaryFile file;
         if (slot.ContentBytes ? !file.OpenMemoryRead(*slot.ContentBytes) : !file.OpenRead(source)) {
-            Box.Show("Cannot open " + source);
+            Box.ShowFailure("Cannot open ", source, source, errno);
             return false;
         }
         Log.AddLine((slot.Source == EContentSource::Replacement ? "Replacing " : "Adding ") +
@@ -216,10 +223,10 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
         packed =
             file.Size() == slot.Record.DataSize ? WriteEntryData(i, file) : ECopyResult::ReadFailed;
     }
-    return EndPacking(packed, source);
+    return EndPacking(packed, source, errno);
 }
 
-bool TAggArchive::EndPacking(ECopyResult packed, const std::string& source) {
+bool TAggArchive::EndPacking(ECopyResult packed, const std::string& source, int error) {
     switch (packed) {
     case ECopyResult::Done:
         Log.AddLine("Done");
@@ -233,7 +240,7 @@ bool TAggArchive::EndPacking(ECopyResult packed, const std::string& source) {
     case ECopyResult::WriteFailed:
         break;
     }
-    Box.Show("Cannot write " + AggFileName);
+    Box.ShowFailure("Cannot write ", AggFileName, AggFileName, error);
     return false;
 }
 

@@ -60,6 +60,22 @@ std::string EmptyValueWithEquals(const std::vector<std::string>& args) {
     return {};
 }
 
+// "-" as the archive is standard input, which only the commands that read an archive can take:
+// the others would write a file named "-".
+std::string CheckStandardInputArchive(const TCommand& command, const TCommandLine& line) {
+    if (line.Archive != "-") {
+        return {};
+    }
+    const std::string name = command.Name;
+    if (name != "list" && name != "extract" && name != "verify") {
+        return name + " takes no - (standard input) for the archive";
+    }
+    if (line.FilesFrom == "-") {
+        return "-T - and the archive - both read standard input";
+    }
+    return {};
+}
+
 std::string CheckOperandCount(const TCommand& command, const std::vector<std::string>& operands) {
     const std::string name = command.Name;
     if (operands.empty()) {
@@ -181,10 +197,9 @@ private:
             if (left == "--") {
                 continue;
             }
-            if (LooksLikeOption(left) || command != nullptr) {
-                return "unknown option " + left;
-            }
-            return "unknown command " + left;
+            // A word that is no option and not the command's is left only before the command
+            // word, where the command belongs ("qvagg s.agg list").
+            return (LooksLikeOption(left) ? "unknown option " : "unknown command ") + left;
         }
         // A word after the command that CLI11 takes for an operand although it starts with a
         // dash ("-5"), before the "--" that would make it one.
@@ -223,6 +238,10 @@ private:
         TCommandLine& line = parsed.Line;
         line.Archive = operands.front();
         line.Rest.assign(operands.begin() + 1, operands.end());
+        if (std::string problem = CheckStandardInputArchive(*parsed.Command, line);
+            !problem.empty()) {
+            return problem;
+        }
         if (line.To == "-") {
             line.To.reset();
             line.ToStandardOutput = true;

@@ -34,7 +34,7 @@ struct TCommandLine {
     std::optional<std::string> Format;     // add, update --format RATE:BITS:CHANNELS[:TAG]
     std::optional<std::string> FormatLike; // add, update --format-like NAME
     bool Glob = false;                     // NAME operands are shell patterns
-    bool IgnoreCase = false;               // --glob matches in any case
+    bool IgnoreCase = false;               // names and patterns match in any case
     bool ToStandardOutput = false;         // extract -O, --to -
     bool WorkFolder = false;               // --work-folder: rewrite through the work folder
     ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }

@@ -44,7 +44,8 @@ const std::array<TOption, 18> Table{{
      "NAME operands are shell patterns (* ? [...]) matched against the entry names; a pattern "
      "that matches none is reported as a name not found",
      &L::Glob, nullptr},
-    {"--ignore-case", nullptr, "", "--glob patterns match in any case", &L::IgnoreCase, nullptr},
+    {"--ignore-case", nullptr, "",
+     "NAME operands (and --glob patterns) match entry names in any case", &L::IgnoreCase, nullptr},
     {"--long", nullptr, "",
      "one line per entry: size, time stamp (local time, - when none), sound format, peak level "
      "(dBFS), name",
@@ -80,8 +81,9 @@ const std::array<TOption, 18> Table{{
     {"--format-like", "NAME", "an entry name",
      "convert each new entry's file to the format of the entry NAME", nullptr, &L::FormatLike},
     {"--dry-run", nullptr, "",
-     "tell what would be replaced, added, removed, renamed or refused; change nothing", &L::DryRun,
-     nullptr},
+     "tell on standard output what would be replaced, added, removed or renamed (and on "
+     "standard error what would be refused); change nothing",
+     &L::DryRun, nullptr},
     {"--no-backup", nullptr, "",
      "don't keep the replaced archive as ARCHIVE.bak (a hard link: one more file of the "
      "archive's size on the disk)",

@@ -30,6 +30,13 @@ void WriteLine(const std::string& raw, bool message) {
 } // namespace
 
 void TConsoleLog::AddLine(const std::string& line) {
+    if (Plan && line.starts_with("Would ")) {
+        static const bool terminal = IsTerminal(stdout);
+        const std::string shown = terminal ? ShownOnTerminal(line) : line;
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
+        std::fputc('\n', stdout);
+        return;
+    }
     if (!Quiet) {
         WriteLine(line, false);
     }
@@ -51,6 +58,15 @@ void TCountingMessageBox::Show(const std::string& text) {
     ++Shown;
     WriteLine("qvagg: " + text +
                   (systemFailure && error != 0 ? std::string(": ") + std::strerror(error) : ""),
+              true);
+    errno = 0;
+}
+
+void TCountingMessageBox::ShowFailure(const std::string& fixed, const std::string&,
+                                      const std::string& path, int error) {
+    ++Shown;
+    WriteLine("qvagg: " + fixed + path +
+                  (error != 0 ? std::string(": ") + std::strerror(error) : ""),
               true);
     errno = 0;
 }

@@ -10,18 +10,23 @@ namespace qvcli {
 
 class TConsoleLog final : public qv::IEventLog {
 public:
-    // A quiet log writes nothing.
-    explicit TConsoleLog(bool quiet = false) : Quiet(quiet) {}
+    // A quiet log writes nothing. With plan, the lines of what a dry run would do ("Would
+    // remove door.wav") go to standard output instead, quiet or not.
+    explicit TConsoleLog(bool quiet = false, bool plan = false) : Quiet(quiet), Plan(plan) {}
     void AddLine(const std::string& line) override;
 
 private:
     bool Quiet;
+    bool Plan;
 };
 
 // Each message as "qvagg: TEXT".
 class TCountingMessageBox final : public qv::IMessageBox {
 public:
     void Show(const std::string& text) override;
+    // As "qvagg: " + fixed + path + ": " + the system's reason of error.
+    void ShowFailure(const std::string& fixed, const std::string& name, const std::string& path,
+                     int error) override;
     int Count() const { return Shown; }
 
 private:

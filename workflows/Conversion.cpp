@@ -45,6 +45,7 @@ TEditSession::TakeConvertedContent(int line, const std::string& verb, const TTar
 }
 
 bool TEditSession::ResolveAddFormat() {
+    NewEntryFormat = AddFormat;
     if (AddFormatLike.empty()) {
         return true;
     }
@@ -60,7 +61,7 @@ bool TEditSession::ResolveAddFormat() {
         Report(NotConvertibleMessage(AddFormatLike));
         return false;
     }
-    AddFormat = target;
+    NewEntryFormat = target;
     return true;
 }
 

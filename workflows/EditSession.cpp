@@ -36,6 +36,12 @@ void TEditSession::Report(const std::string& text) {
     Agg.Messages().Show(text);
 }
 
+void TEditSession::ReportFailure(const char* fixed, const std::string& name,
+                                 const std::string& path, int error) {
+    Reported = true;
+    Agg.Messages().ShowFailure(fixed, name, path, error);
+}
+
 void TEditSession::StartCommand() {
     Reported = false;
     SoundNamesAsWav = false;
@@ -350,8 +356,8 @@ bool TEditSession::TakeSelectedWavs(const std::vector<bool>& refused,
     return true;
 }
 
-bool TEditSession::RewriteOrTakeBack() {
-    if (Agg.RewriteArchive(Road)) {
+bool TEditSession::RewriteOrTakeBack(EEntries entries) {
+    if (Agg.RewriteArchive(Road, entries)) {
         return true;
     }
     // The archive on disk is as it was; bring the table back in line with it.

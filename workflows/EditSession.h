@@ -152,6 +152,9 @@ private:
 
     // Shows a message; the command then returns false.
     void Report(const std::string& text);
+    // The same for a failure of the system (IMessageBox::ShowFailure).
+    void ReportFailure(const char* fixed, const std::string& name, const std::string& path,
+                       int error);
     bool CheckReady(const char* noArchiveMessage, const char* noWavMessage, bool entriesNeeded);
     bool CheckWavFiles();
     // The check that an archive is loaded, with the replace command's message.
@@ -228,8 +231,8 @@ private:
     bool CreateWorkFile(const std::string& name, TBinaryFile& out);
     ETakeResult WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
                               const std::string& verb);
-    // The format an add converts to, from AddFormat or AddFormatLike; false (reported) when
-    // the entry named by AddFormatLike has none the converter writes.
+    // Sets NewEntryFormat from AddFormat or AddFormatLike; false (reported) when the entry
+    // named by AddFormatLike has none the converter writes.
     bool ResolveAddFormat();
     ETakeResult MeasureContentFile(int line, std::uint32_t& size);
     // Opens a WAV file for reading and tells its size; empty, or the message when it cannot
@@ -241,7 +244,7 @@ private:
     bool PrepareRewrite();
     // The last step: rewrites the archive on the session's road; when that fails the archive
     // on disk is as it was and the table is taken back to match it.
-    bool RewriteOrTakeBack();
+    bool RewriteOrTakeBack(EEntries entries);
     // The line's WAV file as the content of entry, converted to target when there is one, with the
     // log lines of source (an addition: "Adding ", "Would add "; a replacement: "Replacing ",
     // "Would replace "): its size in the entry's record and, on the direct road, where the
@@ -280,6 +283,8 @@ private:
     bool SoundNamesAsWav = false;
     // While a replace runs: the format each WAV-list line's file is converted to, if any.
     std::vector<std::optional<TTargetFormat>> ConvertTo;
+    // While an add or update runs: the format its new entries' files are converted to, if any.
+    std::optional<TTargetFormat> NewEntryFormat;
 };
 
 } // namespace qv
