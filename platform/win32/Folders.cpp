@@ -1,19 +1,33 @@
 #include "platform/Folders.h"
 
+#include "platform/Paths.h"
 #include "platform/win32/WinFiles.h"
+
+#include <cerrno>
 
 namespace qv {
 
 namespace {
 DWORD AttributesOf(const std::string& path) {
-    return ::GetFileAttributesW(win::WidePath(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(win::WidePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        win::TellErrno();
+    }
+    return attributes;
 }
 } // namespace
 
 // The system's own calls, not the C++ library's, whose listing of a folder stops at MAX_PATH.
 bool FolderExists(const std::string& path) {
     const DWORD attributes = AttributesOf(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return true;
+    }
+    // A device (CON) is there in every folder, but as nothing that can be opened as a folder.
+    if (attributes != INVALID_FILE_ATTRIBUTES && win::IsDeviceName(FileNameOf(path))) {
+        errno = ENOENT;
+    }
+    return false;
 }
 
 bool FileExists(const std::string& path) {

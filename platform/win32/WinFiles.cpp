@@ -38,6 +38,28 @@ std::string Utf8(const std::wstring& text) {
     return narrow;
 }
 
+void TellErrno() {
+    const DWORD error = ::GetLastError();
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        errno = ENOENT;
+        break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        errno = EEXIST;
+        break;
+    case ERROR_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    default:
+        errno = EACCES;
+        break;
+    }
+    ::SetLastError(error);
+}
+
 std::wstring WidePath(const std::string& path) {
     std::wstring wide = Wide(path);
     // A folder's path may take no more than MAX_PATH less 12 (room for an 8.3 name).
@@ -67,26 +89,7 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition, DWOR
         ::CreateFileW(WidePath(path.empty() ? "." : path).c_str(), access, ShareAll, nullptr,
                       disposition, flags == 0 ? FILE_ATTRIBUTE_NORMAL : flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        // The messages name the reason as the C library tells it (errno), as on POSIX systems.
-        const DWORD error = ::GetLastError();
-        switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-            errno = ENOENT;
-            break;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            errno = EEXIST;
-            break;
-        case ERROR_DISK_FULL:
-            errno = ENOSPC;
-            break;
-        default:
-            errno = EACCES;
-            break;
-        }
-        ::SetLastError(error);
+        TellErrno();
     }
     return handle;
 }

@@ -21,6 +21,10 @@ std::wstring WidePath(const std::string& path);
 // Every sharing mode, so that an open file never stands in the way of another program.
 inline constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Sets errno from the last error of the system, which stays, for the messages: they name the
+// reason as the C library tells it, as on POSIX systems.
+void TellErrno();
+
 // CreateFileW on a UTF-8 path with every sharing mode.
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0);
 // The handle behind a descriptor of the C runtime; INVALID_HANDLE_VALUE for none.

@@ -2,10 +2,11 @@
 // runs both builds of qvagg on.
 // qvagg-comparison-inputs untimed ARCHIVE...: clears the time stamps in the directory of each
 // archive, which add and create take from the clock, so that two runs compare byte for byte.
-//   base.agg   sounds of several formats (one with two chunks), a text entry, a non-ASCII name
+//   base.agg   sounds of several formats (one with two chunks), a text entry; names in ASCII,
+//              the only ones that are the same on both systems
 //   case.agg   Beta.wav and beta.wav, which land on one file where the folder ignores case
 //   names.agg  names that Windows would not keep: nul.wav, CON, trail.wav., space.wav
-//   wavs/      files to replace and add: a sound of another format, a new one, a non-ASCII name
+//   wavs/      files to replace and add: a sound of another format, a new one, été.wav
 // qvagg-comparison-inputs windows FOLDER: the inputs of the cases where Windows once went wrong:
 //   ansi.agg       caf\xe9.wav, a name in the ANSI code page (1252), and plain.wav
 //   forbidden.agg  names with characters that Windows forbids in file names, and ok.wav
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
     add(base, "door.wav", MakeSound(WavKind("ima-adpcm-mono-22050")));
     add(base, "music.wav", MakeSound(WavKind("pcm16-stereo-22050")));
     add(base, "readme.txt", qvtest::PatternBytes(700, 3));
-    add(base, "\xC3\xBCn\xC3\xAF.wav", MakeSound(WavKind("pcm8-mono-22050")));
+    add(base, "uni.wav", MakeSound(WavKind("pcm8-mono-22050")));
     add(base, "wind.wav", MakeSound(WavKind("ms-adpcm-stereo-22050")));
     base.WriteTo(folder + "base.agg");
 
@@ -164,6 +165,6 @@ int main(int argc, char** argv) {
     WriteFile(folder + "wavs/new.wav", MakeSound(WavKind("pcm16-stereo-44100")));
     WriteFile(folder + "wavs/Apple.wav", MakeSound(WavKind("extensible-pcm16-stereo-44100")));
     WriteFile(folder + "wavs/\xC3\xA9t\xC3\xA9.wav", MakeSound(WavKind("pcm8-mono-22050")));
-    WriteFile(folder + "wavs/\xC3\xBCn\xC3\xAF.wav", MakeSound(WavKind("pcm16-mono-22050")));
+    WriteFile(folder + "wavs/uni.wav", MakeSound(WavKind("pcm16-mono-22050")));
     return 0;
 }
