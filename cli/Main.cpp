@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
     qvcli::TConsoleLog log(line.Quiet, line.DryRun);
     qvcli::TCountingMessageBox messages;
     const bool done = RunCommand(*parsed.Command, line, {log, messages});
-    const int status = qvcli::ExitStatus(messages, done);
+    // A comparison tells trouble (2) from a difference (1).
+    const int status =
+        parsed.Command->DiffStatus && messages.Count() > 0 ? 2 : qvcli::ExitStatus(messages, done);
     qvcli::EndByCancelSignal();
     return status;
 }

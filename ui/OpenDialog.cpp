@@ -1,4 +1,5 @@
 #include "ui/OpenDialog.h"
+#include "ui/PathText.h"
 
 #include "platform/Paths.h"
 #include "workflows/SoundFileNames.h"
@@ -30,11 +31,11 @@ const QStringList& NameFilters() {
 }
 
 QString Decoded(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    return PathText(path);
 }
 
 std::string Encoded(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return EnginePath(path);
 }
 
 } // namespace

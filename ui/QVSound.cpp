@@ -1,4 +1,5 @@
 #include "ui/QVSound.h"
+#include "ui/PathText.h"
 
 #include "Version.h"
 
@@ -176,6 +177,9 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     };
     Commands = std::make_unique<qvui::TEditCommands>(
         *this, std::move(seams.Edit), *Questions,
+        [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
+    Mods = std::make_unique<qvui::TModCommands>(
+        *this,
         [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
     Waveform->PlayPosition = [this] {
         qvui::ISoundPlayer& player = Commands->Player();
@@ -436,8 +440,7 @@ QString TForm1::Caption() const {
     QString caption = QStringLiteral(QV_PROGRAM_TITLE);
     if (Agg->IsLoaded()) {
         const int entries = Agg->EntCount();
-        const QString name =
-            QFile::decodeName(QByteArray::fromStdString(qv::FileNameOf(Agg->AggFileName)));
+        const QString name = qvui::PathText(qv::FileNameOf(Agg->AggFileName));
         caption += QStringLiteral(" - %1 (%2 %3)")
                        .arg(name, QLocale().toString(entries),
                             entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));

@@ -118,7 +118,8 @@ void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
              std::vector<std::string>{
                  "Format differs notes.wav: not WAV -> PCM 16-bit mono 22050 Hz 0.10 s"});
     QVERIFY(window->REdit->toPlainText().contains(
-        "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> not WAV"));
+        "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> FLAC 16-bit stereo 44100 Hz "
+        "1.00 s"));
     const qv::TSoundFormat format =
         qv::ReadEntryFormat(folder.File("s.agg"), window->Archive().EntArray.at(0));
     QCOMPARE(format.Describe(), std::string("PCM 8-bit mono 22050 Hz 1.00 s"));
