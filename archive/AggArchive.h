@@ -92,6 +92,10 @@ public:
     // one. Both roads write the same archive from the same contents, with the same checks. The
     // archive is replaced only when the new one is complete; on failure it is left as it was.
     bool RewriteArchive(ERoad road = ERoad::WorkFolder, EEntries entries = EEntries::Changed);
+    // When the last directory chunk is exactly full as loaded (as a new archive's is, and as a
+    // rewrite leaves one that it had to grow), the next rewrite writes it as large as what it then
+    // holds: a chunk that an addition grew shrinks back when the entries leave again.
+    void FitFullLastChunk();
     // Deletes the work file of every entry and the work folder when it is then empty, and lets
     // go of the work folder.
     void DeleteWorkFiles();

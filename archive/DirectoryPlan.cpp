@@ -70,6 +70,15 @@ bool TAggArchive::PlanDirectory() {
     return true;
 }
 
+void TAggArchive::FitFullLastChunk() {
+    const int last = std::max(DirChunkCount, 1) - 1;
+    TChunkHeader& header = ChunkHeaderOf(FirstDirHeader, DirHeaders, last);
+    // The last chunk takes every record that is left, whatever its size says.
+    if (header.ChunkSize == header.UsedBytes) {
+        header.ChunkSize = 0;
+    }
+}
+
 void TAggArchive::AssignDataOffsets() {
     std::int64_t position = DataStart;
     for (int i = 0; i < EntCount(); ++i) {

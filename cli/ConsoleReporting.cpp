@@ -17,8 +17,9 @@ namespace {
 void WriteLine(const std::string& raw, bool message) {
     static const bool terminal = IsTerminal(stderr);
     static TBufferedLog log(stderr);
-    thread_local std::string out;
-    out.assign(terminal ? ShownOnTerminal(raw) : raw);
+    // A string of its own per line: no thread_local, which mingw-w64 frees wrongly when a
+    // thread other than the main one ends.
+    std::string out = terminal ? ShownOnTerminal(raw) : raw;
     out.push_back('\n');
     if (message) {
         log.Message(out);

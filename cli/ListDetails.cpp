@@ -23,19 +23,30 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// The peak level of a WAV entry, read from all of its bytes; Read is false where there is none.
+// The peak level and loudness of a WAV entry, read from all of its bytes; Read is false where
+// there are none, and Problem then tells why when the decoder found one.
 struct TEntryPeak {
     bool Read = false;
     float Level = 0;
+    TLoudness Loudness;
+    std::string Problem;
 };
 
 TEntryPeak ReadPeak(TBinaryFile& archive, const TOCArray& slot, const TSoundFormat& format) {
     TSoundPeaks peaks;
-    if (!format.IsWav || slot.Problem != EEntryProblem::None || !archive.IsOpen() ||
-        !ComputeEntryPeaks(archive, slot, 0, peaks).empty()) {
+    if (!format.IsWav || slot.Problem != EEntryProblem::None || !archive.IsOpen()) {
         return {};
     }
-    return {true, peaks.Peak};
+    std::string problem = ComputeEntryPeaks(archive, slot, 0, peaks, nullptr, /*loudness=*/true);
+    if (!problem.empty()) {
+        return {false, 0, {}, std::move(problem)};
+    }
+    return {true, peaks.Peak, peaks.Loudness, {}};
+}
+
+// A level in dB to one decimal; null for silence.
+json Level(const std::optional<double>& db) {
+    return db ? json(std::round(*db * 10) / 10) : json(nullptr);
 }
 
 const char* ProblemText(EEntryProblem problem) {
@@ -84,8 +95,8 @@ std::size_t Utf8SequenceAt(std::string_view text) {
     return length;
 }
 
-// The name as UTF-8, each byte that is not part of a well-formed sequence shown as U+FFFD;
-// nullopt when it is UTF-8 as it stands.
+} // namespace
+
 std::optional<std::string> WithReplacements(std::string_view name) {
     std::string shown;
     bool replaced = false;
@@ -102,6 +113,8 @@ std::optional<std::string> WithReplacements(std::string_view name) {
     }
     return replaced ? std::optional<std::string>(std::move(shown)) : std::nullopt;
 }
+
+namespace {
 
 // A detail of the sound format: null for an entry that is no WAV file.
 json WavDetail(const TSoundFormat& format, json value) {
@@ -136,17 +149,22 @@ json EntryObject(const TOCArray& slot, const TSoundFormat& format, const TEntryP
     entry["bits_per_sample"] = WavDetail(format, format.BitsPerSample);
     entry["seconds"] = WavDetail(format, format.Seconds);
     entry["format"] = format.Describe();
-    const std::optional<double> dbfs = peak.Read ? PeakDbfs(peak.Level) : std::nullopt;
-    entry["peak_dbfs"] = dbfs ? json(std::round(*dbfs * 10) / 10) : json(nullptr);
+    // Null levels of a decoded entry are silence; of one that is not, unknown.
+    entry["decoded"] = peak.Read;
+    entry["peak_dbfs"] = Level(peak.Read ? PeakDbfs(peak.Level) : std::nullopt);
+    entry["loudness_lufs"] = Level(peak.Loudness.Lufs);
+    entry["true_peak_dbtp"] = Level(peak.Loudness.TruePeakDbtp);
+    entry["decode_problem"] = peak.Problem.empty() ? json(nullptr) : json(peak.Problem);
     const char* problem = ProblemText(slot.Problem);
     entry["problem"] = problem == nullptr ? json(nullptr) : json(problem);
     return entry;
 }
 
 void WriteLong(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak) {
-    std::printf("%10u  %-19s  %-44s  %-10s  ", static_cast<unsigned>(slot.Record.DataSize),
+    std::printf("%10u  %-19s  %-44s  %-10s  %-10s  ", static_cast<unsigned>(slot.Record.DataSize),
                 TimeStampText(slot.Record.TimeStamp).c_str(), format.Describe().c_str(),
-                peak.Read ? DescribePeakLevel(peak.Level).c_str() : "-");
+                peak.Read ? DescribePeakLevel(peak.Level).c_str() : "-",
+                peak.Read ? DescribeLufs(peak.Loudness.Lufs).c_str() : "-");
     static const bool terminal = IsTerminal(stdout);
     const std::string name = terminal ? ShownOnTerminal(slot.Name) : slot.Name;
     std::fwrite(name.data(), 1, name.size(), stdout);

@@ -113,7 +113,9 @@ int main(int argc, char** argv) {
         errno = 0;
         messages.Show(failure.what());
     }
-    const int status = qvcli::ExitStatus(messages, done);
+    // A comparison tells trouble (2) from a difference (1).
+    const int status =
+        parsed.Command->DiffStatus && messages.Count() > 0 ? 2 : qvcli::ExitStatus(messages, done);
     qvcli::EndByCancelSignal();
     return status;
 }

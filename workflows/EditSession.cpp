@@ -46,6 +46,7 @@ void TEditSession::StartCommand() {
     Reported = false;
     SoundNamesAsWav = false;
     ConvertTo.clear();
+    MatchingLoudness = false;
     Creating = false;
     Broken = false;
     CaseTold.reset();
@@ -302,7 +303,8 @@ bool TEditSession::TakeNewContent(int line, const std::optional<TTargetFormat>& 
     std::uint32_t size = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> converted;
     if (target) {
-        if (TakeConvertedContent(line, verb, *target, size, converted) != ETakeResult::Done) {
+        if (TakeConvertedContent(line, verb, *target, size, converted,
+                                 LoudnessGoalFor(source, entry)) != ETakeResult::Done) {
             return false;
         }
         if (DryRun) {

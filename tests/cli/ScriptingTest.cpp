@@ -208,6 +208,22 @@ TEST(QvaggCancel, AShellLoopStopsAtTheCancelledArchive) {
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"1.agg", "2.agg"}));
 }
 
+// A background job of a shell without job control starts with SIGINT ignored: Ctrl+C at the
+// terminal is not for it, and it runs to its end.
+TEST(QvaggCancel, SigintIgnoredAtStartStaysIgnored) {
+    TTempFolder folder;
+    const std::string archive = folder.File("x.agg");
+    WorkedExample().WriteTo(archive);
+    TQvaggLimits background;
+    background.InterruptIgnored = true;
+    const TQvaggResult run =
+        RunQvaggSignalledAt({"repack", archive}, "Packing a.wav", 1, SIGINT, background);
+    EXPECT_EQ(run.Signal, 0) << run.Err;
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_FALSE(HasLine(run.Err, "Cancelled")) << run.Err;
+    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
+}
+
 TEST(QvaggCancel, SigtermEndsItByTheSignalToo) {
     TTempFolder folder;
     const std::string archive = folder.File("x.agg");
