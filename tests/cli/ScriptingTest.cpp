@@ -242,6 +242,7 @@ TEST(QvaggFilesFrom, ABatchIsOneRewrite) {
         bool Piped;
     };
     const TCase cases[] = {{"Lines", "a.wav\n\nc d.wav\n", false, false},
+                           {"CrLfLines", "a.wav\r\nc d.wav\r\n", false, false},
                            {"NulEnded", std::string("a.wav\0c d.wav", 13), true, false},
                            {"StandardInput", std::string("a.wav\0c d.wav\0", 14), true, true}};
     for (const TCase& c : cases) {
