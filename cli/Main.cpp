@@ -43,10 +43,14 @@ int main(int argc, char** argv) {
     if (line.Version || parsed.Command == nullptr) {
         return Show(std::string(VersionLine) + "\n");
     }
-    qvcli::TConsoleLog log(line.Quiet);
-    qvcli::TCountingMessageBox messages;
-    const bool done = parsed.Command->Run(line, {log, messages});
-    const int status = qvcli::ExitStatus(messages, done);
+    int status = 0;
+    {
+        // The progress line is cleared before a cancel signal may end the process.
+        qvcli::TConsoleLog log(line.Quiet, line.Verbose);
+        qvcli::TCountingMessageBox messages;
+        const bool done = parsed.Command->Run(line, {log, messages});
+        status = qvcli::ExitStatus(messages, done);
+    }
     qvcli::EndByCancelSignal();
     return status;
 }
