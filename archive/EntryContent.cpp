@@ -55,7 +55,7 @@ bool TEntryContent::Read(std::uint32_t offset, std::uint8_t* out, std::size_t co
             piece = std::min<std::size_t>(piece, static_cast<std::size_t>(limit - offset));
         }
         const std::int64_t at = FileOffset(offset);
-        if (at < 0 || !File->Seek(at) || !File->Read(out, piece)) {
+        if (at < 0 || !File->SkipTo(at) || !File->Read(out, piece)) {
             return false;
         }
         offset += static_cast<std::uint32_t>(piece);

@@ -24,6 +24,15 @@ public:
     virtual ~IMessageBox() = default;
     // Shows the text and returns when the user has dismissed it.
     virtual void Show(const std::string& text) = 0;
+    // A call of the system that failed: fixed + name is the message ("Unable to create " +
+    // name); path is the file it was about and error the call's errno value (0: none known), for
+    // a front end that tells them. The window shows the message as it is.
+    virtual void ShowFailure(const std::string& fixed, const std::string& name,
+                             const std::string& path, int error) {
+        (void)path;
+        (void)error;
+        Show(fixed + name);
+    }
 };
 
 // Reporters that drop what they are told, for callers that want only the result.

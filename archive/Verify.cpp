@@ -6,6 +6,7 @@
 #include "platform/BinaryFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace qv {
@@ -82,7 +83,8 @@ bool VerifyStreams(TAggArchive& archive) {
     }
     TBinaryFile file;
     if (!file.OpenRead(archive.AggFileName)) {
-        archive.Messages().Show("Cannot open " + archive.AggFileName);
+        archive.Messages().ShowFailure("Cannot open ", archive.AggFileName, archive.AggFileName,
+                                       errno);
         return false;
     }
     const std::int64_t fileSize = file.Size();

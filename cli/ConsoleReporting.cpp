@@ -2,6 +2,7 @@
 
 #include "cli/BufferedLog.h"
 #include "cli/TerminalText.h"
+#include "platform/OutputReader.h"
 #include "platform/TerminalWidth.h"
 
 #include <array>
@@ -24,8 +25,9 @@ TBufferedLog& StandardError() {
 void WriteLine(const std::string& raw, bool message) {
     static const bool terminal = IsTerminal(stderr);
     TBufferedLog& log = StandardError();
-    thread_local std::string out;
-    out.assign(terminal ? ShownOnTerminal(raw) : raw);
+    // A string of its own per line: no thread_local, which mingw-w64 frees wrongly when a
+    // thread other than the main one ends.
+    std::string out = terminal ? ShownOnTerminal(raw) : raw;
     out.push_back('\n');
     if (message) {
         log.Message(out);
@@ -53,7 +55,7 @@ bool IsStepLine(std::string_view line) {
 
 } // namespace
 
-TConsoleLog::TConsoleLog(bool quiet, bool verbose) : Quiet(quiet) {
+TConsoleLog::TConsoleLog(bool quiet, bool plan, bool verbose) : Quiet(quiet), Plan(plan) {
     if (!Quiet && qv::TerminalColumns(stderr) > 0) {
         Progress = true;
         StepLines = verbose;
@@ -68,6 +70,13 @@ TConsoleLog::~TConsoleLog() {
 }
 
 void TConsoleLog::AddLine(const std::string& line) {
+    if (Plan && line.starts_with("Would ")) {
+        static const bool terminal = IsTerminal(stdout);
+        const std::string shown = terminal ? ShownOnTerminal(line) : line;
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
+        std::fputc('\n', stdout);
+        return;
+    }
     if (!Quiet && (StepLines || !IsStepLine(line))) {
         WriteLine(line, false);
     }
@@ -89,12 +98,27 @@ void TCountingMessageBox::Show(const std::string& text) {
     // The engine shows a failure of the system right after the call that failed: its reason is
     // still in errno. A short read is no failure of the system, so "Cannot read" gets none.
     const int error = errno;
+    // A reader that has gone is told nothing: the command just ends, as by SIGPIPE.
+    if (text == "Cannot write standard output" && qv::OutputReaderGone()) {
+        ++Shown;
+        errno = 0;
+        return;
+    }
     const bool systemFailure = text.starts_with("Cannot open ") ||
                                text.starts_with("Cannot create ") ||
                                text.starts_with("Cannot write ");
     ++Shown;
     WriteLine("qvagg: " + text +
                   (systemFailure && error != 0 ? std::string(": ") + std::strerror(error) : ""),
+              true);
+    errno = 0;
+}
+
+void TCountingMessageBox::ShowFailure(const std::string& fixed, const std::string&,
+                                      const std::string& path, int error) {
+    ++Shown;
+    WriteLine("qvagg: " + fixed + path +
+                  (error != 0 ? std::string(": ") + std::strerror(error) : ""),
               true);
     errno = 0;
 }

@@ -142,6 +142,9 @@ std::string CommandHelp(const TCommand& command) {
     if (!rows.empty()) {
         text += "\nOptions:\n" + Items(OptionItems(rows));
     }
+    if (command.Notes != nullptr) {
+        text += std::string("\n") + command.Notes;
+    }
     text += "\nOptions of every command:\n" + Items(OptionItems(CommonOptions()));
     return text;
 }

@@ -50,6 +50,7 @@ public:
         bool Stopped = false;            // the check refused: every target as it was
         bool Cancelled = false;          // stop asked to leave the rest
         std::vector<std::string> Failed; // names whose target stays as it was
+        std::vector<int> Errors;         // for each of them, the system's error of the call
     };
     // Puts every finished file in place. In a user's folder each is synced first, the waits
     // coming after every write was started; check, when given, is asked right before the first
@@ -57,6 +58,9 @@ public:
     // rename: true leaves the rest where they are, to the folder's removal (Cancelled).
     TCommitted Commit(const std::function<bool()>& check = {},
                       const std::function<bool()>& stop = {});
+    // The system's error (an errno value) of the call that failed the last Start or Finish; 0
+    // when none failed, or when Start refused a file that may not be replaced.
+    int Error() const { return LastError; }
     // The temporary file's name of the content started last and not finished, else empty.
     const std::string& StartedTemporary() const { return CurrentTemporary; }
 
@@ -75,8 +79,9 @@ private:
     static constexpr std::string_view TemporaryMark = ".qvnew-";
     // True when text is three runs of digits joined by '-', as TemporaryName writes them.
     static bool IsTemporarySuffix(std::string_view text);
-    // Puts the content of the file name of folder on the disk: the system's own call.
-    static bool SyncFile(const TFolderHandle& folder, const std::string& name);
+    // Puts the content of the file name of folder on the disk: the system's own call. 0, or
+    // the error of the call that failed.
+    static int SyncFile(const TFolderHandle& folder, const std::string& name);
     // True when a plain file with no other name stands at name in folder: the kind that the
     // clean-up of stale temporary files removes.
     static bool IsSoleFile(const TFolderHandle& folder, const std::string& name);
@@ -86,9 +91,9 @@ private:
     // Gives out what it takes over from the file that it replaces at Current (the owner, group
     // and mode; nothing from a link), and starts its write to the disk where the system can.
     bool TakeOver(TBinaryFile& out) const;
-    // Syncs each file of names, a few at a time; synced tells which ones were.
-    static std::vector<char> SyncEach(const TFolderHandle& folder,
-                                      const std::vector<std::string>& names);
+    // Syncs each file of names, a few at a time: 0 for each one that was, else its error.
+    static std::vector<int> SyncEach(const TFolderHandle& folder,
+                                     const std::vector<std::string>& names);
 
     struct TFile {
         std::string Temporary;
@@ -99,6 +104,7 @@ private:
     std::string Current; // the name started last and not yet finished
     std::string CurrentTemporary;
     std::vector<TFile> Finished;
+    int LastError = 0;
 };
 
 } // namespace qv

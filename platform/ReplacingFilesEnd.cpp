@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string_view>
 #include <system_error>
@@ -55,13 +56,13 @@ void TReplacingFiles::RemoveStale(const TFolderHandle& folder,
     }
 }
 
-std::vector<char> TReplacingFiles::SyncEach(const TFolderHandle& folder,
-                                            const std::vector<std::string>& names) {
-    std::vector<char> synced(names.size(), 0);
+std::vector<int> TReplacingFiles::SyncEach(const TFolderHandle& folder,
+                                           const std::vector<std::string>& names) {
+    std::vector<int> synced(names.size(), 0);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < names.size(); i = next++) {
-            synced[i] = SyncFile(folder, names[i]) ? 1 : 0;
+            synced[i] = SyncFile(folder, names[i]);
         }
     };
     std::vector<std::thread> helpers;
@@ -127,7 +128,7 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
     ready.reserve(Finished.size());
     // A power cut after a rename keeps the new name: the content under it must be on the disk
     // before, for a new file as for one that replaces another.
-    std::vector<char> synced(Finished.size(), 1);
+    std::vector<int> synced(Finished.size(), 0);
     if (Kind == EFolder::Users) {
         std::vector<std::string> names;
         names.reserve(Finished.size());
@@ -137,11 +138,12 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
         synced = SyncEach(Folder, names);
     }
     for (std::size_t i = 0; i < Finished.size(); ++i) {
-        if (synced[i] != 0) {
+        if (synced[i] == 0) {
             ready.push_back(Finished[i]);
         } else {
             Folder.Remove(Finished[i].Temporary);
             result.Failed.push_back(Finished[i].Name);
+            result.Errors.push_back(synced[i]);
         }
     }
     Finished.clear();
@@ -166,8 +168,10 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
         if (Folder.Rename(file.Temporary, file.Name)) {
             renamed = true;
         } else {
+            const int error = errno;
             Folder.Remove(file.Temporary);
             result.Failed.push_back(file.Name);
+            result.Errors.push_back(error);
         }
     }
     if (renamed && Kind == EFolder::Users) {

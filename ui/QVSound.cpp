@@ -1,7 +1,9 @@
 #include "ui/QVSound.h"
+#include "ui/PathText.h"
 
 #include "Version.h"
 
+#include "ui/AcceleratorKeys.h"
 #include "ui/DesignedLayout.h"
 #include "ui/FormatQuestionBox.h"
 #include "ui/GivenSeam.h"
@@ -101,6 +103,7 @@ public:
         : Form(form), Guard(guard), Depth(depth) {
         if (Depth++ == 0) {
             Focus = QApplication::focusWidget();
+            WasActive = Form.isActiveWindow();
             Guard.Start();
             Form.EditCommands().CommandStarts();
             Form.EventLog().BeginProgress(expectedLines);
@@ -116,8 +119,13 @@ public:
             Form.EventLog().EndProgress();
             Guard.Stop();
             Form.EditCommands().CommandEnds();
+            // A box or dialog of the command took the activation, and without a window
+            // manager nobody gives it back: the window's shortcuts would then go dead.
+            if (WasActive && QApplication::activeWindow() == nullptr) {
+                Form.activateWindow();
+            }
             if (Focus) {
-                Focus->setFocus(); // disabling took it away
+                Focus->setFocus(); // disabling, or a box, took it away
             }
         }
     }
@@ -129,6 +137,7 @@ private:
     qvui::TCommandInputGuard& Guard;
     int& Depth;
     QPointer<QWidget> Focus;
+    bool WasActive = false;
 };
 
 } // namespace
@@ -168,6 +177,9 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     };
     Commands = std::make_unique<qvui::TEditCommands>(
         *this, std::move(seams.Edit), *Questions,
+        [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
+    Mods = std::make_unique<qvui::TModCommands>(
+        *this,
         [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
     Waveform->PlayPosition = [this] {
         qvui::ISoundPlayer& player = Commands->Player();
@@ -309,6 +321,12 @@ void TForm1::CreateShortcuts() {
     addAction(Reload1);
     connect(Reload1, &QAction::triggered, this, [this] { RunCommand([this] { Reload1Click(); }); });
     AggListBox->setToolTip(QString());
+    // Alt+letter in every control runs its button, whether or not the window is active.
+    auto* accelerators = new qvui::TAcceleratorKeys(*this, *MainMenu1);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{AggListBox, WavListBox, REdit, AggFilter, WavFilter}) {
+        accelerators->Watch(*control);
+    }
 }
 
 void TForm1::CreateMenu() {
@@ -422,8 +440,7 @@ QString TForm1::Caption() const {
     QString caption = QStringLiteral(QV_PROGRAM_TITLE);
     if (Agg->IsLoaded()) {
         const int entries = Agg->EntCount();
-        const QString name =
-            QFile::decodeName(QByteArray::fromStdString(qv::FileNameOf(Agg->AggFileName)));
+        const QString name = qvui::PathText(qv::FileNameOf(Agg->AggFileName));
         caption += QStringLiteral(" - %1 (%2 %3)")
                        .arg(name, QLocale().toString(entries),
                             entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));

@@ -5,6 +5,7 @@
 
 #include "platform/OwnerAndMode.h"
 
+#include <cerrno>
 #include <string_view>
 
 #include <fcntl.h>
@@ -42,13 +43,14 @@ bool IsWriteProtected(const TFolderHandle& folder, const std::string& name, cons
 } // namespace
 
 // Syncs the content of the file at name (a temporary file of this program's, one name).
-bool TReplacingFiles::SyncFile(const TFolderHandle& folder, const std::string& name) {
+int TReplacingFiles::SyncFile(const TFolderHandle& folder, const std::string& name) {
     const int fd = folder.OpenSoleFile(name);
     if (fd < 0) {
-        return false;
+        return errno != 0 ? errno : EIO;
     }
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    return synced != 0 ? synced : closed;
 }
 
 bool TReplacingFiles::IsSoleFile(const TFolderHandle& folder, const std::string& name) {
