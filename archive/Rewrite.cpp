@@ -1,6 +1,7 @@
 #include "archive/AggArchive.h"
 #include "archive/CommandLock.h"
 #include "platform/Backup.h"
+#include "platform/EntryNames.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
@@ -333,8 +334,10 @@ bool TAggArchive::WriteArchiveHeaders() {
         for (int k = 0; k < DirCounts[chunk]; ++k, ++slot) {
             const TOCArray& entry = EntArray[slot];
             const TEntryRecordBytes record = Encode(entry.Record);
-            if (!OutFile.Write(record.data(), record.size()) ||
-                !OutFile.Write(entry.Name.data(), entry.Name.size()) || !OutFile.PutByte(0)) {
+            // The plan has made sure that every name has its bytes.
+            const std::optional<std::string> name = StoredEntryName(entry.Name);
+            if (!name || !OutFile.Write(record.data(), record.size()) ||
+                !OutFile.Write(name->data(), name->size()) || !OutFile.PutByte(0)) {
                 return false;
             }
         }

@@ -12,12 +12,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace qv {
 
@@ -150,6 +154,10 @@ private:
     std::minstd_rand Random{0x5157};
     std::uniform_real_distribution<double> Noise{-0.5, 0.5};
 };
+
+// Most samples a conversion to a loudness holds before its gain is known: as many bytes of
+// floats as an archive may hold.
+constexpr std::size_t MaxHeldSamples = static_cast<std::size_t>(MaxArchiveSize) / sizeof(float);
 
 // Where converted frames go: the quantiser, or the store of a conversion to a loudness.
 using TFrameSink = std::function<bool(const float* samples, std::int64_t frames)>;
@@ -349,10 +357,81 @@ void SetAdpcmRate(std::vector<std::uint8_t>& wav, int rate) {
     }
 }
 
-// Most samples a conversion to a loudness holds before its gain is known: as many bytes of
-// floats as an archive may hold.
-constexpr std::size_t MaxHeldSamples = static_cast<std::size_t>(MaxArchiveSize) / sizeof(float);
-constexpr std::int64_t GainBlockFrames = 16384;
+// The converted frames of a conversion to a loudness, held in blocks until the gain is known,
+// and measured on a thread of their own as they come (the meter's true peak costs about as much
+// as the decoding).
+class THeldFrames {
+public:
+    THeldFrames(int channels, int rate)
+        : Channels(channels), Meter(channels, rate, SpeakersOf(channels, {}, false)),
+          Worker([this] { Measure(); }) {}
+    ~THeldFrames() { Stop(); }
+    THeldFrames(const THeldFrames&) = delete;
+    THeldFrames& operator=(const THeldFrames&) = delete;
+
+    // False when the frames would pass MaxHeldSamples.
+    bool Add(const float* samples, std::int64_t frames) {
+        const auto count = static_cast<std::size_t>(frames * Channels);
+        if (count > MaxHeldSamples - Held) {
+            return false;
+        }
+        Held += count;
+        std::vector<float> block(samples, samples + count);
+        {
+            const std::lock_guard lock(Mutex);
+            Blocks.push_back(std::move(block));
+        }
+        Arrived.notify_one();
+        return true;
+    }
+    // Once every frame was added: the loudness of them all.
+    TLoudness Result() {
+        Stop();
+        return Meter.Result();
+    }
+    // The blocks, in order, once Result was taken.
+    const std::deque<std::vector<float>>& Frames() const { return Blocks; }
+
+private:
+    void Measure() {
+        std::size_t next = 0;
+        for (;;) {
+            const float* data = nullptr;
+            std::size_t count = 0;
+            {
+                std::unique_lock lock(Mutex);
+                Arrived.wait(lock, [&] { return next < Blocks.size() || Ended; });
+                if (next == Blocks.size()) {
+                    return;
+                }
+                // A block does not move once it is in: the deque keeps its elements in place.
+                data = Blocks[next].data();
+                count = Blocks[next].size();
+                ++next;
+            }
+            Meter.Add(data, static_cast<std::int64_t>(count) / Channels);
+        }
+    }
+    void Stop() {
+        {
+            const std::lock_guard lock(Mutex);
+            Ended = true;
+        }
+        Arrived.notify_one();
+        if (Worker.joinable()) {
+            Worker.join();
+        }
+    }
+
+    int Channels;
+    TLoudnessMeter Meter;
+    std::size_t Held = 0;
+    std::mutex Mutex;
+    std::condition_variable Arrived;
+    std::deque<std::vector<float>> Blocks;
+    bool Ended = false;
+    std::thread Worker; // last: it starts once the rest is there
+};
 
 // libebur128 finds the true peak by 4-times oversampling (2 times from 96 kHz), which can miss
 // up to a few tenths of a dB of a peak between its points that finer meters find: the ceiling is
@@ -409,24 +488,17 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
 
     TQuantiser quantiser(sound.get(), target);
     // With a goal, the converted frames are held (and measured) until the gain is known.
-    std::vector<float> held;
-    std::optional<TLoudnessMeter> meter;
+    std::optional<THeldFrames> held;
     if (goal) {
-        meter.emplace(to, target.SampleRate, SpeakersOf(to, {}, /*vorbisOrder=*/false));
+        held.emplace(to, target.SampleRate);
     }
     bool tooLarge = false;
     const TFrameSink sink = [&](const float* samples, std::int64_t frames) {
-        if (!meter) {
+        if (!held) {
             return quantiser.Write(samples, frames);
         }
-        const auto count = static_cast<std::size_t>(frames * to);
-        if (count > MaxHeldSamples - held.size()) {
-            tooLarge = true;
-            return false;
-        }
-        held.insert(held.end(), samples, samples + count);
-        meter->Add(samples, frames);
-        return true;
+        tooLarge = !held->Add(samples, frames);
+        return !tooLarge;
     };
     std::optional<TResampler> resampler;
     if (decoder.SampleRate() != target.SampleRate &&
@@ -465,25 +537,22 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
     if (resampler && !resampler->Drain()) {
         return failed();
     }
-    if (meter) {
-        const TGainReport gain = GainFor(meter->Result(), *goal);
+    if (held) {
+        const TGainReport gain = GainFor(held->Result(), *goal);
         if (report != nullptr) {
             *report = gain;
         }
         const auto factor = static_cast<float>(std::pow(10.0, gain.GainDb / 20.0));
         std::vector<float> block;
-        const std::int64_t frames = static_cast<std::int64_t>(held.size()) / to;
-        for (std::int64_t at = 0; at < frames; at += GainBlockFrames) {
+        for (const std::vector<float>& frames : held->Frames()) {
             if (cancel != nullptr && cancel->IsRequested()) {
                 return ConversionCancelled;
             }
-            const std::int64_t count = std::min(GainBlockFrames, frames - at);
-            const float* first = held.data() + at * to;
-            block.assign(first, first + count * to);
+            block.assign(frames.begin(), frames.end());
             for (float& sample : block) {
                 sample *= factor;
             }
-            if (!quantiser.Write(block.data(), count)) {
+            if (!quantiser.Write(block.data(), static_cast<std::int64_t>(block.size()) / to)) {
                 return failed();
             }
         }

@@ -2,6 +2,7 @@
 
 #include "cli/BufferedLog.h"
 #include "cli/TerminalText.h"
+#include "platform/OutputReader.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +47,12 @@ void TCountingMessageBox::Show(const std::string& text) {
     // The engine shows a failure of the system right after the call that failed: its reason is
     // still in errno. A short read is no failure of the system, so "Cannot read" gets none.
     const int error = errno;
+    // A reader that has gone is told nothing: the command just ends, as by SIGPIPE.
+    if (text == "Cannot write standard output" && qv::OutputReaderGone()) {
+        ++Shown;
+        errno = 0;
+        return;
+    }
     const bool systemFailure = text.starts_with("Cannot open ") ||
                                text.starts_with("Cannot create ") ||
                                text.starts_with("Cannot write ");

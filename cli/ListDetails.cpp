@@ -177,12 +177,30 @@ void WriteJsonLine(const TOCArray& slot, const TSoundFormat& format, const TEntr
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// The local time of a time stamp into local; false when the system cannot tell it.
-bool ToLocalTime(std::time_t time, std::tm& local) {
+// The local time of a time stamp (signed: before 1970 when negative) into local, and the zone's
+// offset from UTC then, in seconds; false when the system cannot tell it.
+bool ToLocalTime(std::time_t time, std::tm& local, long long& offset) {
 #ifdef _WIN32
-    return localtime_s(&local, &time) == 0;
+    // Windows's C runtime tells no time before 1970: such a time is taken 400 years on, where
+    // the calendar is the same to the weekday, and its year brought back.
+    constexpr std::time_t FourCenturies = 146097LL * 86400;
+    const std::time_t shifted = time < 0 ? time + FourCenturies : time;
+    if (localtime_s(&local, &shifted) != 0) {
+        return false;
+    }
+    // Windows's %z is the zone's name: the offset is the local time read as UTC, less the time.
+    std::tm asUtc = local;
+    offset = static_cast<long long>(_mkgmtime(&asUtc) - shifted);
+    if (time < 0) {
+        local.tm_year -= 400;
+    }
+    return true;
 #else
-    return localtime_r(&time, &local) != nullptr;
+    if (localtime_r(&time, &local) == nullptr) {
+        return false;
+    }
+    offset = local.tm_gmtoff;
+    return true;
 #endif
 }
 
@@ -194,8 +212,9 @@ std::string TimeStampText(std::int32_t timeStamp) {
     }
     const std::time_t time = timeStamp;
     std::tm local{};
+    long long offset = 0;
     char text[32];
-    const bool converted = ToLocalTime(time, local);
+    const bool converted = ToLocalTime(time, local, offset);
     if (!converted || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
         return std::to_string(timeStamp);
     }
@@ -205,29 +224,17 @@ std::string TimeStampText(std::int32_t timeStamp) {
 std::string IsoTimeText(std::int32_t timeStamp) {
     const std::time_t time = timeStamp;
     std::tm local{};
+    long long offset = 0;
     char text[40];
-    const bool converted = ToLocalTime(time, local);
-#ifdef _WIN32
-    // Windows's %z is the zone's name: the offset is the local time read as UTC, less the time.
-    std::tm asUtc = local;
-    const long long offset = converted ? static_cast<long long>(_mkgmtime(&asUtc) - time) / 60 : 0;
-    const char* pattern = "%Y-%m-%dT%H:%M:%S";
-#else
-    const char* pattern = "%Y-%m-%dT%H:%M:%S%z";
-#endif
-    if (!converted || std::strftime(text, sizeof text, pattern, &local) == 0) {
+    const bool converted = ToLocalTime(time, local, offset);
+    if (!converted || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0) {
         return std::to_string(timeStamp);
     }
     std::string iso = text;
-#ifdef _WIN32
-    const long long minutes = offset < 0 ? -offset : offset;
+    const long long minutes = (offset < 0 ? -offset : offset) / 60;
     iso += (offset < 0 ? '-' : '+');
     iso += std::to_string(minutes / 60 / 10) + std::to_string(minutes / 60 % 10) + ":" +
            std::to_string(minutes % 60 / 10) + std::to_string(minutes % 10);
-#else
-    // "+0100" as "+01:00".
-    iso.insert(iso.size() - 2, ":");
-#endif
     return iso;
 }
 

@@ -307,7 +307,12 @@ bool SwapWithBackupFile(const std::string& path, const TFileIdentity& identity) 
     // Without an exchange: the file gets a pending backup name (durable), the backup takes the
     // file's name (the name is never missing), and the pending name becomes the backup. A kill
     // between the two renames leaves the file replaced and its pending name, which
-    // SettleBackup makes the backup: nothing is lost.
+    // SettleBackup makes the backup: nothing is lost. A file that another program holds open
+    // (on Windows) keeps both renames from being done, and its pending name from going again:
+    // nothing is begun then.
+    if (backup::HeldAgainstRename(file) || backup::HeldAgainstRename(backup)) {
+        return false;
+    }
     const std::string pending = PendingName(backup, PendingMark, IdentityOf(file).Node);
     std::error_code ec;
     backup::HardLink(PathOf(file), PathOf(pending), ec);

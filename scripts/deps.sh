@@ -16,6 +16,9 @@ qv_packages=(
     nlohmann-json3-dev
     # the power-cut test records qvagg's calls
     strace
+    # a folder that ignores case on Linux: an exFAT image mounted by FUSE (tests, as root)
+    exfatprogs
+    exfat-fuse
     # the sound tests make their inputs and decode the results with sox
     sox
     libsox-fmt-all

@@ -3,6 +3,7 @@
 
 #include "Version.h"
 
+#include "ui/AcceleratorKeys.h"
 #include "ui/DesignedLayout.h"
 #include "ui/FormatQuestionBox.h"
 #include "ui/GivenSeam.h"
@@ -102,6 +103,7 @@ public:
         : Form(form), Guard(guard), Depth(depth) {
         if (Depth++ == 0) {
             Focus = QApplication::focusWidget();
+            WasActive = Form.isActiveWindow();
             Guard.Start();
             Form.EditCommands().CommandStarts();
             Form.EventLog().BeginProgress(expectedLines);
@@ -117,8 +119,13 @@ public:
             Form.EventLog().EndProgress();
             Guard.Stop();
             Form.EditCommands().CommandEnds();
+            // A box or dialog of the command took the activation, and without a window
+            // manager nobody gives it back: the window's shortcuts would then go dead.
+            if (WasActive && QApplication::activeWindow() == nullptr) {
+                Form.activateWindow();
+            }
             if (Focus) {
-                Focus->setFocus(); // disabling took it away
+                Focus->setFocus(); // disabling, or a box, took it away
             }
         }
     }
@@ -130,6 +137,7 @@ private:
     qvui::TCommandInputGuard& Guard;
     int& Depth;
     QPointer<QWidget> Focus;
+    bool WasActive = false;
 };
 
 } // namespace
@@ -313,6 +321,12 @@ void TForm1::CreateShortcuts() {
     addAction(Reload1);
     connect(Reload1, &QAction::triggered, this, [this] { RunCommand([this] { Reload1Click(); }); });
     AggListBox->setToolTip(QString());
+    // Alt+letter in every control runs its button, whether or not the window is active.
+    auto* accelerators = new qvui::TAcceleratorKeys(*this, *MainMenu1);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{AggListBox, WavListBox, REdit, AggFilter, WavFilter}) {
+        accelerators->Watch(*control);
+    }
 }
 
 void TForm1::CreateMenu() {

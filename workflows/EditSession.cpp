@@ -1,5 +1,6 @@
 #include "workflows/EditSession.h"
 
+#include "platform/EntryNames.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
@@ -62,6 +63,14 @@ void TEditSession::EndCommand() {
     ForgetNames();
     Agg.WorkFolder.Close();
     CommandLock.reset();
+}
+
+void TEditSession::DropWorkFiles() noexcept {
+    try {
+        Agg.DeleteWorkFiles();
+    } catch (...) {
+        // What is left in the work folder goes with the next command's clean-up of it.
+    }
 }
 
 void TEditSession::AbandonCommand() {
@@ -192,12 +201,14 @@ bool TEditSession::CheckRewritable() {
 }
 
 bool TEditSession::CheckNewName(const std::string& name) {
-    if (name.size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
+    const std::optional<std::string> stored = StoredEntryName(name);
+    if (stored && stored->size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
         Report("Name too long " + name);
         return false;
     }
-    // The loader refuses to rewrite an archive with such a name; don't make one.
-    if (!IsPlainFileName(name)) {
+    // The loader refuses to rewrite an archive with such a name; don't make one. Nor one that
+    // the archive's code page cannot hold.
+    if (!stored || !IsPlainFileName(name)) {
         Report("Unsafe entry name " + name);
         return false;
     }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,18 +140,29 @@ private:
     enum class ETakeResult { Done, Skipped, Broken };
 
     // One command from start to end: starts it (no flag of the command before stays) and ends
-    // it however it ends, letting go of the archive's lock and of the work folder.
+    // it however it ends, letting go of the archive's lock and of the work folder. One that an
+    // exception ends takes its work files back with the folder, as a cancelled one does.
     class TCommandScope {
     public:
-        explicit TCommandScope(TEditSession& session) : Session(session) { Session.StartCommand(); }
+        explicit TCommandScope(TEditSession& session)
+            : Session(session), Exceptions(std::uncaught_exceptions()) {
+            Session.StartCommand();
+        }
         TCommandScope(const TCommandScope&) = delete;
         TCommandScope& operator=(const TCommandScope&) = delete;
-        ~TCommandScope() { Session.EndCommand(); }
+        ~TCommandScope() {
+            if (std::uncaught_exceptions() > Exceptions) {
+                Session.DropWorkFiles();
+            }
+            Session.EndCommand();
+        }
 
     private:
         TEditSession& Session;
+        int Exceptions;
     };
     void EndCommand();
+    void DropWorkFiles() noexcept;
 
     // Shows a message; the command then returns false.
     void Report(const std::string& text);

@@ -102,7 +102,9 @@ TEST_P(SoundLevels, PeakLoudnessAndAConversionToALoudnessAgreeWithOtherMeters) {
     qv::TSoundPeaks alone;
     ASSERT_EQ(qv::ComputeFilePeaks(path, 100, alone), "");
     EXPECT_NEAR(*qv::PeakDbfs(alone.Peak), SoxPeakDb(path), 0.1) << "peak without the meter";
-    EXPECT_NEAR(*std::max_element(alone.Max.begin(), alone.Max.end()), alone.Peak, 0.02);
+    EXPECT_NEAR(std::max(*std::max_element(alone.Max.begin(), alone.Max.end()),
+                         -*std::min_element(alone.Min.begin(), alone.Min.end())),
+                alone.Peak, 0.02);
     const TMeterReading ffmpeg = FfmpegLoudness(path);
     ASSERT_TRUE(ffmpeg.Lufs && peaks.Loudness.Lufs);
     EXPECT_NEAR(*peaks.Loudness.Lufs, *ffmpeg.Lufs, 0.5) << "loudness";

@@ -121,6 +121,8 @@ public:
         if (!Limits.ShellScript.empty() && ::setpgid(0, 0) != 0) {
             ::_exit(127);
         }
+        std::signal(SIGINT, Limits.InterruptIgnored ? SIG_IGN : SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         if (Limits.ClosedStandardStreams) {
             ::close(0);
             ::close(1);
