@@ -279,9 +279,10 @@ const std::array<TCommand, 13> Rows{{
      "the mod's base nor its new bytes is a conflict (\"Conflict NAME\") and nothing is written, "
      "unless --force; an entry already as the mod wants it counts as done. --reverse takes the "
      "mod off with the base in DIR/base/. A folder without mod.txt applies its WAV files as "
-     "update does (with --convert, its FLAC, Ogg, Opus and MP3 files too). --dry-run writes the "
+     "update does (with --convert, its FLAC, Ogg, Opus and MP3 files too; --match-loudness as "
+     "update takes it). --dry-run writes the "
      "plan to standard output.",
-     ModFolder, "--reverse --force --convert --dry-run --no-backup",
+     ModFolder, "--reverse --force --convert --match-loudness --dry-run --no-backup",
      [](const TCommandLine& line, TReporting report) {
          return ApplyCommand(line.Archive, line.Rest.front(),
                              {line.Reverse, line.Force, line.Convert}, report, line.Edit());

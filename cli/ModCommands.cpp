@@ -179,6 +179,7 @@ bool ApplyCommand(const std::string& archive, const std::string& dir, const TApp
     session.DirPart = FolderOf(open.Archive.AggFileName);
     session.Road = ERoad::Direct;
     session.DryRun = options.DryRun;
+    session.Loudness = options.Loudness;
     TConvertOtherFormats converting;
     if (apply.Convert) {
         session.FormatQuestion = &converting;
