@@ -137,11 +137,8 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
 }
 
 bool TAggArchive::PutNewArchiveInPlace(TReplacingFile& out, bool changes) {
-    // The backup rule (platform/Backup.h): the archive that is replaced keeps a pending name,
-    // which becomes its backup once the new archive is in place; without a backup, the old
-    // backup is set aside and goes then. A rewrite that changes no entry leaves the backup as
-    // it is: it still holds the archive before the last change. A commit that fails undoes
-    // either step, so the backup stays as it was.
+    // The backup rule (platform/Backup.h). A rewrite that changes no entry leaves the backup as
+    // it is; a commit that fails undoes either step.
     std::string backupLink;
     std::string backupAside;
     if (changes && FileExists(AggFileName)) {

@@ -187,6 +187,12 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     };
     BindHandlers();
     CreateShortcuts();
+    // Every drop-down menu in the window's font, not the system's larger one.
+    for (const QAction* item : MainMenu1->actions()) {
+        if (QMenu* menu = item->menu()) {
+            menu->setFont(font());
+        }
+    }
     CreateCommandWorker();
     setAcceptDrops(true);
 
@@ -254,8 +260,9 @@ void TForm1::CreateControls() {
     WavFilter->setToolTip(QStringLiteral("Show only the WAV files whose names contain this"));
     ExtractToBtn = Button(client, "ExtractToBtn", "Extract T&o...", 240, 152, 75, 25,
                           "Extract files from agg file into a folder you choose");
-    StatusLine = Placed(new QLabel(client), "StatusLine", 520, 472, 185, 17);
-    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Two lines, the entries over the WAV files: a large archive's counts fit no single one.
+    StatusLine = Placed(new QLabel(client), "StatusLine", 520, 468, 185, 27);
+    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Waveform = Placed(new qvui::TWaveformStrip(client), "WaveformStrip", 24, 496, 681, 52);
 
     AggListBox->setDragEnabled(true);
@@ -450,7 +457,7 @@ QString TForm1::Caption() const {
 
 void TForm1::UpdateStatus() {
     const QLocale locale;
-    StatusLine->setText(QStringLiteral("%1 of %2 entries, %3 of %4 WAV files")
+    StatusLine->setText(QStringLiteral("%1 of %2 entries,\n%3 of %4 WAV files")
                             .arg(locale.toString(AggList->Selection().SelectedCount()),
                                  locale.toString(AggList->Count()),
                                  locale.toString(WavList->Selection().SelectedCount()),
@@ -645,6 +652,8 @@ void TForm1::SelAllBtn1Click() {
 
 void TForm1::DeselBtn1Click() {
     AggList->Selection().DeselectAll();
+    // Nothing chosen: the strip shows no entry's waveform either.
+    AggListBox->selectionModel()->clearCurrentIndex();
 }
 
 void TForm1::SelAllBtn2Click() {
@@ -653,6 +662,7 @@ void TForm1::SelAllBtn2Click() {
 
 void TForm1::DeselBtn2Click() {
     WavList->Selection().DeselectAll();
+    WavListBox->selectionModel()->clearCurrentIndex();
 }
 
 void TForm1::ClearBtnClick() {

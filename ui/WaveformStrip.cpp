@@ -37,6 +37,7 @@ TWaveformStrip::TWaveformStrip(QWidget* parent) : QWidget(parent) {
     CursorTimer.setInterval(CursorTicksMs);
     connect(&CursorTimer, &QTimer::timeout, this, &TWaveformStrip::FollowPlayback);
     CursorTimer.start();
+    Text = NothingShown();
 }
 
 TWaveformStrip::~TWaveformStrip() {
@@ -81,7 +82,7 @@ void TWaveformStrip::Clear() {
     Key.clear();
     Shown = false;
     Read = {};
-    Text.clear();
+    Text = NothingShown();
     update();
 }
 

@@ -35,6 +35,7 @@ private slots:
     void PeaksComeFromTheWorkerOncePerSelection();
     void ReplaceAnsweredConvertConvertsTheFile();
     void StripFollowsWhatACommandLeavesCurrent();
+    void StripHintsWhenNothingIsChosen();
     void StripTellsLoudnessAndASoundFilesCodec();
     void MatchLoudnessConvertsWithTheEntrysLoudness();
     void QuestionBoxKeepsMatchLoudness();
@@ -174,6 +175,31 @@ void TestWaveform::StripFollowsWhatACommandLeavesCurrent() {
     QCOMPARE(window->Archive().EntArray.at(1).Record.DataSize, tone.size());
     QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Max != loud);
     QCOMPARE(strip.Peaks().Max.back(), 0.0f);
+}
+
+// Before a line is chosen and after Deselect All, the strip says what it is for.
+void TestWaveform::StripHintsWhenNothingIsChosen() {
+    qvtest::TTempFolder folder;
+    qvtest::TArchiveBuilder builder;
+    builder.Add("a.wav", qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205));
+    builder.WriteTo(folder.File("s.agg"));
+    qvtest::WriteBytes(folder.File("w.wav"),
+                       qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205));
+    TWindow window;
+    qvui::TWaveformStrip& strip = *window->Waveform;
+    const QString hint = qvui::TWaveformStrip::NothingShown();
+    QCOMPARE(strip.Caption(), hint);
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    window.Open({folder.File("w.wav")}, qvui::WavFilter);
+    QCOMPARE(strip.Caption(), hint);
+    for (const auto& [list, deselect] : {std::pair{window->AggListBox, window->DeselBtn1},
+                                         std::pair{window->WavListBox, window->DeselBtn2}}) {
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTRY_VERIFY(strip.HasPeaks());
+        deselect->click();
+        QVERIFY(!strip.HasPeaks());
+        QCOMPARE(strip.Caption(), hint);
+    }
 }
 
 void TestWaveform::StripTellsLoudnessAndASoundFilesCodec() {
