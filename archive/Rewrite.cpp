@@ -114,6 +114,11 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         Box.ShowFailure("Cannot write ", AggFileName, AggFileName, errno);
         return false;
     }
+    std::uint64_t dataBytes = 0;
+    for (const TOCArray& slot : EntArray) {
+        dataBytes += slot.Record.DataSize;
+    }
+    Log.WorkAhead(EntCount(), dataBytes);
     TBinaryFile workFile; // one stream, and its buffer, for every work file in turn
     for (int i = 0; i < EntCount(); ++i) {
         if (StopIfCancelled()) {
@@ -125,6 +130,7 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         if (!packed) {
             return false;
         }
+        Log.EntryDone(EntArray[i].Record.DataSize);
     }
     // The last moment at which a cancel leaves the old archive: from here on the command ends.
     if (StopIfCancelled()) {

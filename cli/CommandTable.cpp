@@ -85,7 +85,9 @@ constexpr const char* ModNotes =
 const std::array<TOption, 4> Common{{
     {"-q,--quiet", nullptr, "", "no log lines; messages still go to standard error", &L::Quiet,
      nullptr},
-    {"-v,--verbose", nullptr, "", "a log line for each step on standard error (the default)",
+    {"-v,--verbose", nullptr, "",
+     "a log line for each step on standard error (the default; at a terminal, a progress line "
+     "instead)",
      &L::Verbose, nullptr},
     {"-h,--help", nullptr, "", "show the help of the command, or of all commands", &L::Help,
      nullptr},
