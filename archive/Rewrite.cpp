@@ -114,6 +114,11 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         Box.ShowFailure("Cannot write ", AggFileName, AggFileName, errno);
         return false;
     }
+    std::uint64_t dataBytes = 0;
+    for (const TOCArray& slot : EntArray) {
+        dataBytes += slot.Record.DataSize;
+    }
+    Log.WorkAhead(EntCount(), dataBytes);
     TBinaryFile workFile; // one stream, and its buffer, for every work file in turn
     for (int i = 0; i < EntCount(); ++i) {
         if (StopIfCancelled()) {
@@ -125,6 +130,7 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         if (!packed) {
             return false;
         }
+        Log.EntryDone(EntArray[i].Record.DataSize);
     }
     // The last moment at which a cancel leaves the old archive: from here on the command ends.
     if (StopIfCancelled()) {
@@ -137,11 +143,8 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
 }
 
 bool TAggArchive::PutNewArchiveInPlace(TReplacingFile& out, bool changes) {
-    // The backup rule (platform/Backup.h): the archive that is replaced keeps a pending name,
-    // which becomes its backup once the new archive is in place; without a backup, the old
-    // backup is set aside and goes then. A rewrite that changes no entry leaves the backup as
-    // it is: it still holds the archive before the last change. A commit that fails undoes
-    // either step, so the backup stays as it was.
+    // The backup rule (platform/Backup.h). A rewrite that changes no entry leaves the backup as
+    // it is; a commit that fails undoes either step.
     std::string backupLink;
     std::string backupAside;
     if (changes && FileExists(AggFileName)) {

@@ -323,7 +323,7 @@ private:
             return IsGiven("--quiet", o) || IsGiven("--verbose", o);
         });
         line.Quiet = last != order.rend() && IsGiven("--quiet", *last);
-        line.Verbose = !line.Quiet;
+        line.Verbose = last != order.rend() && IsGiven("--verbose", *last);
         if (line.Convert && line.Strict) {
             return "--convert and --strict exclude each other";
         }

@@ -18,7 +18,7 @@ struct TCommandLine {
     bool Help = false;
     bool Version = false;
     bool Quiet = false;                    // -q: no log lines
-    bool Verbose = false;                  // -v: the log lines (the default)
+    bool Verbose = false;                  // -v: the step lines at a terminal too
     std::optional<std::string> To;         // extract --to DIR
     std::optional<std::string> Like;       // create --like OTHER
     std::optional<std::string> FilesFrom;  // -T FILE: more operands, one a line ("-": stdin)

@@ -5,8 +5,10 @@
 #include "cli/ListDetails.h"
 #include "cli/ModCommands.h"
 #include "platform/CommandArguments.h"
+#include "workflows/SoundFileNames.h"
 
 #include <array>
+#include <string>
 
 namespace qvcli {
 
@@ -25,6 +27,38 @@ constexpr TOperandCount ModFolder{1, 1, "needs the mod folder",
                                   "takes the archive and the mod folder"};
 
 using L = TCommandLine;
+
+// The help's words for the sound files that are converted, from the one list of them.
+const std::string SoundKinds = qv::SoundFileKinds(", ", " and ");
+const std::string AnySoundFile = "WAV, " + qv::SoundFileKinds(", ", ", ");
+const std::string ConvertHelp = "convert such files to the entry's format instead (" + SoundKinds +
+                                " files too: door.flac replaces door.wav)";
+const std::string FormatHelp = "convert each new entry's file (" + AnySoundFile +
+                               ") to this format (TAG pcm, ima or ms); without it or "
+                               "--format-like, sound files other than WAV are refused";
+const std::string ReplaceHelp =
+    "Each WAV file replaces the entry of the same name. A file whose sound format (tag, "
+    "channels, rate, bits) differs from the entry's, or that is no WAV where the entry is one, "
+    "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files, "
+    "--convert converts them to the entry's format (" +
+    SoundKinds + " files too: door.flac replaces door.wav).";
+const std::string AddHelp =
+    "Each WAV file not yet in the archive becomes a new entry, merged into name order. With "
+    "--format or --format-like each file (" +
+    AnySoundFile +
+    ") is converted to that format; without, sound files other than WAV are refused, and any "
+    "other file that is no WAV file gets the warning line \"Not a WAV file NAME\" (--strict "
+    "refuses it).";
+const std::string ApplyHelp =
+    "Carries out the manifest DIR/mod.txt in one rewrite: changed entries replaced, added ones "
+    "added in name order, removed ones removed, renames done. An entry whose bytes are neither "
+    "the mod's base nor its new bytes is a conflict (\"Conflict NAME\") and nothing is written, "
+    "unless --force; an entry already as the mod wants it counts as done. --reverse takes the "
+    "mod off with the base in DIR/base/. A folder without mod.txt applies its WAV files as "
+    "update does (with --convert, its " +
+    SoundKinds +
+    " files too; --match-loudness as update takes it). --dry-run writes the plan to "
+    "standard output.";
 
 // The manifest's format and a worked example, in the help of apply.
 constexpr const char* ModNotes =
@@ -51,7 +85,9 @@ constexpr const char* ModNotes =
 const std::array<TOption, 4> Common{{
     {"-q,--quiet", nullptr, "", "no log lines; messages still go to standard error", &L::Quiet,
      nullptr},
-    {"-v,--verbose", nullptr, "", "a log line for each step on standard error (the default)",
+    {"-v,--verbose", nullptr, "",
+     "a log line for each step on standard error (the default; at a terminal, a progress line "
+     "instead)",
      &L::Verbose, nullptr},
     {"-h,--help", nullptr, "", "show the help of the command, or of all commands", &L::Help,
      nullptr},
@@ -100,13 +136,8 @@ const std::array<TOption, 24> Table{{
      "one that is no WAV where the entry is one, and a new entry's file that is no WAV file "
      "(exit status 1)",
      &L::Strict, nullptr},
-    {"--convert", nullptr, "",
-     "convert such files to the entry's format instead (FLAC, Ogg, Opus and MP3 files too: "
-     "door.flac replaces door.wav)",
-     &L::Convert, nullptr},
-    {"--format", "RATE:BITS:CHANNELS[:TAG]", "RATE:BITS:CHANNELS[:TAG]",
-     "convert each new entry's file (WAV, FLAC, Ogg, Opus, MP3) to this format (TAG pcm, ima or "
-     "ms); without it or --format-like, sound files other than WAV are refused",
+    {"--convert", nullptr, "", ConvertHelp.c_str(), &L::Convert, nullptr},
+    {"--format", "RATE:BITS:CHANNELS[:TAG]", "RATE:BITS:CHANNELS[:TAG]", FormatHelp.c_str(),
      nullptr, &L::Format},
     {"--format-like", "NAME", "an entry name",
      "convert each new entry's file to the format of the entry NAME", nullptr, &L::FormatLike},
@@ -194,22 +225,15 @@ const std::array<TCommand, 13> Rows{{
          return VerifyArchive(line.Archive, report);
      }},
     {"replace", "replace ARCHIVE WAV...", "each WAV file replaces the entry of its name",
-     "Each WAV file replaces the entry of the same name. A file whose sound format (tag, "
-     "channels, rate, bits) differs from the entry's, or that is no WAV where the entry is one, "
-     "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files, "
-     "--convert converts them to the entry's format (FLAC, Ogg, Opus and MP3 files too: "
-     "door.flac replaces door.wav).",
-     WavFiles, "--strict --convert --match-loudness --files-from --null " QV_EDIT_OPTIONS,
+     ReplaceHelp.c_str(), WavFiles,
+     "--strict --convert --match-loudness --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(),
                                line.Convert);
      }},
     {"add", "add ARCHIVE WAV...", "each WAV file not yet in it becomes a new entry",
-     "Each WAV file not yet in the archive becomes a new entry, merged into name order. With "
-     "--format or --format-like each file (WAV, FLAC, Ogg, Opus, MP3) is converted to that "
-     "format; without, sound files other than WAV are refused, and any other file that is no "
-     "WAV file gets the warning line \"Not a WAV file NAME\" (--strict refuses it).",
-     WavFiles, "--strict --format --format-like --loudness --files-from --null " QV_EDIT_OPTIONS,
+     AddHelp.c_str(), WavFiles,
+     "--strict --format --format-like --loudness --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return AddEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(), line.Format,
                            line.FormatLike);
@@ -274,14 +298,8 @@ const std::array<TCommand, 13> Rows{{
      },
      true},
     {"apply", "apply ARCHIVE DIR", "carries out the mod folder DIR, or takes it off",
-     "Carries out the manifest DIR/mod.txt in one rewrite: changed entries replaced, added ones "
-     "added in name order, removed ones removed, renames done. An entry whose bytes are neither "
-     "the mod's base nor its new bytes is a conflict (\"Conflict NAME\") and nothing is written, "
-     "unless --force; an entry already as the mod wants it counts as done. --reverse takes the "
-     "mod off with the base in DIR/base/. A folder without mod.txt applies its WAV files as "
-     "update does (with --convert, its FLAC, Ogg, Opus and MP3 files too). --dry-run writes the "
-     "plan to standard output.",
-     ModFolder, "--reverse --force --convert --dry-run --no-backup",
+     ApplyHelp.c_str(), ModFolder,
+     "--reverse --force --convert --match-loudness --dry-run --no-backup",
      [](const TCommandLine& line, TReporting report) {
          return ApplyCommand(line.Archive, line.Rest.front(),
                              {line.Reverse, line.Force, line.Convert}, report, line.Edit());

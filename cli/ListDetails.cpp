@@ -259,6 +259,16 @@ bool ListDetails(const std::string& archive, const std::vector<std::string>& nam
     TBinaryFile sounds;
     sounds.OpenRead(agg.AggFileName);
     const bool asJson = style == EDetailStyle::Json;
+    // The progress line stands under the lines of a terminal's own; where the lines go to a
+    // file or a pipe, it tells how far the reading of every entry is.
+    const bool progress = !IsTerminal(stdout);
+    if (progress) {
+        std::uint64_t bytes = 0;
+        for (const TOCArray* slot : listed) {
+            bytes += slot->Record.DataSize;
+        }
+        report.Log.WorkAhead(static_cast<std::int64_t>(listed.size()), bytes);
+    }
     // The JSON array holds one object per line.
     if (asJson) {
         std::fputs(listed.empty() ? "[" : "[\n", stdout);
@@ -271,6 +281,9 @@ bool ListDetails(const std::string& archive, const std::vector<std::string>& nam
             WriteJsonLine(slot, format, peak, i + 1 == listed.size());
         } else {
             WriteLong(slot, format, peak);
+        }
+        if (progress) {
+            report.Log.EntryDone(slot.Record.DataSize);
         }
     }
     if (asJson) {

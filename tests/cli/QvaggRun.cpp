@@ -210,7 +210,10 @@ public:
     }
 
     pid_t Pid() const { return Child; }
-    std::string ErrSoFar() const { return ReadText(Outputs.File("stderr")); }
+    // At a terminal everything it showed is read with its end, into Out.
+    std::string ErrSoFar() const {
+        return Reader.joinable() ? std::string() : ReadText(Outputs.File("stderr"));
+    }
 
     // What the run did, from the wait status of its end.
     TQvaggResult Collect(int waitStatus) {
