@@ -8,4 +8,8 @@ void TFileDescriptor::CloseDescriptor(int fd) {
     ::close(fd);
 }
 
+bool TFileDescriptor::Sync() const {
+    return Fd >= 0 && ::fsync(Fd) == 0;
+}
+
 } // namespace qv

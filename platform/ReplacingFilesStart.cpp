@@ -37,15 +37,17 @@ bool TReplacingFiles::Finish(TBinaryFile& out) {
         return false;
     }
     bool ok = out.Flush();
+    TFileDescriptor kept;
     if (Kind == EFolder::Users) {
         ok = ok && TakeOver(out);
+        kept = ok ? KeepForSync(out) : TFileDescriptor{};
     }
     ok = out.Close() && ok;
     if (!ok) {
         Drop(out);
         return false;
     }
-    Finished.push_back({CurrentTemporary, Current});
+    Finished.push_back({CurrentTemporary, Current, std::move(kept)});
     Current.clear();
     CurrentTemporary.clear();
     return true;

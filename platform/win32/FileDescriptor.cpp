@@ -8,4 +8,8 @@ void TFileDescriptor::CloseDescriptor(int fd) {
     ::_close(fd);
 }
 
+bool TFileDescriptor::Sync() const {
+    return Fd >= 0 && ::_commit(Fd) == 0;
+}
+
 } // namespace qv
