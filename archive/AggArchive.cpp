@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -43,7 +44,12 @@ bool TAggArchive::OpenArchive(const std::string& path) {
     }
     const TStreamScope reading(InFile, InFile.OpenRead(path));
     if (!reading) {
-        Box.Show((InFile.NotRegular() ? "Not a regular file " : "Cannot open ") + path);
+        const int error = errno;
+        if (InFile.NotRegular()) {
+            Box.Show("Not a regular file " + path);
+        } else {
+            Box.ShowFailure("Cannot open ", path, path, error);
+        }
         return false;
     }
     AggFileName = path;
@@ -60,7 +66,7 @@ bool TAggArchive::LoadOpenedFile(TBinaryFile&& file, const std::string& path) {
 TStreamScope TAggArchive::OpenArchiveFile() {
     TStreamScope reading(InFile, InFile.OpenRead(AggFileName));
     if (!reading) {
-        Box.Show("Cannot open " + AggFileName);
+        Box.ShowFailure("Cannot open ", AggFileName, AggFileName, errno);
     }
     return reading;
 }
@@ -167,11 +173,13 @@ bool TAggArchive::UnchangedOnDisk() const {
 }
 
 bool TAggArchive::LockArchive(const std::string& path, ELockMode mode) {
-    switch (Lock.Acquire(path, mode)) {
+    const ELockResult result = Lock.Acquire(path, mode);
+    const int error = errno;
+    switch (result) {
     case ELockResult::Locked:
         return true;
     case ELockResult::CannotOpen:
-        Box.Show("Cannot open " + path);
+        Box.ShowFailure("Cannot open ", path, path, error);
         return false;
     case ELockResult::NotRegular:
         Box.Show("Not a regular file " + path);
@@ -188,7 +196,8 @@ bool TAggArchive::CheckReplaceable() {
     // is a second name of the archive goes, and is no reason to refuse.
     SettleBackup(AggFileName);
     if (IsWriteProtected(AggFileName)) {
-        Box.Show("Cannot create " + AggFileName);
+        // What the write would be refused with.
+        Box.ShowFailure("Cannot create ", AggFileName, AggFileName, EACCES);
         return false;
     }
     if (LinkCount(AggFileName) > 1) {

@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace qv {
 
 namespace {
 
-// One page-aligned buffer per thread serves every copy; large enough that a read or write of it
-// costs little beside the bytes, small enough to stay in the cache.
+// Page-aligned buffers, kept for the next copy once one ends; large enough that a read or write
+// of one costs little beside the bytes, small enough to stay in the cache.
 constexpr std::size_t PieceSize = 256 * 1024;
 constexpr std::size_t PageSize = 4096;
 
@@ -19,18 +21,61 @@ constexpr std::size_t PageSize = 4096;
 struct TFreeBuffer {
     void operator()(std::uint8_t* p) const { operator delete[](p, std::align_val_t(PageSize)); }
 };
+using TBuffer = std::unique_ptr<std::uint8_t, TFreeBuffer>;
 
-std::uint8_t* CopyBuffer() {
-    thread_local std::unique_ptr<std::uint8_t, TFreeBuffer> buffer(
-        new (std::align_val_t(PageSize), std::nothrow) std::uint8_t[PieceSize]);
-    return buffer.get();
+// The buffers not in use, shared by every thread. Not one buffer per thread_local: such
+// objects are freed wrongly when a thread other than the main one ends on mingw-w64.
+class TBufferPool {
+public:
+    TBuffer Take() {
+        {
+            const std::lock_guard<std::mutex> hold(Guard);
+            if (!Free.empty()) {
+                TBuffer buffer = std::move(Free.back());
+                Free.pop_back();
+                return buffer;
+            }
+        }
+        return TBuffer(new (std::align_val_t(PageSize), std::nothrow) std::uint8_t[PieceSize]);
+    }
+    void Give(TBuffer buffer) {
+        const std::lock_guard<std::mutex> hold(Guard);
+        Free.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex Guard;
+    std::vector<TBuffer> Free;
+};
+
+TBufferPool& Pool() {
+    static TBufferPool pool;
+    return pool;
 }
+
+// A buffer of the pool for one copy, given back at its end.
+class TPooledBuffer {
+public:
+    TPooledBuffer() : Buffer(Pool().Take()) {}
+    ~TPooledBuffer() {
+        if (Buffer) {
+            Pool().Give(std::move(Buffer));
+        }
+    }
+    TPooledBuffer(const TPooledBuffer&) = delete;
+    TPooledBuffer& operator=(const TPooledBuffer&) = delete;
+    std::uint8_t* get() const { return Buffer.get(); }
+
+private:
+    TBuffer Buffer;
+};
 
 } // namespace
 
 ECopyResult CopyBlocks(TBinaryFile& in, TBinaryFile& out, std::uint32_t size,
                        const THeaderBlockHook& hook, const TCancelFlag* cancel) {
-    std::uint8_t* buffer = CopyBuffer();
+    const TPooledBuffer pooled;
+    std::uint8_t* buffer = pooled.get();
     if (buffer == nullptr) {
         return ECopyResult::ReadFailed;
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -59,7 +60,8 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
     const bool intoWorkFolder = WorkFolder.IsOpen() && prefix == TmpDir;
     TFolderHandle opened;
     if (!intoWorkFolder && !opened.Open(prefix.empty() ? "." : FolderOf(prefix + "x"))) {
-        Box.Show("Cannot open " + FolderOf(prefix + "x"));
+        const std::string folder = FolderOf(prefix + "x");
+        Box.ShowFailure("Cannot open ", folder, folder, errno);
         return false;
     }
     const TFolderHandle& folder = intoWorkFolder ? WorkFolder : opened;
@@ -72,6 +74,15 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
     const TLandingNames doubles(Lines, lines, prefix.empty() ? "." : FolderOf(prefix + "x"));
     std::unordered_set<std::string> reported;
     TBinaryFile out; // one stream, and its buffer, for every file in turn
+    std::int64_t selected = 0;
+    std::uint64_t selectedBytes = 0;
+    for (int i = 0; i < lines; ++i) {
+        if (Lines.Selected(i)) {
+            ++selected;
+            selectedBytes += EntArray[i].Record.DataSize;
+        }
+    }
+    Log.WorkAhead(selected, selectedBytes);
     bool allWhole = true;
     for (int i = 0; i < lines && !StopIfCancelled(); ++i) {
         if (!Lines.Selected(i)) {
@@ -84,9 +95,10 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
                 Box.Show("Duplicate entry " + name);
             }
             allWhole = false;
-            continue;
+        } else {
+            allWhole = ExtractEntry(i, prefix, files, out) && allWhole;
         }
-        allWhole = ExtractEntry(i, prefix, files, out) && allWhole;
+        Log.EntryDone(EntArray[i].Record.DataSize);
     }
     const bool ended = EndExtraction(files, prefix, intoWorkFolder);
     return ended && allWhole;
@@ -117,8 +129,9 @@ bool TAggArchive::EndExtraction(TReplacingFiles& files, const std::string& prefi
         Box.Show("Archive changed on disk " + AggFileName);
         return false;
     }
-    for (const std::string& name : committed.Failed) {
-        Box.Show("Cannot write " + prefix + name);
+    for (std::size_t k = 0; k < committed.Failed.size(); ++k) {
+        const std::string path = prefix + committed.Failed[k];
+        Box.ShowFailure("Cannot write ", path, path, committed.Errors[k]);
     }
     return committed.Failed.empty();
 }
@@ -148,22 +161,25 @@ bool TAggArchive::ExtractEntry(int i, const std::string& prefix, TReplacingFiles
         return false;
     }
     if (!files.Start(name, out)) {
-        Box.Show("Unable to create " + name);
+        Box.ShowFailure("Unable to create ", name, prefix + name, files.Error());
         return false;
     }
     Log.AddLine("Creating " + name);
     ECopyResult copied = CopyEntryOut(i, out);
+    int error = errno; // of the copy's write, before the removal of what it wrote
     if (copied == ECopyResult::Done && !files.Finish(out)) {
         copied = ECopyResult::WriteFailed;
+        error = files.Error();
     }
     if (copied == ECopyResult::Done) {
         Log.AddLine("Done");
         return true;
     }
     files.Drop(out);
-    if (copied != ECopyResult::Cancelled) {
-        Box.Show(copied == ECopyResult::ReadFailed ? "Cannot read " + name
-                                                   : "Cannot write " + prefix + name);
+    if (copied == ECopyResult::ReadFailed) {
+        Box.Show("Cannot read " + name);
+    } else if (copied != ECopyResult::Cancelled) {
+        Box.ShowFailure("Cannot write ", prefix + name, prefix + name, error);
     }
     return false;
 }

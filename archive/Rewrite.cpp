@@ -1,11 +1,13 @@
 #include "archive/AggArchive.h"
 #include "archive/CommandLock.h"
 #include "platform/Backup.h"
+#include "platform/EntryNames.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -21,9 +23,8 @@ TChunkHeader WrittenChunkHeader(TChunkHeader planned) {
 
 } // namespace
 
-bool TAggArchive::RewriteArchive(ERoad road) {
-    // SameEntries speaks for this rewrite only.
-    const bool changes = !std::exchange(SameEntries, false);
+bool TAggArchive::RewriteArchive(ERoad road, EEntries entries) {
+    const bool changes = entries == EEntries::Changed;
     // A new archive has no file to lock yet; one that appears meanwhile is not replaced (the
     // check before the rename sees it).
     std::optional<TCommandLock> lock;
@@ -100,7 +101,7 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
     // complete and on the disk.
     TReplacingFile out(OutFile);
     if (!out.Begin(AggFileName, /*followLinks=*/true)) {
-        Box.Show("Cannot create " + AggFileName);
+        Box.ShowFailure("Cannot create ", AggFileName, AggFileName, out.Error());
         return false;
     }
     // What a rebuild that was killed left beside the archive goes now.
@@ -110,9 +111,14 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         return false;
     }
     if (!WriteArchiveHeaders()) {
-        Box.Show("Cannot write " + AggFileName);
+        Box.ShowFailure("Cannot write ", AggFileName, AggFileName, errno);
         return false;
     }
+    std::uint64_t dataBytes = 0;
+    for (const TOCArray& slot : EntArray) {
+        dataBytes += slot.Record.DataSize;
+    }
+    Log.WorkAhead(EntCount(), dataBytes);
     TBinaryFile workFile; // one stream, and its buffer, for every work file in turn
     for (int i = 0; i < EntCount(); ++i) {
         if (StopIfCancelled()) {
@@ -124,6 +130,7 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         if (!packed) {
             return false;
         }
+        Log.EntryDone(EntArray[i].Record.DataSize);
     }
     // The last moment at which a cancel leaves the old archive: from here on the command ends.
     if (StopIfCancelled()) {
@@ -136,18 +143,16 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
 }
 
 bool TAggArchive::PutNewArchiveInPlace(TReplacingFile& out, bool changes) {
-    // The backup rule (platform/Backup.h): the archive that is replaced keeps a pending name,
-    // which becomes its backup once the new archive is in place; without a backup, the old
-    // backup is set aside and goes then. A rewrite that changes no entry leaves the backup as
-    // it is: it still holds the archive before the last change. A commit that fails undoes
-    // either step, so the backup stays as it was.
+    // The backup rule (platform/Backup.h). A rewrite that changes no entry leaves the backup as
+    // it is; a commit that fails undoes either step.
     std::string backupLink;
     std::string backupAside;
     if (changes && FileExists(AggFileName)) {
         if (KeepBackup) {
             backupLink = LinkForBackup(AggFileName);
             if (backupLink.empty()) {
-                Box.Show("Cannot create " + BackupPathOf(AggFileName));
+                const std::string backup = BackupPathOf(AggFileName);
+                Box.ShowFailure("Cannot create ", backup, backup, errno);
                 return false;
             }
         } else {
@@ -157,18 +162,23 @@ bool TAggArchive::PutNewArchiveInPlace(TReplacingFile& out, bool changes) {
     // Another program's write meanwhile is not overwritten from a stale table.
     out.CheckBeforeRename = [this] { return UnchangedOnDisk(); };
     if (!out.Commit()) {
+        const int error = out.Error();
         if (!backupLink.empty()) {
             DeleteFile(backupLink);
         }
         if (!backupAside.empty()) {
             PutBackBackupSetAside(backupAside, AggFileName);
         }
-        Box.Show((out.StoppedBeforeRename() ? "Archive changed on disk " : "Cannot write ") +
-                 AggFileName);
+        if (out.StoppedBeforeRename()) {
+            Box.Show("Archive changed on disk " + AggFileName);
+        } else {
+            Box.ShowFailure("Cannot write ", AggFileName, AggFileName, error);
+        }
         return false;
     }
     if (!backupLink.empty() && !PutBackupInPlace(backupLink, AggFileName)) {
-        Box.Show("Cannot create " + BackupPathOf(AggFileName));
+        const std::string backup = BackupPathOf(AggFileName);
+        Box.ShowFailure("Cannot create ", backup, backup, errno);
     }
     if (!backupAside.empty()) {
         DropBackupSetAside(backupAside);
@@ -182,17 +192,18 @@ bool TAggArchive::PackWorkFile(int i, TBinaryFile& workFile) {
     // A work file is read only when it is a file of its own in the work folder: no link, no
     // other name.
     if (!workFile.Adopt(WorkFolder.OpenSoleFile(EntArray[i].Name), false)) {
-        Box.Show("Cannot open " + path);
+        Box.ShowFailure("Cannot open ", path, path, errno);
         return false;
     }
     Log.AddLine("Packing " + EntArray[i].Name);
     const ECopyResult packed = WriteEntryData(i, workFile);
+    const int error = errno; // of a write that failed
     workFile.Close();
     // Packed, the work file is needed no more: gone now, its bytes need never reach the disk.
     if (packed == ECopyResult::Done) {
         WorkFolder.Remove(EntArray[i].Name);
     }
-    return EndPacking(packed, path);
+    return EndPacking(packed, path, error);
 }
 
 bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
@@ -206,7 +217,7 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
         source = slot.ContentFile;
         TBinaryFile file;
         if (slot.ContentBytes ? !file.OpenMemoryRead(*slot.ContentBytes) : !file.OpenRead(source)) {
-            Box.Show("Cannot open " + source);
+            Box.ShowFailure("Cannot open ", source, source, errno);
             return false;
         }
         Log.AddLine((slot.Source == EContentSource::Replacement ? "Replacing " : "Adding ") +
@@ -215,10 +226,10 @@ bool TAggArchive::PackFromSource(int i, TFileOffset storedOffset) {
         packed =
             file.Size() == slot.Record.DataSize ? WriteEntryData(i, file) : ECopyResult::ReadFailed;
     }
-    return EndPacking(packed, source);
+    return EndPacking(packed, source, errno);
 }
 
-bool TAggArchive::EndPacking(ECopyResult packed, const std::string& source) {
+bool TAggArchive::EndPacking(ECopyResult packed, const std::string& source, int error) {
     switch (packed) {
     case ECopyResult::Done:
         Log.AddLine("Done");
@@ -232,7 +243,7 @@ bool TAggArchive::EndPacking(ECopyResult packed, const std::string& source) {
     case ECopyResult::WriteFailed:
         break;
     }
-    Box.Show("Cannot write " + AggFileName);
+    Box.ShowFailure("Cannot write ", AggFileName, AggFileName, error);
     return false;
 }
 
@@ -326,8 +337,10 @@ bool TAggArchive::WriteArchiveHeaders() {
         for (int k = 0; k < DirCounts[chunk]; ++k, ++slot) {
             const TOCArray& entry = EntArray[slot];
             const TEntryRecordBytes record = Encode(entry.Record);
-            if (!OutFile.Write(record.data(), record.size()) ||
-                !OutFile.Write(entry.Name.data(), entry.Name.size()) || !OutFile.PutByte(0)) {
+            // The plan has made sure that every name has its bytes.
+            const std::optional<std::string> name = StoredEntryName(entry.Name);
+            if (!name || !OutFile.Write(record.data(), record.size()) ||
+                !OutFile.Write(name->data(), name->size()) || !OutFile.PutByte(0)) {
                 return false;
             }
         }

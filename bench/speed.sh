@@ -3,23 +3,27 @@
 # itself (copy to a temporary file beside it, fsync, rename over it, which frees the old file,
 # fsync of the folder), with cat to a new file for reference, and
 # against zip -0, 7z -mx0, tar and bsdtar on the same files: repack (standard error to a pipe, to a
-# file and to a terminal; with and without the backup), both roads of repack, replace of one
-# entry and add of 100 files, add of 10, remove and rename of one entry, extract all (into an
-# empty folder and over the files already there), extract of one name, and list. Every qvagg
+# file and to a terminal, and with -q; with and without the backup), both roads of repack,
+# replace of one entry and add of 100 files, add of 10, remove and rename of one entry, extract
+# all (into an empty folder and over the files already there), extract of one name, and list. Every qvagg
 # command that rewrites runs with --no-backup, as the copy keeps no old file either; the
 # backup's own cost is shown apart.
 #
-# Each figure comes from ROUNDS rounds (default 5): the ratio to the durable copy of the same
-# round, minimum and median, and the largest peak RSS. The commands of a case run in one order in
-# odd rounds and in the opposite order in even ones, and before each timed command a scratch file
-# of the archive's size is written and deleted (untimed): on a virtual machine the first program
-# that needs fresh page-cache memory after a pause pays a fault to the host for every page, and
-# without the warm-up that cost falls on whichever command runs first.
+# Each figure comes from ROUNDS rounds (default 5): the ratio to the durable copy timed next to
+# it, minimum and median, and the largest peak RSS. Every command is timed in a pair with its own
+# durable copy, the copy first in odd rounds and second in even ones, and the commands of a case
+# run in one order in odd rounds and in the opposite order in even ones. Before each timed
+# command its inputs are restored, a scratch file of the archive's size is written and deleted
+# and the file system is synced (all untimed): on a virtual machine the first program that needs
+# fresh page-cache memory after a pause pays a fault to the host for every page, and the dirty
+# data of the set-up would otherwise be written back while the next command runs. A command that
+# rewrites the whole archive and syncs it does at least the copy's work, so its ratio below 0.95
+# is marked "suspect": that round measured the machine, not the command.
 #
 # Usage: bench/speed.sh [BUILD_DIR] [ROUNDS]      (default: build, 5)
 # The files go to $QV_BENCH_DIR (default: /var/tmp); about 3 GiB are needed.
 # QV_BENCH_CASES="COUNT BYTES,COUNT BYTES,..." picks other cases; QV_BENCH_OPS="op op ..." only
-# those commands (the copy is always timed); QV_BENCH_PEERS=0 leaves the peers out;
+# those commands (each with its copy); QV_BENCH_PEERS=0 leaves the peers out;
 # QVAGG=PATH times another qvagg binary (an older build, say) with the same tools.
 set -euo pipefail
 
@@ -33,7 +37,7 @@ qvagg=${QVAGG:-$bin/qvagg}
 
 work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-times=$work/times.txt # lines: CASE ROUND OP SECONDS PEAK_KIB
+times=$work/times.txt # lines: CASE ROUND OP SECONDS PEAK_KIB; OP's own copy is "copy:OP"
 
 # The peers that are installed; a missing one is skipped.
 peers=()
@@ -44,7 +48,7 @@ if [[ ${QV_BENCH_PEERS:-1} != 0 ]]; then
     command -v bsdtar >/dev/null && peers+=(bsdtar)
 fi
 
-qv_ops=(copy cat repack repack-file repack-tty repack-backup repack-wf replace replace-wf add10
+qv_ops=(cat repack repack-file repack-tty repack-quiet repack-backup repack-wf replace replace-wf add10
     add100 add100-wf remove1 rename1 extract-empty extract-over extract-one list)
 peer_ops=()
 for peer in "${peers[@]}"; do
@@ -57,33 +61,64 @@ for peer in "${peers[@]}"; do
 done
 ops=("${qv_ops[@]}" "${peer_ops[@]}")
 if [[ -n ${QV_BENCH_OPS:-} ]]; then
-    read -ra ops <<<"copy ${QV_BENCH_OPS}"
+    read -ra ops <<<"${QV_BENCH_OPS}"
 fi
 
-# Runs a command under qvagg-measure, after the warm-up, and records it as op of the case and
-# round. --err pipe or --err terminal first gives its standard error to a pipe or a terminal.
-measure() {
+# True for a command that rewrites the whole archive and syncs it: at least the copy's work.
+does_copy_work() {
+    case $1 in
+    repack | repack-* | replace | replace-wf | add10 | add100 | add100-wf | remove1 | rename1) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# Writes and deletes the scratch file, then syncs, so that the command finds the memory warm and
+# no dirty data of what came before is written back while it runs.
+settle() {
+    qv_warm_up "$(stat -c %s "$dir/base.agg")"
+    sync
+}
+
+# Runs a command under qvagg-measure, settled, and records it as op of the case and round.
+# --err pipe or --err terminal first gives its standard error to a pipe or a terminal.
+timed() {
     local label=$1 round=$2 op=$3
     shift 3
     local result=$work/measure.txt
-    qv_warm_up "$(stat -c %s "$dir/base.agg")"
+    settle
     qv_measure "$result" "$@"
     local seconds kib
     read -r seconds kib <"$result"
     echo "$label $round $op $seconds $kib" >>"$times"
 }
 
-# A fresh copy of the case's archive, on the disk before the next measurement.
+# The durable copy that goes with op: over a file of its own, so that it copies the same bytes
+# whatever op did to the archive; like a rewrite without backup, it frees the old file.
+paired_copy() {
+    timed "$1" "$2" "copy:$3" "$bin/qvagg-durable-copy" "$dir/c.agg" "$dir/c.agg"
+}
+
+# Times op's command and its durable copy in a pair, the copy first in odd rounds.
+measure() {
+    local label=$1 round=$2 op=$3
+    if ((round % 2 == 1)); then
+        paired_copy "$label" "$round" "$op"
+        timed "$@"
+    else
+        timed "$@"
+        paired_copy "$label" "$round" "$op"
+    fi
+}
+
+# A fresh copy of the case's archive (the sync before the next timed command writes it out).
 fresh() {
     rm -f "$dir/a.agg.bak"
     cp "$dir/base.agg" "$dir/a.agg"
-    sync "$dir/a.agg"
 }
 
 # A fresh copy of a peer's archive.
 fresh_peer() {
     cp "$dir/base.$1" "$dir/p.$1"
-    sync "$dir/p.$1"
 }
 
 # An empty folder out, and the folder over, which holds every entry already.
@@ -97,10 +132,6 @@ run_op() {
     local label=$1 round=$2 op=$3
     local a=$dir/a.agg q=(measure "$label" "$round" "$op")
     case $op in
-    copy)
-        # Over the archive itself: like a rewrite without backup, it frees the old file.
-        "${q[@]}" "$bin/qvagg-durable-copy" "$a" "$a"
-        ;;
     cat)
         "${q[@]}" sh -c 'cat "$1" >"$2"' sh "$a" "$dir/cat.agg"
         rm -f "$dir/cat.agg"
@@ -108,6 +139,7 @@ run_op() {
     repack) "${q[@]}" --err pipe "$qvagg" repack --no-backup "$a" ;;
     repack-file) "${q[@]}" "$qvagg" repack --no-backup "$a" ;;
     repack-tty) "${q[@]}" --err terminal "$qvagg" repack --no-backup "$a" ;;
+    repack-quiet) "${q[@]}" --err pipe "$qvagg" -q repack --no-backup "$a" ;;
     repack-backup)
         rm -f "$a.bak"
         "${q[@]}" --err pipe "$qvagg" repack "$a"
@@ -231,6 +263,27 @@ ratio() {
         }' "$times"
 }
 
+# "min median" of the seconds of every durable copy of one case.
+copy_seconds() {
+    awk -v c="$1" "$qv_awk_median"'
+        $1 == c && index($3, "copy:") == 1 { v[++n] = $4 }
+        END {
+            if (n == 0) { printf "- -"; exit }
+            med = sorted_median(v, n)
+            printf "%.3f %.3f", v[1], med
+        }' "$times"
+}
+
+# The rounds of one case in which op, which does at least the copy's work, took less than 0.95
+# of its copy: "ROUND OP_SECONDS COPY_SECONDS" a line.
+suspect_rounds() {
+    awk -v c="$1" -v op="$2" '
+        $1 == c && $3 == op { t[$2] = $4 }
+        $1 == c && $3 == "copy:" op { b[$2] = $4 }
+        END { for (r in t) if (r in b && t[r] < 0.95 * b[r]) print r, t[r], b[r] }' "$times" |
+        sort -n
+}
+
 # "min median" of the seconds of op in one case, or of op minus base of the same round.
 seconds() {
     awk -v c="$1" -v op="$2" -v base="${3:-}" "$qv_awk_median"'
@@ -277,6 +330,7 @@ for size_case in "${cases[@]}"; do
     if wants tar || wants bsdtar; then
         (cd "$dir/files" && find . -name '*.wav' | sort | sed 's|^\./||' | tar -cf "$dir/base.tar" -T -)
     fi
+    cp "$dir/base.agg" "$dir/c.agg"
     fresh
 done
 
@@ -301,11 +355,11 @@ done
 
 title_of() {
     case $1 in
-    copy) echo "durable copy (seconds)" ;;
     cat) echo '`cat`' ;;
     repack) echo "repack" ;;
     repack-file) echo "repack, standard error to a file" ;;
     repack-tty) echo "repack, standard error to a terminal" ;;
+    repack-quiet) echo 'repack `-q`' ;;
     repack-backup) echo "repack keeping the backup" ;;
     repack-wf) echo 'repack `--work-folder`' ;;
     replace) echo "replace one" ;;
@@ -357,21 +411,51 @@ table_head() {
     echo
 }
 
-table_head "Ratio to the durable copy of the same round (min / median), peak RSS" " entries, "
+# A ratio below 0.95 of a command that does at least the copy's work is marked.
+mark() {
+    if does_copy_work "$1" && awk -v x="$2" 'BEGIN { exit !(x < 0.95) }'; then
+        printf '%s suspect' "$2"
+    else
+        printf '%s' "$2"
+    fi
+}
+
+table_head "Ratio to the durable copy timed in a pair with it (min / median), peak RSS" " entries, "
+printf '| durable copy (seconds) |'
+for size_case in "${cases[@]}"; do
+    read -r count bytes <<<"$size_case"
+    read -r lo med <<<"$(copy_seconds "c$count-$bytes")"
+    printf ' %s / %s s |' "$lo" "$med"
+done
+echo
 for op in "${ops[@]}"; do
     printf '| %s |' "$(title_of "$op")"
     for size_case in "${cases[@]}"; do
         read -r count bytes <<<"$size_case"
-        if [[ $op == copy ]]; then
-            read -r lo med <<<"$(seconds "c$count-$bytes" copy)"
-            printf ' %s / %s s |' "$lo" "$med"
-        else
-            read -r lo med rss <<<"$(ratio "c$count-$bytes" "$op" copy)"
-            printf ' %s / %s, %s MiB |' "$lo" "$med" "$rss"
-        fi
+        read -r lo med rss <<<"$(ratio "c$count-$bytes" "$op" "copy:$op")"
+        printf ' %s / %s, %s MiB |' "$(mark "$op" "$lo")" "$(mark "$op" "$med")" "$rss"
     done
     echo
 done
+
+suspects=()
+for op in "${ops[@]}"; do
+    does_copy_work "$op" || continue
+    for size_case in "${cases[@]}"; do
+        read -r count bytes <<<"$size_case"
+        while read -r r t b; do
+            suspects+=("$(title_of "$op") at $count entries, $((bytes >> 20)) MiB, round $r: $t s against the copy's $b s")
+        done < <(suspect_rounds "c$count-$bytes" "$op")
+    done
+done
+if ((${#suspects[@]} > 0)); then
+    echo
+    echo "Suspect: these commands rewrite and sync the whole archive, at least the copy's work, yet"
+    echo "took less than 0.95 of the copy timed beside them; such a round measured something else"
+    echo "(the disk busy with other work during the copy, or a command that skipped work):"
+    echo
+    printf -- '- %s\n' "${suspects[@]}"
+fi
 
 table_head "Against another command of the same round (min / median)" " / "
 against() {
@@ -387,6 +471,8 @@ against() {
 against "add 10 against repack" add10 repack
 against "add 100 against repack" add100 repack
 against "replace one against repack" replace repack
+against "repack to a terminal against -q" repack-tty repack-quiet
+against "repack to a pipe against -q" repack repack-quiet
 against "extract one name against list" extract-one list
 against "repack keeping the backup against without" repack-backup repack
 against "repack --work-folder against the direct road" repack-wf repack
@@ -404,7 +490,8 @@ echo "Seconds (min / median)"
 echo
 for size_case in "${cases[@]}"; do
     read -r count bytes <<<"$size_case"
-    printf '%s entries, %s MiB:' "$count" "$((bytes >> 20))"
+    printf '%s entries, %s MiB: copy %s' "$count" "$((bytes >> 20))" \
+        "$(copy_seconds "c$count-$bytes" | tr ' ' /)"
     for op in "${ops[@]}"; do
         read -r lo med <<<"$(seconds "c$count-$bytes" "$op")"
         [[ $lo == - ]] || printf ' %s %s/%s' "$op" "$lo" "$med"

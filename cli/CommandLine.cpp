@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace qvcli {
@@ -34,6 +36,17 @@ const TOption* ValueOptionNamed(const std::string& word) {
     return nullptr;
 }
 
+// The LUFS of --loudness: a number from -70 (the absolute gate) to 0; nullopt for anything else.
+std::optional<double> LoudnessOf(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !(value >= -70.0 && value <= 0.0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 bool IsCommon(const TOption& option) {
     const auto common = CommonOptions();
     return std::any_of(common.begin(), common.end(),
@@ -56,6 +69,22 @@ std::string EmptyValueWithEquals(const std::vector<std::string>& args) {
                 return LongName(option) + " needs " + option.Needs;
             }
         }
+    }
+    return {};
+}
+
+// "-" as the archive is standard input, which only the commands that read an archive can take:
+// the others would write a file named "-".
+std::string CheckStandardInputArchive(const TCommand& command, const TCommandLine& line) {
+    if (line.Archive != "-") {
+        return {};
+    }
+    const std::string name = command.Name;
+    if (name != "list" && name != "extract" && name != "verify") {
+        return name + " takes no - (standard input) for the archive";
+    }
+    if (line.FilesFrom == "-") {
+        return "-T - and the archive - both read standard input";
     }
     return {};
 }
@@ -181,10 +210,9 @@ private:
             if (left == "--") {
                 continue;
             }
-            if (LooksLikeOption(left) || command != nullptr) {
-                return "unknown option " + left;
-            }
-            return "unknown command " + left;
+            // A word that is no option and not the command's is left only before the command
+            // word, where the command belongs ("qvagg s.agg list").
+            return (LooksLikeOption(left) ? "unknown option " : "unknown command ") + left;
         }
         // A word after the command that CLI11 takes for an operand although it starts with a
         // dash ("-5"), before the "--" that would make it one.
@@ -223,6 +251,10 @@ private:
         TCommandLine& line = parsed.Line;
         line.Archive = operands.front();
         line.Rest.assign(operands.begin() + 1, operands.end());
+        if (std::string problem = CheckStandardInputArchive(*parsed.Command, line);
+            !problem.empty()) {
+            return problem;
+        }
         if (line.To == "-") {
             line.To.reset();
             line.ToStandardOutput = true;
@@ -234,6 +266,19 @@ private:
         if (std::string_view(parsed.Command->Name) == "update" &&
             (line.Format || line.FormatLike) && !line.Convert) {
             return "update --format and --format-like need --convert";
+        }
+        if (line.MatchLoudness && !line.Convert) {
+            return std::string(parsed.Command->Name) + " --match-loudness needs --convert";
+        }
+        if (line.Loudness) {
+            if (!line.Format && !line.FormatLike) {
+                return std::string(parsed.Command->Name) +
+                       " --loudness needs --format or --format-like";
+            }
+            line.LoudnessLufs = LoudnessOf(*line.Loudness);
+            if (!line.LoudnessLufs) {
+                return "--loudness needs a loudness in LUFS from -70 to 0";
+            }
         }
         return {};
     }
@@ -278,7 +323,7 @@ private:
             return IsGiven("--quiet", o) || IsGiven("--verbose", o);
         });
         line.Quiet = last != order.rend() && IsGiven("--quiet", *last);
-        line.Verbose = !line.Quiet;
+        line.Verbose = last != order.rend() && IsGiven("--verbose", *last);
         if (line.Convert && line.Strict) {
             return "--convert and --strict exclude each other";
         }

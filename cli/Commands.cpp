@@ -56,17 +56,30 @@ struct TOpenArchive {
     std::optional<TCommandLock> Lock;
 };
 
-// The names that the operands pick among the lines: each name itself, or with patterns the
-// names of every line that a pattern matches, in directory order. A pattern that matches no
-// line stays as it is, so that it is reported as a name that is not found.
+// A plain name as a pattern that matches only that name.
+std::string AsPattern(const std::string& name) {
+    std::string pattern;
+    for (const char c : name) {
+        if (c == '*' || c == '?' || c == '[' || c == '\\') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
+}
+
+// The names that the operands pick among the lines: each name itself, or with patterns (or
+// names in any case) the names of every line that one matches, in directory order. A pattern
+// that matches no line stays as it is, so that it is reported as a name that is not found.
 std::vector<std::string> PickedNames(const TAggLines& lines, const std::vector<std::string>& names,
                                      TNameMatch match) {
-    if (!match.Patterns) {
+    if (!match.Patterns && !match.IgnoreCase) {
         return names;
     }
     std::vector<std::string> picked;
     std::unordered_set<std::string> taken;
-    for (const std::string& pattern : names) {
+    for (const std::string& given : names) {
+        const std::string pattern = match.Patterns ? given : AsPattern(given);
         bool matched = false;
         for (int i = 0; i < lines.Count(); ++i) {
             const std::string name = lines.Text(i);
@@ -77,8 +90,8 @@ std::vector<std::string> PickedNames(const TAggLines& lines, const std::vector<s
                 }
             }
         }
-        if (!matched && taken.insert(pattern).second) {
-            picked.push_back(pattern);
+        if (!matched && taken.insert(given).second) {
+            picked.push_back(given);
         }
     }
     return picked;
@@ -277,6 +290,7 @@ bool RunSession(TOpenArchive& open, const std::string& folder,
         session.FormatQuestion = formatQuestion;
     }
     session.DryRun = options.DryRun;
+    session.Loudness = options.Loudness;
     SelectAllWavLines(wavs);
     if (newFilesStrict && !CheckNewFilesAreWav(open.Lines, wavs, *newFilesStrict, report)) {
         return false;

@@ -17,7 +17,7 @@ function(qv_engine_layer target)
     message(FATAL_ERROR "${folder}/ links ${QV_BELOW}; cmake/LayerRules.cmake gives it "
                         "${QV_LAYER_BELOW_${folder}}")
   endif()
-  # Sources of one system in a subfolder (platform/win32/) keep the same rules.
+  # Sources of one system in a subfolder (platform/posix/, platform/win32/) keep the same rules.
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   qv_layer_breach(breach ${folder} "${folder};${QV_BELOW}" "${files}")

@@ -39,10 +39,11 @@ set(QV_LAYER_BELOW_platform "")
 set(QV_LAYER_BELOW_archive platform)
 set(QV_LAYER_BELOW_workflows archive platform)
 
-# Sets ${result} to the first breach in the engine's layers under root, or "".
+# Sets ${result} to the first breach in the engine's layers under root, or "", the sources of
+# one system in a subfolder (platform/posix/) included.
 function(qv_engine_breach result root)
   foreach(folder IN LISTS QV_ENGINE_LAYERS)
-    file(GLOB files ${root}/${folder}/*.h ${root}/${folder}/*.cpp)
+    file(GLOB_RECURSE files ${root}/${folder}/*.h ${root}/${folder}/*.cpp)
     qv_layer_breach(breach ${folder} "${folder};${QV_LAYER_BELOW_${folder}}" "${files}")
     if(breach)
       set(${result} "${breach}" PARENT_SCOPE)

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -19,19 +20,23 @@ TReplacingFile::~TReplacingFile() {
 
 bool TReplacingFile::Begin(const std::string& target, bool followLinks) {
     Abandon();
+    LastError = 0;
     std::error_code ec;
     Target = target;
     if (followLinks && fs::is_symlink(PathOf(target), ec)) {
         Target = TextOf(fs::canonical(PathOf(target), ec));
         if (ec) {
+            LastError = ec.value();
             return false;
         }
     }
     if (!Folder.Open(FolderOf(Target))) {
+        LastError = errno;
         return false;
     }
     Files = std::make_unique<TReplacingFiles>(Folder, TReplacingFiles::EFolder::Users);
     if (!Files->Start(FileNameOf(Target), Out)) {
+        LastError = Files->Error();
         Abandon();
         return false;
     }
@@ -49,7 +54,9 @@ bool TReplacingFile::Commit() {
         committed = Files->Commit(CheckBeforeRename);
     } else {
         committed.Failed.push_back(Target);
+        committed.Errors.push_back(Files->Error());
     }
+    LastError = committed.Errors.empty() ? 0 : committed.Errors.front();
     Stopped = committed.Stopped;
     const bool done = !committed.Stopped && committed.Failed.empty();
     TempPath.clear();
@@ -65,6 +72,24 @@ void TReplacingFile::RemoveStaleTemporaries() const {
     TReplacingFiles::RemoveStale(
         Folder, [&](const std::string& targetName) { return targetName == name; },
         Files->StartedTemporary());
+}
+
+void TReplacingFile::RemoveStaleTemporariesOf(const std::string& target) {
+    std::error_code ec;
+    std::string resolved = target;
+    if (fs::is_symlink(PathOf(target), ec)) {
+        resolved = TextOf(fs::canonical(PathOf(target), ec));
+        if (ec) {
+            return;
+        }
+    }
+    TFolderHandle folder;
+    if (!folder.Open(FolderOf(resolved))) {
+        return;
+    }
+    const std::string name = FileNameOf(resolved);
+    TReplacingFiles::RemoveStale(folder,
+                                 [&](const std::string& targetName) { return targetName == name; });
 }
 
 void TReplacingFile::Abandon() {

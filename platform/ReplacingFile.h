@@ -35,6 +35,9 @@ public:
     // (StoppedBeforeRename() then tells why).
     std::function<bool()> CheckBeforeRename;
     bool StoppedBeforeRename() const { return Stopped; }
+    // The system's error (an errno value) of the call that failed the last Begin or Commit; 0
+    // when none is known.
+    int Error() const { return LastError; }
     // The name of a temporary file for target, as the clean-up of stale ones knows them.
     static std::string TemporaryName(const std::string& target, unsigned attempt);
     // Drops the new content: closes and removes the temporary file.
@@ -43,6 +46,9 @@ public:
     // Removes what earlier replacements of the same target left when they were killed before
     // their end (after Begin; the own temporary file stays).
     void RemoveStaleTemporaries() const;
+    // The same without a replacement of its own: what killed replacements of target (or of the
+    // file a link at target names) left beside it goes.
+    static void RemoveStaleTemporariesOf(const std::string& target);
 
 private:
     TBinaryFile& Out;
@@ -51,6 +57,7 @@ private:
     TFolderHandle Folder;
     std::unique_ptr<TReplacingFiles> Files;
     bool Stopped = false;
+    int LastError = 0;
 };
 
 } // namespace qv

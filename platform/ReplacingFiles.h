@@ -59,6 +59,7 @@ public:
         bool Stopped = false;            // the check refused: every target as it was
         bool Cancelled = false;          // stop asked to leave the rest
         std::vector<std::string> Failed; // names whose target stays as it was
+        std::vector<int> Errors;         // for each of them, the system's error of the call
     };
     // Puts every finished file in place. In a user's folder each is synced first, all of them
     // after the last was written; check, when given, is asked right before the first
@@ -66,6 +67,9 @@ public:
     // rename: true leaves the rest where they are, to the folder's removal (Cancelled).
     TCommitted Commit(const std::function<bool()>& check = {},
                       const std::function<bool()>& stop = {});
+    // The system's error (an errno value) of the call that failed the last Start or Finish; 0
+    // when none failed, or when Start refused a file that may not be replaced.
+    int Error() const { return LastError; }
     // The temporary file's name of the content started last and not finished, else empty.
     const std::string& StartedTemporary() const { return CurrentTemporary; }
 
@@ -84,8 +88,9 @@ private:
     static constexpr std::string_view TemporaryMark = ".qvnew-";
     // True when text is three runs of digits joined by '-', as TemporaryName writes them.
     static bool IsTemporarySuffix(std::string_view text);
-    // Puts the content of the file name of folder on the disk: the system's own call.
-    static bool SyncFile(const TFolderHandle& folder, const std::string& name);
+    // Puts the content of the file name of folder on the disk: the system's own call. 0, or
+    // the error of the call that failed.
+    static int SyncFile(const TFolderHandle& folder, const std::string& name);
     // True when a plain file with no other name stands at name in folder: the kind that the
     // clean-up of stale temporary files removes.
     static bool IsSoleFile(const TFolderHandle& folder, const std::string& name);
@@ -106,9 +111,9 @@ private:
         std::string Name;
         TFileDescriptor Kept; // the file open for its sync, or nothing
     };
-    // Syncs each of files, many at a time; synced tells which ones were. Kept descriptors are
-    // closed.
-    static std::vector<char> SyncEach(const TFolderHandle& folder, std::vector<TFile>& files);
+    // Syncs each of files, many at a time: 0 for each one that was, else its error. Kept
+    // descriptors are closed.
+    static std::vector<int> SyncEach(const TFolderHandle& folder, std::vector<TFile>& files);
     const TFolderHandle& Folder;
     EFolder Kind;
     TFileIdentity Protected;
@@ -118,6 +123,7 @@ private:
     int NewMode = -1;  // the mode of a new file of the user's, once asked
     std::vector<TFile> Finished;
     std::size_t KeptCount = 0; // of Finished, with a descriptor kept
+    int LastError = 0;
 };
 
 } // namespace qv

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string_view>
 #include <system_error>
@@ -57,15 +58,13 @@ void TReplacingFiles::RemoveStale(const TFolderHandle& folder,
     }
 }
 
-std::vector<char> TReplacingFiles::SyncEach(const TFolderHandle& folder,
-                                            std::vector<TFile>& files) {
-    std::vector<char> synced(files.size(), 0);
+std::vector<int> TReplacingFiles::SyncEach(const TFolderHandle& folder, std::vector<TFile>& files) {
+    std::vector<int> synced(files.size(), 0);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
             TFile& file = files[i];
-            synced[i] =
-                (file.Kept.IsOpen() ? file.Kept.Sync() : SyncFile(folder, file.Temporary)) ? 1 : 0;
+            synced[i] = file.Kept.IsOpen() ? file.Kept.Sync() : SyncFile(folder, file.Temporary);
             file.Kept.Reset();
         }
     };
@@ -134,16 +133,17 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
     ready.reserve(Finished.size());
     // A power cut after a rename keeps the new name: the content under it must be on the disk
     // before, for a new file as for one that replaces another.
-    std::vector<char> synced(Finished.size(), 1);
+    std::vector<int> synced(Finished.size(), 0);
     if (Kind == EFolder::Users) {
         synced = SyncEach(Folder, Finished);
     }
     for (std::size_t i = 0; i < Finished.size(); ++i) {
-        if (synced[i] != 0) {
+        if (synced[i] == 0) {
             ready.push_back(std::move(Finished[i]));
         } else {
             Folder.Remove(Finished[i].Temporary);
             result.Failed.push_back(Finished[i].Name);
+            result.Errors.push_back(synced[i]);
         }
     }
     Finished.clear();
@@ -169,8 +169,10 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
         if (Folder.Rename(file.Temporary, file.Name)) {
             renamed = true;
         } else {
+            const int error = errno;
             Folder.Remove(file.Temporary);
             result.Failed.push_back(file.Name);
+            result.Errors.push_back(error);
         }
     }
     if (renamed && Kind == EFolder::Users) {

@@ -4,10 +4,13 @@
 // looks at what stands at a name in its ReplacingFiles.cpp.
 #include "platform/ReplacingFiles.h"
 
+#include <cerrno>
+
 namespace qv {
 
 bool TReplacingFiles::Start(const std::string& name, TBinaryFile& out) {
     Drop(out);
+    LastError = 0;
     // The private folder was checked when it was opened and nobody sees its files before the
     // rebuild: a name that is not there yet is made in place, as a new file.
     if (Kind == EFolder::Own && out.Adopt(Folder.CreateFile(name), true)) {
@@ -25,6 +28,7 @@ bool TReplacingFiles::Start(const std::string& name, TBinaryFile& out) {
             CurrentTemporary = candidate;
             return true;
         }
+        LastError = errno; // before the look at the name, which sets its own
         if (!Folder.Exists(candidate)) {
             break; // not a name clash: the folder refuses new files
         }
@@ -36,13 +40,19 @@ bool TReplacingFiles::Finish(TBinaryFile& out) {
     if (CurrentTemporary.empty()) {
         return false;
     }
+    LastError = 0;
     bool ok = out.Flush();
-    TFileDescriptor kept;
-    if (Kind == EFolder::Users) {
-        ok = ok && TakeOver(out);
-        kept = ok ? KeepForSync(out) : TFileDescriptor{};
+    if (ok && Kind == EFolder::Users) {
+        ok = TakeOver(out);
     }
-    ok = out.Close() && ok;
+    if (!ok) {
+        LastError = errno;
+    }
+    TFileDescriptor kept = ok && Kind == EFolder::Users ? KeepForSync(out) : TFileDescriptor{};
+    if (!out.Close() && ok) {
+        LastError = errno;
+        ok = false;
+    }
     if (!ok) {
         Drop(out);
         return false;

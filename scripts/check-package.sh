@@ -34,6 +34,10 @@ fi
 if grep -E 'hardening-no-|binary-has-unneeded-section|unstripped-binary' <<<"$lintian_report"; then
     fail "lintian: binaries not built with the distribution's flags or not stripped"
 fi
+# An overridden remark still shows with -I; the overrides must leave none unexplained.
+if grep -E '^[EWI]: ' <<<"$lintian_report"; then
+    fail "lintian: a remark that no override explains"
+fi
 [[ $(dpkg-deb -f "$package" Recommends) == *bash-completion* ]] ||
     fail "the package does not recommend bash-completion"
 
@@ -49,6 +53,7 @@ expected=(
     "$share/man/man1/qvagg.1.gz" "$share/man/man1/qvsound.1.gz"
     "$share/bash-completion/completions/qvagg"
     "$share/doc/qvsound/copyright" "$share/doc/qvsound/changelog.gz"
+    "$share/lintian/overrides/qvsound"
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("$hicolor/${size}x$size/apps/qvsound.png" "$hicolor/${size}x$size/mimetypes/$mime.png")

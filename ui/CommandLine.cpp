@@ -1,4 +1,5 @@
 #include "ui/CommandLine.h"
+#include "ui/PathText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -46,8 +47,12 @@ std::vector<std::string> FileOperands(const QCommandLineParser& parser, int argc
         while (next < argc && QString::fromLocal8Bit(argv[next]) != operand) {
             ++next;
         }
-        files.push_back(next < argc ? std::string(argv[next++])
-                                    : QFile::encodeName(operand).toStdString());
+#ifdef Q_OS_WIN
+        // There the arguments' bytes are the ANSI code page's: the text serves.
+        files.push_back(EnginePath(operand));
+#else
+        files.push_back(next < argc ? std::string(argv[next++]) : EnginePath(operand));
+#endif
     }
     return files;
 }

@@ -1,5 +1,6 @@
 // Files dropped on the window, and entries dragged out of the AGG list.
 #include "platform/Paths.h"
+#include "ui/PathText.h"
 #include "ui/QVSound.h"
 #include "workflows/SoundFileNames.h"
 
@@ -23,7 +24,7 @@ namespace {
 const QString UriList = QStringLiteral("text/uri-list");
 
 std::string Encoded(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return qvui::EnginePath(path);
 }
 
 std::vector<QString> LocalFiles(const QMimeData& data) {
@@ -183,9 +184,8 @@ QMimeData* TForm1::DragOutData(const std::vector<int>& lines) {
         });
         for (int line : lines) {
             const std::string path = prefix + form->AggList->Text(line);
-            if (QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(path)))) {
-                urls.push_back(
-                    QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+            if (QFileInfo::exists(qvui::PathText(path))) {
+                urls.push_back(QUrl::fromLocalFile(qvui::PathText(path)));
             }
         }
         return urls;

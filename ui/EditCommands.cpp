@@ -1,4 +1,5 @@
 #include "ui/EditCommands.h"
+#include "ui/PathText.h"
 
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -6,6 +7,7 @@
 #include "ui/ListView.h"
 #include "ui/QVSound.h"
 #include "ui/UndoItem.h"
+#include "ui/UserSettings.h"
 
 #include <QAction>
 #include <QFile>
@@ -27,8 +29,7 @@ namespace {
 // The user's configuration folder holds the window's own settings; the recent-files file
 // beside the program keeps exactly its format.
 std::unique_ptr<QSettings> UserSettings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("Quorvane"), QStringLiteral("qvsound"));
+    return OpenUserSettings();
 }
 
 const QString KeepBackupKey = QStringLiteral("KeepBackup");
@@ -82,7 +83,7 @@ TEditCommands::TEditCommands(TForm1& form, TEditSeams seams, IQuestionBox& quest
     : QObject(&form), Form(form), Questions(questions), Run(std::move(run)) {
     Names = GivenOr<TNameInputBox>(seams.NameInput, &form);
     Saves = GivenOr<TNewArchiveDialog>(seams.SaveDialog, &form);
-    Sound = seams.Player ? std::move(seams.Player) : MakeMediaPlayer();
+    Sound = seams.Player ? std::move(seams.Player) : MakeSystemPlayer();
     Sound->Failed = [this](const std::string& message) { Form.Archive().Messages().Show(message); };
     Form.Archive().SetCancelFlag(&Cancel);
     Form.Archive().KeepBackup = UserSettings()->value(KeepBackupKey, true).toBool();
@@ -269,7 +270,7 @@ void TEditCommands::PlayCurrent() {
             return;
         }
         const std::string path = Form.WavLines().FilePath(line);
-        QFile file(QFile::decodeName(path.c_str()));
+        QFile file(PathText(path));
         if (!qv::FileExists(path) || !file.open(QIODevice::ReadOnly)) {
             messages.Show("Cannot open " + path);
             return;

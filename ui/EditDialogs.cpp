@@ -1,4 +1,5 @@
 #include "ui/EditDialogs.h"
+#include "ui/PathText.h"
 
 #include "Version.h"
 
@@ -36,13 +37,13 @@ std::optional<std::string> TNameInputBox::AskName(const std::string& current) {
 }
 
 std::optional<std::string> TNewArchiveDialog::ChooseNewArchive(const std::string& folder) {
-    const QString path = QFileDialog::getSaveFileName(Parent, QString(), Shown(folder),
+    const QString path = QFileDialog::getSaveFileName(Parent, QString(), PathText(folder),
                                                       QStringLiteral("Aggregate file (*.agg)"),
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    return QFile::encodeName(path).toStdString();
+    return EnginePath(path);
 }
 
 } // namespace qvui

@@ -1,4 +1,5 @@
 #include "ui/FolderDialog.h"
+#include "ui/PathText.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -6,13 +7,12 @@
 namespace qvui {
 
 bool TExistingFolderDialog::Run(const std::string& start, std::string& folder) {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        Parent, QStringLiteral("Extract To"),
-        QFile::decodeName(QByteArray(start.data(), static_cast<qsizetype>(start.size()))));
+    const QString chosen =
+        QFileDialog::getExistingDirectory(Parent, QStringLiteral("Extract To"), PathText(start));
     if (chosen.isEmpty()) {
         return false;
     }
-    folder = QFile::encodeName(chosen).toStdString();
+    folder = EnginePath(chosen);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The Open command: an archive (filter 1) or WAV files (any other filter), chosen in the dialog
 // or named on the command line.
+#include "platform/Paths.h"
 #include "ui/PathSplitter.h"
 #include "ui/QVSound.h"
 
@@ -22,7 +23,7 @@ bool IsArchivePath(const std::string& path) {
 
 // A path as the dialog gives it: full, without "." and ".." steps.
 std::string FullPath(const std::string& path) {
-    return std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+    return qv::TextOf(std::filesystem::absolute(qv::PathOf(path)).lexically_normal());
 }
 
 } // namespace

@@ -15,7 +15,7 @@ constexpr const char* WavFolderPattern = "*.wav";
 }
 
 std::string SettingsFileNameHere() {
-    return qv::FolderPrefix(std::filesystem::current_path().string()) + "ViRedUviv.ini";
+    return qv::FolderPrefix(qv::TextOf(std::filesystem::current_path())) + "ViRedUviv.ini";
 }
 
 TRecentFiles ReadRecentFiles(const std::string& iniFileName) {

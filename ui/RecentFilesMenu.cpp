@@ -2,6 +2,7 @@
 // items of the File menu that show and open them.
 #include "ui/MenuAccelerators.h"
 #include "ui/MissingItemStyle.h"
+#include "ui/PathText.h"
 #include "ui/QVSound.h"
 #include "ui/RecentFiles.h"
 
@@ -32,8 +33,8 @@ void TForm1::File1Click() {
         }
         // The path shows as itself; the item keeps its bytes to open.
         const QByteArray bytes(entry.data(), static_cast<qsizetype>(entry.size()));
-        const QString caption = QString::number(i + 1) + QChar(' ') +
-                                qvui::AsCaptionText(QString::fromLocal8Bit(bytes));
+        const QString caption =
+            QString::number(i + 1) + QChar(' ') + qvui::AsCaptionText(qvui::PathText(entry));
         RecentItems[i]->setText(caption);
         RecentItems[i]->setData(bytes);
         RecentItems[i]->setVisible(true);

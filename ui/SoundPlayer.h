@@ -25,11 +25,12 @@ public:
     virtual bool Playing() const = 0;
     // Where playback stands, in seconds; negative when that is not known.
     virtual double PositionSeconds() const { return -1; }
-    // Told the message when a sound cannot be played ("Cannot play " + name).
+    // Told the message when a sound cannot be played: "Cannot play " + name + ": " + why.
     std::function<void(const std::string&)> Failed;
 };
 
-// The player on Qt Multimedia.
-std::unique_ptr<ISoundPlayer> MakeMediaPlayer();
+// The system's player: Qt Multimedia on Linux (MediaPlayer.cpp), winmm's player of a WAV in
+// memory on Windows (SystemSoundPlayer.cpp), where Qt Multimedia is not built.
+std::unique_ptr<ISoundPlayer> MakeSystemPlayer();
 
 } // namespace qvui

@@ -13,7 +13,7 @@ bool TEditSession::Add() {
         return false;
     }
     // Converted, a sound file goes by its entry's WAV name.
-    SoundNamesAsWav = AddFormat.has_value();
+    SoundNamesAsWav = NewEntryFormat.has_value();
     // The lines stay as they are while the command runs: the names of the files, as entries, are
     // looked up by hash.
     IndexAggLines();
@@ -34,9 +34,9 @@ bool TEditSession::AddSelectedWavs() {
     if (!TakeSelectedWavs({}, [this](int line) { AddEntry(line); })) {
         return !Reported;
     }
-    Agg.SameEntries = !Creating && Agg.EntCount() == oldCount;
+    const bool added = Creating || Agg.EntCount() != oldCount;
     MergeNewEntries(oldCount);
-    if (RewriteOrTakeBack()) {
+    if (RewriteOrTakeBack(added ? EEntries::Changed : EEntries::Same)) {
         // Line i names slot i again, so that the next command sees the new names.
         RefillAggLines();
     }
@@ -68,14 +68,14 @@ bool TEditSession::AddEntry(int line) {
     }
     // Without a format to convert to, only WAV files are added: another sound in a WAV entry
     // would be no sound to the game.
-    if (!AddFormat && IsOtherSoundFile(Wavs.FilePath(line))) {
+    if (!NewEntryFormat && IsOtherSoundFile(Wavs.FilePath(line))) {
         Report("Not a WAV file " + Wavs.FilePath(line));
         return false;
     }
     TOCArray slot;
     slot.Name = name;
     slot.Record.NameLen = static_cast<std::int32_t>(name.size() + 1);
-    if (!TakeNewContent(line, AddFormat, EContentSource::Addition, slot)) {
+    if (!TakeNewContent(line, NewEntryFormat, EContentSource::Addition, slot)) {
         return false;
     }
     slot.Record.TimeStamp = static_cast<std::int32_t>(Clock());

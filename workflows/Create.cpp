@@ -4,6 +4,8 @@
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
+#include <cerrno>
+
 namespace qv {
 
 bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* like, bool force) {
@@ -14,7 +16,7 @@ bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* lik
     TFolderHandle folder;
     if (!PathExists(path)) {
         if (!folder.Open(FolderOf(path))) {
-            Report("Cannot create " + path);
+            ReportFailure("Cannot create ", path, path, errno);
             return false;
         }
         if (!folder.Lock(ELockMode::Exclusive)) {
@@ -22,8 +24,13 @@ bool TEditSession::CreateArchive(const std::string& path, const TAggArchive* lik
             return false;
         }
     }
-    if (FolderExists(path) || (PathExists(path) && IsWriteProtected(path))) {
-        Report("Cannot create " + path);
+    // What the write would be refused with.
+    if (FolderExists(path)) {
+        ReportFailure("Cannot create ", path, path, EISDIR);
+        return false;
+    }
+    if (PathExists(path) && IsWriteProtected(path)) {
+        ReportFailure("Cannot create ", path, path, EACCES);
         return false;
     }
     if (PathExists(path)) {

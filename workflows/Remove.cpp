@@ -88,7 +88,7 @@ bool TEditSession::RemoveEntriesWhere(bool asked,
         TakeBack();
         return false;
     }
-    if (RewriteOrTakeBack()) {
+    if (RewriteOrTakeBack(EEntries::Changed)) {
         RefillAggLines();
     }
     return !Reported;

@@ -1,6 +1,8 @@
 #include "workflows/EditSession.h"
 #include "workflows/NameIndex.h"
 
+#include <cerrno>
+
 namespace qv {
 
 bool TEditSession::RenameEntry(const std::string& oldName, const std::string& newName) {
@@ -31,7 +33,7 @@ bool TEditSession::RenameEntryAt(const TEntryPlace& place, const std::string& ne
     log.AddLine("Renaming " + oldName + " to " + newName);
     // On the work-folder road the entry's work file takes the new name too.
     if (Road == ERoad::WorkFolder && !Agg.WorkFolder.Rename(oldName, newName)) {
-        Report("Unable to create " + newName);
+        ReportFailure("Unable to create ", newName, Agg.TmpDir + newName, errno);
         TakeBack();
         return false;
     }
@@ -39,7 +41,7 @@ bool TEditSession::RenameEntryAt(const TEntryPlace& place, const std::string& ne
     slot.Name = newName;
     slot.Record.NameLen = static_cast<std::int32_t>(newName.size() + 1);
     log.AddLine("Done");
-    if (RewriteOrTakeBack()) {
+    if (RewriteOrTakeBack(EEntries::Changed)) {
         RefillAggLines();
     }
     return !Reported;

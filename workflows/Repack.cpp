@@ -14,7 +14,7 @@ bool TEditSession::RepackArchive() {
     if (!PrepareRewrite()) {
         return false;
     }
-    RewriteOrTakeBack();
+    RewriteOrTakeBack(EEntries::Changed);
     return !Reported;
 }
 

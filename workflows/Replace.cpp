@@ -20,8 +20,7 @@ bool TEditSession::Replace() {
             refused, [this, &replaced](int line) { replaced += ReplaceEntry(line) ? 1 : 0; })) {
         return !Reported;
     }
-    Agg.SameEntries = replaced == 0;
-    RewriteOrTakeBack();
+    RewriteOrTakeBack(replaced > 0 ? EEntries::Changed : EEntries::Same);
     return !Reported;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/Backup.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/ReplacingFile.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace qv {
@@ -21,8 +23,10 @@ bool TEditSession::UndoLastChange() {
     if (!LockForCommand(path)) {
         return false;
     }
-    // A change or an undo that was killed between its renames is finished first.
+    // A change or an undo that was killed between its renames is finished first, and what a
+    // killed change left of its new archive goes, as the next rewrite would take it away.
     SettleBackup(path);
+    TReplacingFile::RemoveStaleTemporariesOf(path);
     // The backup rule (platform/Backup.h): only a backup of this archive goes back in its
     // place, checked on the file that is opened, not by name.
     TBinaryFile file;
@@ -51,12 +55,20 @@ bool TEditSession::UndoLastChange() {
         return refuse("Not a backup " + backup);
     }
     if (IsWriteProtected(ReplacedFileOf(path))) {
-        return refuse("Cannot create " + path);
+        Agg.ShowTable();
+        ReportFailure("Cannot create ", path, path, EACCES); // what the write would get
+        return false;
     }
     Agg.EventLog().AddLine("Restoring " + FileNameOf(backup));
     if (!SwapWithBackupFile(path, identity)) {
-        const bool same = IdentityOf(backup) == identity;
-        return refuse(same ? "Cannot write " + path : "Not a backup " + backup);
+        const int error = errno;
+        if (IdentityOf(backup) != identity) {
+            return refuse("Not a backup " + backup);
+        }
+        // As a rewrite of the archive tells it.
+        Agg.ShowTable();
+        ReportFailure("Cannot create ", path, path, error);
+        return false;
     }
     Agg.EventLog().AddLine("Done");
     CommandLock.reset();

@@ -13,7 +13,7 @@ bool TEditSession::Update() {
     }
     // Where files may be converted, a sound file goes by its entry's WAV name: door.flac
     // replaces door.wav, or is added as door.wav when converted to the format asked for.
-    SoundNamesAsWav = FormatQuestion->OffersConversion() || AddFormat.has_value();
+    SoundNamesAsWav = FormatQuestion->OffersConversion() || NewEntryFormat.has_value();
     // Only the files of names in the archive have a format to keep.
     std::vector<bool> refused;
     if (!CheckReplacements(/*adding=*/true, refused)) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -75,7 +76,9 @@ bool TEditSession::PrepareWorkFolder() {
     const std::string path = WorkFolderPath();
     TFolderHandle& folder = Agg.WorkFolder;
     bool created = false;
-    switch (folder.OpenPrivate(path, created)) {
+    const TFolderHandle::EPrivate opened = folder.OpenPrivate(path, created);
+    const int error = errno;
+    switch (opened) {
     case TFolderHandle::EPrivate::Ready:
         break;
     case TFolderHandle::EPrivate::Unsafe:
@@ -85,7 +88,7 @@ bool TEditSession::PrepareWorkFolder() {
         Report("Work folder in use " + path);
         return false;
     case TFolderHandle::EPrivate::CannotCreate:
-        Report("Cannot create " + path);
+        ReportFailure("Cannot create ", path, path, error);
         return false;
     }
     Agg.TmpDir = FolderPrefix(path);
@@ -97,12 +100,12 @@ bool TEditSession::PrepareWorkFolder() {
         if (!mark.IsOpen() && created) {
             // A folder of the program's own without its mark would look like the user's: it
             // goes again, and the command with it (the message keeps the reason of the failure).
-            const int error = errno;
+            const int markError = errno;
             folder.Close();
             RemoveFolderIfEmpty(path);
             Agg.TmpDir.clear();
-            errno = error;
-            Report("Cannot create " + path + "/" + WorkFolderMark);
+            const std::string markPath = path + "/" + WorkFolderMark;
+            ReportFailure("Cannot create ", markPath, markPath, markError);
             return false;
         }
         // On the disk before any work file, so that a power cut never leaves them unmarked.
@@ -225,20 +228,26 @@ TEditSession::ETakeResult TEditSession::CopyIntoWorkFile(int line, const std::st
         return ETakeResult::Skipped;
     }
     if (!CreateWorkFile(name, out)) {
+        const int error = errno;
         in.Close();
-        Report("Unable to create " + name);
+        ReportFailure("Unable to create ", name, work, error);
         return ETakeResult::Skipped;
     }
     Agg.EventLog().AddLine(verb + name);
     size = static_cast<std::uint32_t>(length);
 
     // The work file is emptied now; a copy that breaks off leaves no entry data to fall back on.
-    const auto broken = [&](const std::string& message) {
+    const auto broken = [&](const char* fixed, const std::string& path) {
+        const int error = errno; // of the call that failed, before the clean-up
         in.Close();
         out.Close();
         Agg.WorkFolder.Remove(name);
         Broken = true;
-        Report(message);
+        if (std::string_view(fixed) == "Cannot read ") {
+            Report(fixed + path);
+        } else {
+            ReportFailure(fixed, path, path, error);
+        }
         return ETakeResult::Broken;
     };
     switch (CopyBlocks(in, out, size, {}, Agg.CancelFlag())) {
@@ -251,15 +260,15 @@ TEditSession::ETakeResult TEditSession::CopyIntoWorkFile(int line, const std::st
         Agg.StopIfCancelled();
         return ETakeResult::Broken;
     case qv::ECopyResult::ReadFailed:
-        return broken("Cannot read " + source);
+        return broken("Cannot read ", source);
     case qv::ECopyResult::WriteFailed:
-        return broken("Cannot write " + work);
+        return broken("Cannot write ", work);
     case qv::ECopyResult::Done:
         break;
     }
     in.Close();
     if (!out.Close()) {
-        return broken("Cannot write " + work);
+        return broken("Cannot write ", work);
     }
     Agg.EventLog().AddLine("Done");
     return ETakeResult::Done;
@@ -280,17 +289,18 @@ TEditSession::ETakeResult TEditSession::WriteWorkFile(const std::string& name,
                                                       const std::vector<std::uint8_t>& bytes,
                                                       const std::string& verb) {
     TBinaryFile out;
+    const std::string work = Agg.TmpDir + name;
     if (!CreateWorkFile(name, out)) {
-        Report("Unable to create " + name);
+        ReportFailure("Unable to create ", name, work, errno);
         return ETakeResult::Skipped;
     }
     Agg.EventLog().AddLine(verb + name);
-    const std::string work = Agg.TmpDir + name;
     if (!out.Write(bytes.data(), bytes.size()) || !out.Close()) {
+        const int error = errno;
         out.Close();
         Agg.WorkFolder.Remove(name);
         Broken = true;
-        Report("Cannot write " + work);
+        ReportFailure("Cannot write ", work, work, error);
         return ETakeResult::Broken;
     }
     Agg.EventLog().AddLine("Done");

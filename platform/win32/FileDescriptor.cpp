@@ -1,5 +1,6 @@
 #include "platform/FileDescriptor.h"
 
+#include <cerrno>
 #include <io.h>
 
 namespace qv {
@@ -8,8 +9,11 @@ void TFileDescriptor::CloseDescriptor(int fd) {
     ::_close(fd);
 }
 
-bool TFileDescriptor::Sync() const {
-    return Fd >= 0 && ::_commit(Fd) == 0;
+int TFileDescriptor::Sync() const {
+    if (Fd < 0) {
+        return EBADF;
+    }
+    return ::_commit(Fd) == 0 ? 0 : errno;
 }
 
 } // namespace qv

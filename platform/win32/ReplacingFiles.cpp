@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/win32/WinFiles.h"
 
+#include <cerrno>
 #include <string_view>
 
 namespace qv {
@@ -60,14 +61,14 @@ bool HeldAgainstReplacement(const std::string& path) {
 } // namespace
 
 // Syncs the content of the file at name (a temporary file of this program's, one name).
-bool TReplacingFiles::SyncFile(const TFolderHandle& folder, const std::string& name) {
+int TReplacingFiles::SyncFile(const TFolderHandle& folder, const std::string& name) {
     const HANDLE handle = win::OpenHandle(PathIn(folder, name), GENERIC_WRITE, OPEN_EXISTING,
                                           FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE) {
-        return false;
+        return EIO;
     }
     const bool synced = ::FlushFileBuffers(handle) != 0;
-    return ::CloseHandle(handle) != 0 && synced;
+    return ::CloseHandle(handle) != 0 && synced ? 0 : EIO;
 }
 
 bool TReplacingFiles::IsSoleFile(const TFolderHandle& folder, const std::string& name) {

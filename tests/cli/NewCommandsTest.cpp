@@ -314,13 +314,27 @@ TEST_P(QvaggDryRun, TellsWhatWouldBeDoneAndChangesNothing) {
     for (std::size_t i = 1; i < c.Args.size(); ++i) {
         args.push_back(c.Args[i][0] == '@' ? folder.File("w/" + c.Args[i].substr(1)) : c.Args[i]);
     }
+    // The plan goes to standard output, quiet or not; the log and the messages to standard
+    // error, and under -q only the messages.
+    TStrings plan;
+    TStrings log;
+    TStrings messages;
+    for (const std::string& line : c.Lines) {
+        const std::string text = line == "@" ? "Would create " + archive : line;
+        (text.starts_with("Would ") ? plan : log).push_back(text);
+        if (text.starts_with("qvagg: ")) {
+            messages.push_back(text);
+        }
+    }
     const TQvaggResult run = RunQvagg(args);
     EXPECT_EQ(run.Status, c.Status) << run.Err;
-    TStrings expected;
-    for (const std::string& line : c.Lines) {
-        expected.push_back(line == "@" ? "Would create " + archive : line);
-    }
-    EXPECT_EQ(Lines(run.Err), expected);
+    EXPECT_EQ(Lines(run.Out), plan);
+    EXPECT_EQ(Lines(run.Err), log);
+    args.insert(args.begin(), "-q");
+    const TQvaggResult quiet = RunQvagg(args);
+    EXPECT_EQ(quiet.Status, c.Status) << quiet.Err;
+    EXPECT_EQ(Lines(quiet.Out), plan);
+    EXPECT_EQ(Lines(quiet.Err), messages);
     EXPECT_EQ(ReadBytes(archive), before);
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"w", "x.agg"}));
 }
@@ -355,7 +369,8 @@ TEST(QvaggNewCommands, ReadOnlyArchiveIsRefusedUntouched) {
           TStrings{"create", "--force", archive}}) {
         const TQvaggResult run = RunQvagg(args);
         EXPECT_EQ(run.Status, 1) << args[0];
-        EXPECT_EQ(run.Err, Message("Cannot create " + archive) + "\n") << args[0];
+        EXPECT_EQ(run.Err, Message("Cannot create " + archive, "Permission denied") + "\n")
+            << args[0];
         EXPECT_EQ(ReadBytes(archive), before);
     }
     EXPECT_EQ(FolderListing(folder.Path().string()), TStrings{"x.agg"});

@@ -177,7 +177,8 @@ void TestEditCommands::PlayOfAWavFileAndASoundThatCannotPlay() {
     Window->Player->CannotPlay = true;
     SelectAgg({2});
     (*Window)->EditCommands().Play1->trigger();
-    QCOMPARE(Window->Messages->Texts, std::vector<std::string>{"Cannot play c.wav"});
+    QCOMPARE(Window->Messages->Texts,
+             std::vector<std::string>{"Cannot play c.wav: not a sound this player knows"});
 }
 
 void TestEditCommands::NewAsksBeforeReplacingAndLikeTakesTheLayout() {

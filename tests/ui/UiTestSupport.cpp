@@ -123,7 +123,7 @@ void TRecordingPlayer::Play(const QByteArray& bytes, const std::string& name) {
     ++Plays;
     Name = name;
     if (CannotPlay) {
-        Failed("Cannot play " + name);
+        Failed("Cannot play " + name + ": not a sound this player knows");
         return;
     }
     Bytes = bytes;

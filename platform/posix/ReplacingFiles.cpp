@@ -5,6 +5,7 @@
 
 #include "platform/OwnerAndMode.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string_view>
 
@@ -64,8 +65,11 @@ TOwnerAndMode OwnerAndModeOf(const struct stat& info) {
 } // namespace
 
 // Syncs the content of the file at name (a temporary file of this program's, one name).
-bool TReplacingFiles::SyncFile(const TFolderHandle& folder, const std::string& name) {
+int TReplacingFiles::SyncFile(const TFolderHandle& folder, const std::string& name) {
     const TFileDescriptor fd(folder.OpenSoleFile(name));
+    if (!fd.IsOpen()) {
+        return errno != 0 ? errno : EIO;
+    }
     return fd.Sync();
 }
 

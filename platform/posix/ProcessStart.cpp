@@ -13,8 +13,9 @@ void PrepareProcess() {
         if (::fcntl(fd, F_GETFD) >= 0) {
             continue;
         }
-        // The lowest free descriptor is taken: the closed one.
-        TFileDescriptor null(::open("/dev/null", O_RDWR));
+        // The lowest free descriptor is taken: the closed one. Standard output stays one that
+        // takes no write, so that what is written to it fails as it would have, not vanishes.
+        TFileDescriptor null(::open("/dev/null", fd == STDOUT_FILENO ? O_RDONLY : O_RDWR));
         if (null.IsOpen() && null.Get() != fd) {
             ::dup2(null.Get(), fd);
         } else {

@@ -37,6 +37,11 @@ public:
         Stop();
         Name = name;
         Reported = false;
+        // With no device the backend says nothing at all (only a line on standard error).
+        if (QMediaDevices::audioOutputs().isEmpty()) {
+            Fail({});
+            return;
+        }
         Bytes = bytes;
         Buffer.setBuffer(&Bytes);
         Buffer.open(QIODevice::ReadOnly);
@@ -82,7 +87,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ISoundPlayer> MakeMediaPlayer() {
+std::unique_ptr<ISoundPlayer> MakeSystemPlayer() {
     return std::make_unique<TMediaPlayer>();
 }
 
