@@ -56,7 +56,9 @@ const std::string ApplyHelp =
     "unless --force; an entry already as the mod wants it counts as done. --reverse takes the "
     "mod off with the base in DIR/base/. A folder without mod.txt applies its WAV files as "
     "update does (with --convert, its " +
-    SoundKinds + " files too). --dry-run writes the plan to standard output.";
+    SoundKinds +
+    " files too; --match-loudness as update takes it). --dry-run writes the plan to "
+    "standard output.";
 
 // The manifest's format and a worked example, in the help of apply.
 constexpr const char* ModNotes =
@@ -296,7 +298,8 @@ const std::array<TCommand, 13> Rows{{
      },
      true},
     {"apply", "apply ARCHIVE DIR", "carries out the mod folder DIR, or takes it off",
-     ApplyHelp.c_str(), ModFolder, "--reverse --force --convert --dry-run --no-backup",
+     ApplyHelp.c_str(), ModFolder,
+     "--reverse --force --convert --match-loudness --dry-run --no-backup",
      [](const TCommandLine& line, TReporting report) {
          return ApplyCommand(line.Archive, line.Rest.front(),
                              {line.Reverse, line.Force, line.Convert}, report, line.Edit());

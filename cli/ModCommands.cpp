@@ -17,6 +17,9 @@
 
 #include <cstdio>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace qvcli {
 
@@ -37,6 +40,35 @@ struct TLockedArchive {
     TAggArchive Archive;
     std::optional<TCommandLock> Lock;
     bool Loaded = false;
+};
+
+// What an archive that loads on a thread of its own reports: held until Release, then told
+// in its order, and from then on passed straight on.
+class THeldReports final : public IEventLog, public IMessageBox {
+public:
+    void AddLine(const std::string& line) override { Tell(false, line); }
+    void Show(const std::string& text) override { Tell(true, text); }
+    // Once the thread has ended.
+    void Release(TReporting report) {
+        Target.emplace(report);
+        for (const auto& [message, text] : Held) {
+            Tell(message, text);
+        }
+        Held.clear();
+    }
+
+private:
+    void Tell(bool message, const std::string& text) {
+        if (!Target) {
+            Held.emplace_back(message, text);
+        } else if (message) {
+            Target->Messages.Show(text);
+        } else {
+            Target->Log.AddLine(text);
+        }
+    }
+    std::vector<std::pair<bool, std::string>> Held;
+    std::optional<TReporting> Target;
 };
 
 void Put(const std::string& text) {
@@ -104,12 +136,17 @@ bool DiffCommand(const std::string& olderPath, const std::string& newerPath,
     if (options.Nulls || options.Json) {
         WriteOutputAsBytes();
     }
+    // The two directories load at once; the new archive's reports follow the old one's.
+    THeldReports held;
+    std::optional<TLockedArchive> loaded;
+    std::thread loading([&] {
+        loaded.emplace(TReporting{held, held}, newerPath, ELockMode::Shared, false);
+    });
     TLockedArchive older(report, olderPath, ELockMode::Shared, false);
-    if (!older.Loaded) {
-        return false;
-    }
-    TLockedArchive newer(report, newerPath, ELockMode::Shared, false);
-    if (!newer.Loaded) {
+    loading.join();
+    held.Release(report);
+    TLockedArchive& newer = *loaded;
+    if (!older.Loaded || !newer.Loaded) {
         return false;
     }
     std::vector<TDifference> differences;
@@ -142,6 +179,7 @@ bool ApplyCommand(const std::string& archive, const std::string& dir, const TApp
     session.DirPart = FolderOf(open.Archive.AggFileName);
     session.Road = ERoad::Direct;
     session.DryRun = options.DryRun;
+    session.Loudness = options.Loudness;
     TConvertOtherFormats converting;
     if (apply.Convert) {
         session.FormatQuestion = &converting;

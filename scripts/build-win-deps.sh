@@ -2,7 +2,8 @@
 # Cross-builds, for 64-bit Windows, the libraries that the engine, qvagg and their tests link:
 # libsndfile (static, from Debian's source package, without external codecs), libsoxr (static,
 # from Debian's source package, without OpenMP), libebur128 (static, from Debian's source
-# package) and GoogleTest (from /usr/src/googletest).
+# package), nettle (static, from Debian's source package) and GoogleTest (from
+# /usr/src/googletest).
 # CLI11 and nlohmann-json are headers and come from Debian's packages as they are. The result is
 # a prefix kept between runs outside the clone, in the user's cache folder under a name made of
 # this script's own hash (or in DEPS_FOLDER/prefix): a library that is there already is not
@@ -63,6 +64,24 @@ if [[ ! -f $prefix/lib/libebur128.a ]]; then
         -DENABLE_TESTS=OFF
     cmake --build "$deps/build-ebur128" -j"$jobs"
     cmake --install "$deps/build-ebur128"
+fi
+
+# nettle (the SHA-256 of mods): static, from Debian's source package, its symmetric part only
+# (the public-key part would need GMP), without assembler.
+if [[ ! -f $prefix/lib/libnettle.a ]]; then
+    if ! compgen -G "$deps/nettle-*/configure" >/dev/null; then
+        qv_ensure_deb_src nettle
+        (cd "$deps" && apt-get source nettle)
+    fi
+    source_dir=$(compgen -G "$deps/nettle-*/configure" | head -n1 | xargs dirname)
+    # Debian's patches leave configure.ac newer than its outputs: no autotools are run.
+    touch "$source_dir"/aclocal.m4 "$source_dir"/configure "$source_dir"/config.h.in \
+        "$source_dir"/stamp-h.in
+    (cd "$source_dir" &&
+        ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared \
+            --enable-static --disable-public-key --disable-documentation --disable-openssl \
+            --disable-assembler &&
+        make -j"$jobs" install-headers install-static install-pkgconfig)
 fi
 
 if [[ ! -f $prefix/lib/libgtest.a ]]; then

@@ -8,6 +8,7 @@
 #include "workflows/ModFolder.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 
@@ -66,6 +67,14 @@ TModCommands::TModCommands(TForm1& form, TRun run)
             return std::nullopt;
         }
         return QFile::encodeName(chosen).toStdString();
+    };
+    ChooseFolder = [this](const std::string& start,
+                          const QString& title) -> std::optional<std::string> {
+        const QString chosen = QFileDialog::getExistingDirectory(&Form, title, PathText(start));
+        if (chosen.isEmpty()) {
+            return std::nullopt;
+        }
+        return EnginePath(chosen);
     };
     QMenu& menu = *Form.Archive1;
     menu.addSeparator();
@@ -131,15 +140,11 @@ void TModCommands::Compare(const std::string& path) {
     Form.AggLines().Model().SetStatuses(statuses);
 }
 
-std::optional<std::string> TModCommands::ChooseModFolder() {
-    std::string folder;
-    const std::string start = Form.Archive().AggFileName.empty()
-                                  ? Form.Session().DirPart
-                                  : qv::FolderOf(Form.Archive().AggFileName);
-    if (!Form.FolderDialog1->Run(start, folder)) {
-        return std::nullopt;
-    }
-    return folder;
+std::optional<std::string> TModCommands::ChooseModFolder(const QString& title) {
+    return ChooseFolder(Form.Archive().AggFileName.empty()
+                            ? Form.Session().DirPart
+                            : qv::FolderOf(Form.Archive().AggFileName),
+                        title);
 }
 
 void TModCommands::ExportClick() {
@@ -153,7 +158,7 @@ void TModCommands::ExportClick() {
     if (!other) {
         return;
     }
-    const std::optional<std::string> folder = ChooseModFolder();
+    const std::optional<std::string> folder = ChooseModFolder(QStringLiteral("Export changes to"));
     if (!folder) {
         return;
     }
@@ -193,7 +198,8 @@ void TModCommands::RemoveClick() {
 }
 
 void TModCommands::RunMod(bool reverse) {
-    const std::optional<std::string> folder = ChooseModFolder();
+    const std::optional<std::string> folder =
+        ChooseModFolder(reverse ? QStringLiteral("Remove mod") : QStringLiteral("Apply mod"));
     if (!folder) {
         return;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -30,6 +31,10 @@ public:
     // Asks for the archive to compare with, starting in a folder; none when cancelled. Qt's
     // file dialog unless a test answers.
     std::function<std::optional<std::string>(const std::string& start)> ChooseArchive;
+    // Asks for a mod folder, with the dialog's title; none when cancelled. Qt's folder dialog
+    // unless a test answers.
+    std::function<std::optional<std::string>(const std::string& start, const QString& title)>
+        ChooseFolder;
     // The archive compared with last; Export changes makes the mod of the differences from it.
     std::string ComparedPath;
 
@@ -42,7 +47,7 @@ private:
     // Compares the archive at path with the open one and marks the AGG list by what it found.
     void Compare(const std::string& path);
     // A mod folder chosen in the folder dialog; none when cancelled.
-    std::optional<std::string> ChooseModFolder();
+    std::optional<std::string> ChooseModFolder(const QString& title);
     void RunMod(bool reverse);
 
     TForm1& Form;

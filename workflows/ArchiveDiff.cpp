@@ -7,32 +7,60 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace qv {
 
 namespace {
 
-constexpr std::size_t CompareBlock = 64 * 1024;
+// The window each archive is read through: large enough that a read costs little per byte.
+constexpr std::size_t WindowSize = 1024 * 1024;
 
-// One archive as the comparison reads it: its file, open, and the digests it took.
+// One archive as the comparison reads it: its file, read front to back through a window that
+// the compared bytes are looked at in place, and the digests it took.
 struct TSide {
     TAggArchive& Agg;
     TBinaryFile File;
     std::unordered_map<int, std::string> Digests;
+    std::vector<std::uint8_t> Window;
+    std::int64_t WindowStart = -1;
+    std::int64_t FileSize = -1;
     bool Opened = false;
+
+    explicit TSide(TAggArchive& agg) : Agg(agg) {}
 
     bool Open() {
         if (!Opened) {
-            File.SetBufferSize(CompareBlock);
             Opened = File.OpenRead(Agg.AggFileName);
-            if (!Opened) {
+            FileSize = Opened ? File.Size() : -1;
+            if (!Opened || FileSize < 0) {
                 Agg.Messages().Show("Cannot open " + Agg.AggFileName);
+                Opened = false;
             }
         }
         return Opened;
     }
     const TOCArray& Slot(int i) const { return Agg.EntArray[static_cast<std::size_t>(i)]; }
+    // count bytes (at most WindowSize) of the file at offset, in place; null when they cannot
+    // be read.
+    const std::uint8_t* At(std::int64_t offset, std::size_t count) {
+        const auto have = static_cast<std::int64_t>(Window.size());
+        if (WindowStart < 0 || offset < WindowStart ||
+            offset + static_cast<std::int64_t>(count) > WindowStart + have) {
+            if (offset < 0 || offset + static_cast<std::int64_t>(count) > FileSize) {
+                return nullptr;
+            }
+            Window.resize(static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(WindowSize), FileSize - offset)));
+            if (!File.ReadAt(offset, Window.data(), Window.size())) {
+                WindowStart = -1;
+                return nullptr;
+            }
+            WindowStart = offset;
+        }
+        return Window.data() + (offset - WindowStart);
+    }
     // Empty (shown) when the entry cannot be read.
     const std::string& Digest(int i) {
         auto [at, fresh] = Digests.try_emplace(i);
@@ -58,19 +86,20 @@ std::optional<bool> SameBytes(TSide& a, int i, TSide& b, int j) {
         a.Agg.Messages().Show("Cannot read " + a.Agg.AggFileName);
         return std::nullopt;
     }
-    std::vector<std::uint8_t> x(std::min<std::size_t>(CompareBlock, left.Size()));
-    std::vector<std::uint8_t> y(x.size());
     for (std::uint32_t at = 0; at < left.Size();) {
-        const std::size_t count = std::min<std::size_t>(x.size(), left.Size() - at);
-        if (!left.Read(at, x.data(), count)) {
+        const std::size_t count =
+            std::min<std::size_t>({left.RunLength(at), right.RunLength(at), WindowSize / 2});
+        const std::uint8_t* x = a.At(left.FileOffset(at), count);
+        if (x == nullptr) {
             a.Agg.Messages().Show("Cannot read " + a.Agg.AggFileName);
             return std::nullopt;
         }
-        if (!right.Read(at, y.data(), count)) {
+        const std::uint8_t* y = b.At(right.FileOffset(at), count);
+        if (y == nullptr) {
             b.Agg.Messages().Show("Cannot read " + b.Agg.AggFileName);
             return std::nullopt;
         }
-        if (std::memcmp(x.data(), y.data(), count) != 0) {
+        if (std::memcmp(x, y, count) != 0) {
             return false;
         }
         at += static_cast<std::uint32_t>(count);
@@ -99,8 +128,8 @@ char DifferenceLetter(EDifference kind) {
 bool DiffArchives(TAggArchive& older, TAggArchive& newer, bool times,
                   std::vector<TDifference>& differences) {
     differences.clear();
-    TSide a{older, {}, {}};
-    TSide b{newer, {}, {}};
+    TSide a(older);
+    TSide b(newer);
     bool whole = true;
     const auto damaged = [&](TSide& side, int i) {
         if (side.Slot(i).Problem != EEntryProblem::Damaged) {
@@ -111,11 +140,24 @@ bool DiffArchives(TAggArchive& older, TAggArchive& newer, bool times,
         return true;
     };
 
-    // The slots of each name in the new archive, in directory order, taken one by one by the
-    // old archive's entries of that name.
-    std::unordered_map<std::string, std::vector<int>> newByName;
-    for (int j = newer.EntCount(); j-- > 0;) {
-        newByName[b.Slot(j).Name].push_back(j);
+    // Where both archives hold the same names in the same places, from the first, each entry
+    // stands against the one in its place: no name need be looked up.
+    int same = 0;
+    while (same < older.EntCount() && same < newer.EntCount() &&
+           a.Slot(same).Name == b.Slot(same).Name) {
+        ++same;
+    }
+    // The slots of each name in the rest of the new archive, in directory order, taken one by
+    // one by the old archive's entries of that name: the first slot of each name not yet taken,
+    // and after each slot the next one of its name (-1: none).
+    std::unordered_map<std::string_view, int> firstOf;
+    std::vector<int> nextOf(static_cast<std::size_t>(newer.EntCount()), -1);
+    for (int j = newer.EntCount(); j-- > same;) {
+        auto [at, fresh] = firstOf.try_emplace(b.Slot(j).Name, j);
+        if (!fresh) {
+            nextOf[static_cast<std::size_t>(j)] = at->second;
+            at->second = j;
+        }
     }
     std::vector<bool> newPaired(static_cast<std::size_t>(newer.EntCount()), false);
     std::vector<int> onlyOld;
@@ -125,17 +167,20 @@ bool DiffArchives(TAggArchive& older, TAggArchive& newer, bool times,
         if (newer.StopIfCancelled()) {
             return false;
         }
-        const auto match = newByName.find(a.Slot(i).Name);
-        if (match == newByName.end() || match->second.empty()) {
-            if (!damaged(a, i)) {
-                removedAt.push_back(differences.size());
-                differences.push_back({EDifference::Removed, i, -1});
-                onlyOld.push_back(i);
+        int j = i;
+        if (i >= same) {
+            const auto match = firstOf.find(a.Slot(i).Name);
+            if (match == firstOf.end() || match->second < 0) {
+                if (!damaged(a, i)) {
+                    removedAt.push_back(differences.size());
+                    differences.push_back({EDifference::Removed, i, -1});
+                    onlyOld.push_back(i);
+                }
+                continue;
             }
-            continue;
+            j = match->second;
+            match->second = nextOf[static_cast<std::size_t>(j)];
         }
-        const int j = match->second.back();
-        match->second.pop_back();
         newPaired[static_cast<std::size_t>(j)] = true;
         const bool brokenOld = damaged(a, i);
         if (damaged(b, j) || brokenOld) {
@@ -143,16 +188,16 @@ bool DiffArchives(TAggArchive& older, TAggArchive& newer, bool times,
         }
         const TEntryRecord& x = a.Slot(i).Record;
         const TEntryRecord& y = b.Slot(j).Record;
-        bool same = false;
+        bool equal = false;
         if (x.DataSize == y.DataSize) {
-            const std::optional<bool> equal = SameBytes(a, i, b, j);
-            if (!equal) {
+            const std::optional<bool> bytes = SameBytes(a, i, b, j);
+            if (!bytes) {
                 whole = false;
                 continue;
             }
-            same = *equal;
+            equal = *bytes;
         }
-        if (!same) {
+        if (!equal) {
             differences.push_back({EDifference::Changed, i, j});
         } else if (times && x.TimeStamp != y.TimeStamp) {
             differences.push_back({EDifference::TimeChanged, i, j});

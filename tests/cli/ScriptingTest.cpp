@@ -286,6 +286,27 @@ TEST(QvaggFilesFrom, ABatchIsOneRewrite) {
         << missing.Err;
 }
 
+// A reader that closes the pipe early (`| head`) ends qvagg quietly: by SIGPIPE, or, where a
+// parent has it ignored, on the failed write, with no message.
+TEST(QvaggClosedPipe, EndsQuietlyWithSigpipeIgnored) {
+    TTempFolder folder;
+    TArchiveBuilder builder;
+    for (int i = 0; i < 4000; ++i) {
+        builder.Add("a_name_long_enough_to_fill_pipes_" + std::to_string(10000 + i) + ".wav",
+                    PatternBytes(4));
+    }
+    builder.WriteTo(folder.File("x.agg"));
+    for (const char* listing : {"--long", "-0"}) {
+        SCOPED_TRACE(listing);
+        TQvaggLimits limits;
+        limits.ShellScript = "trap '' PIPE; qvagg list \"$1\" \"$2\" | head -c 10 >/dev/null; "
+                             "exit ${PIPESTATUS[0]}";
+        const TQvaggResult run = RunQvagg({listing, folder.File("x.agg")}, limits);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
 // --glob: NAME operands are shell patterns; a pattern that matches nothing is reported as a
 // name that is not found, and the others still act.
 TEST(QvaggGlob, PatternsPickEntriesAndOneThatMatchesNothingIsReported) {

@@ -41,6 +41,9 @@ private:
     }
     void Compare(TWindow& window) {
         window->ModCommands().ChooseArchive = [this](const std::string&) { return Old; };
+        window->ModCommands().ChooseFolder = [this](const std::string&, const QString&) {
+            return Mod;
+        };
         window->ModCommands().Compare1->trigger();
     }
 
@@ -80,20 +83,17 @@ void TestModCommands::ExportApplyAndRemoveGiveTheArchiveBack() {
     TWindow window;
     window.Open({New}, qvui::AggFilter);
     Compare(window);
-    window.Folders->Choices.push_back(Mod);
     window->ModCommands().ExportChanges1->trigger();
     QCOMPARE(window.Messages->Texts, std::vector<std::string>());
     QVERIFY(std::filesystem::exists(Mod + "/mod.txt"));
     QVERIFY(std::filesystem::exists(Mod + "/base/b.wav"));
 
     window.Open({target}, qvui::AggFilter);
-    window.Folders->Choices.push_back(Mod);
     window->ModCommands().ApplyMod1->trigger();
     QCOMPARE(window.Messages->Texts, std::vector<std::string>());
     QCOMPARE(Lines(*window->AggListBox), QStringList({"a.wav", "c2.wav", "d.wav", "e.wav"}));
     QCOMPARE(ReadFile(target + ".bak"), before);
 
-    window.Folders->Choices.push_back(Mod);
     window->ModCommands().RemoveMod1->trigger();
     QCOMPARE(window.Messages->Texts, std::vector<std::string>());
     QCOMPARE(Lines(*window->AggListBox), QStringList({"a.wav", "b.wav", "c.wav", "e.wav"}));
@@ -105,7 +105,6 @@ void TestModCommands::ConflictsComeAsOneMessage() {
     TWindow window;
     window.Open({New}, qvui::AggFilter);
     Compare(window);
-    window.Folders->Choices.push_back(Mod);
     window->ModCommands().ExportChanges1->trigger();
     // Another version: a.wav and b.wav are not the mod's base.
     qvtest::TArchiveBuilder other;
@@ -116,7 +115,6 @@ void TestModCommands::ConflictsComeAsOneMessage() {
     other.WriteTo(target);
     const std::string before = ReadFile(target);
     window.Open({target}, qvui::AggFilter);
-    window.Folders->Choices.push_back(Mod);
     window->ModCommands().ApplyMod1->trigger();
     QCOMPARE(window.Messages->Texts,
              std::vector<std::string>({"2 entries conflict with the mod: a.wav, b.wav. Every one "
