@@ -2,7 +2,9 @@
 // in batches, a few times a second, together with the progress bar's count and a repaint, so
 // that a long command shows that it is working without laying the pane out once per line.
 // Lines added on a command's own thread wait in a queue of their own until the GUI thread takes
-// them (TakeIncoming, a few times a second and before every box).
+// them (TakeIncoming, a few times a second and before every box). A batch goes into the pane's
+// document a few dozen lines to a block, the lines of a block a line separator apart, so that
+// the document's work goes by the blocks, not the lines.
 #pragma once
 
 #include "archive/Reporting.h"
@@ -27,7 +29,7 @@ public:
 
     void AddLine(const std::string& line) override;
 
-    // Lines in the pane; an empty pane counts 0.
+    // Lines in the pane (a line separator within a block parts two); an empty pane counts 0.
     int LineCount();
     void Clear();
     // Writes the pane's text, CR LF after each line. Raises "Cannot create file " + path.
