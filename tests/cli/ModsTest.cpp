@@ -102,6 +102,11 @@ std::vector<TModCase> ModCases() {
          "A aa.wav\n"},
         {"RemovedFirst", Base, {{"b.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}}, "D a.wav\n"},
         {"RemovedMiddle", Base, {{"a.wav", 100, 1}, {"c.wav", 300, 3, 3000}}, "D b.wav\n"},
+        // Taken off, the entry goes back after the one it followed, not in name order.
+        {"RemovedOutOfNameOrder",
+         {{"z.wav", 10, 1}, {"a.wav", 20, 2, 20}, {"m.wav", 30, 3}},
+         {{"z.wav", 10, 1}, {"m.wav", 30, 3}},
+         "D a.wav\n"},
         {"Renamed",
          Base,
          {{"a.wav", 100, 1}, {"z.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},

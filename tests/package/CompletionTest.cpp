@@ -138,6 +138,10 @@ const TCompletionCase Cases[] = {
     {"AnArchiveForLike", {"create", "--like", ""}, {"other.AGG", "sounds.agg", "sub"}},
     {"AnyFileForFilesFrom", {"remove", "-T", "n"}, {"notes.txt"}},
     {"WavFilesForUpdate", {"update", "sounds.agg", ""}, {"B.WAV", "a.wav", "sub"}},
+    {"ArchivesForBothOperandsOfDiff",
+     {"diff", "sounds.agg", ""},
+     {"other.AGG", "sounds.agg", "sub"}},
+    {"AFolderForTheModOfApply", {"apply", "sounds.agg", ""}, {"sub"}},
     {"NoCommandThatDoesNotExist", {"play", "sounds.agg", ""}, {}},
     {"CommandsOfHelp", {"help", "re"}, {"remove", "rename", "repack", "replace"}},
 };
