@@ -54,6 +54,10 @@ struct TGainReport {
     double GainDb = 0;      // applied
     double ReducedDb = 0;   // taken off the gain that would have reached the goal, for the ceiling
     double CeilingDbtp = 0; // the goal's ceiling
+    // The loudness reached: the goal, or less where the ceiling held the gain back. (An ADPCM
+    // result's gain also makes up for what the encoding took, so it may differ from
+    // AfterLufs - Before.)
+    double AfterLufs = 0;
 };
 
 // Converts the sound in bytes, named name in messages, into out. Empty, or the message: "Not a

@@ -114,7 +114,7 @@ TEST_P(SoundLevels, PeakLoudnessAndAConversionToALoudnessAgreeWithOtherMeters) {
 
     // A quiet goal is met; a loud one is met as far as the true peak's ceiling lets it.
     for (const double goal : {-24.0, -6.0}) {
-        for (const char* format : {"22050:16:1", "44100:16:2"}) {
+        for (const char* format : {"22050:16:1", "44100:16:2", "22050:4:1:ima", "22050:4:2:ms"}) {
             SCOPED_TRACE(std::string(format) + " at " + std::to_string(goal) + " LUFS");
             TBytes converted;
             qv::TGainReport report;
@@ -125,7 +125,8 @@ TEST_P(SoundLevels, PeakLoudnessAndAConversionToALoudnessAgreeWithOtherMeters) {
             WriteBytes(result, converted);
             const TMeterReading after = FfmpegLoudness(result);
             ASSERT_TRUE(after.Lufs && after.TruePeak);
-            EXPECT_NEAR(*after.Lufs, goal - report.ReducedDb, 0.5);
+            EXPECT_NEAR(report.AfterLufs, goal - report.ReducedDb, 1e-9);
+            EXPECT_NEAR(*after.Lufs, report.AfterLufs, 0.5);
             EXPECT_LE(*after.TruePeak, -1.0);
             EXPECT_GE(report.ReducedDb, 0.0);
             if (goal < -20) {
