@@ -487,13 +487,15 @@ private:
     std::optional<TQuantiser> Quantiser;
 };
 
-// The loudness an ADPCM result may miss its goal by before it is written anew.
+// The loudness an ADPCM result may miss its goal by before it is written anew, and the most
+// times it is.
 constexpr double AdpcmCorrectionDb = 0.1;
+constexpr int AdpcmPasses = 4;
 
-// libebur128 finds the true peak by 4-times oversampling (2 times from 96 kHz), which can miss
-// up to a few tenths of a dB of a peak between its points that finer meters find: the ceiling is
-// kept with this much to spare.
-constexpr double TruePeakMarginDb = 0.2;
+// libebur128 finds the true peak by 4-times oversampling (2 times from 96 kHz), which on noise
+// can miss a few tenths of a dB of a peak between its points that finer meters (ffmpeg's, at
+// 192 kHz) find: the ceiling is kept with this much to spare.
+constexpr double TruePeakMarginDb = 0.4;
 
 // The gain that brings before to the goal, lowered where the true peak would pass the ceiling.
 TGainReport GainFor(const TLoudness& before, const TLoudnessGoal& goal) {
@@ -610,34 +612,35 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
     if (!encode(gain.GainDb)) {
         return failed();
     }
-    // ADPCM changes a sound's loudness by up to about a LU (its steps lag behind noise): the
-    // result is measured as the game will decode it, and written once more with the gain
-    // corrected by what it lost or gained.
-    if (target.BitsPerSample == 4 && gain.Before.Lufs) {
+    // ADPCM changes a sound's loudness by up to about a LU (its steps lag behind noise) and its
+    // true peak by a few tenths of a dB: the result is measured as the game will decode it and
+    // written again, a few times at most, with the gain corrected by what the encoding moved.
+    const double ceiling = goal->CeilingDbtp - TruePeakMarginDb;
+    for (int pass = 0; target.BitsPerSample == 4 && gain.Before.Lufs && pass < AdpcmPasses;
+         ++pass) {
         if (cancel != nullptr && cancel->IsRequested()) {
             return ConversionCancelled;
         }
         TMemoryBytes result(out.data(), out.size());
         TSoundPeaks measured;
-        if (ComputePeaks(result, name, 0, measured, cancel, /*loudness=*/true).empty() &&
-            measured.Loudness.Lufs) {
-            const double full = gain.AfterLufs - *measured.Loudness.Lufs;
-            double correction = full;
-            // Never past the ceiling for the correction's sake.
-            if (measured.Loudness.TruePeakDbtp) {
-                correction = std::min(correction, goal->CeilingDbtp - TruePeakMarginDb -
-                                                      *measured.Loudness.TruePeakDbtp);
-            }
-            if (correction < full) {
-                gain.ReducedDb += full - correction;
-                gain.AfterLufs -= full - correction;
-            }
-            if (std::abs(correction) > AdpcmCorrectionDb) {
-                gain.GainDb += correction;
-                if (!encode(gain.GainDb)) {
-                    return failed();
-                }
-            }
+        if (!ComputePeaks(result, name, 0, measured, cancel, /*loudness=*/true).empty() ||
+            !measured.Loudness.Lufs || !measured.Loudness.TruePeakDbtp) {
+            break;
+        }
+        const double full = gain.AfterLufs - *measured.Loudness.Lufs;
+        const double room = ceiling - *measured.Loudness.TruePeakDbtp;
+        // Never past the ceiling for the loudness's sake.
+        const double correction = std::min(full, room);
+        if (correction < full) {
+            gain.ReducedDb += full - correction;
+            gain.AfterLufs -= full - correction;
+        }
+        if (room >= 0 && std::abs(correction) <= AdpcmCorrectionDb) {
+            break;
+        }
+        gain.GainDb += correction;
+        if (!encode(gain.GainDb)) {
+            return failed();
         }
     }
     if (report != nullptr) {
