@@ -119,7 +119,7 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         dataBytes += slot.Record.DataSize;
     }
     Log.WorkAhead(EntCount(), dataBytes);
-    TBinaryFile workFile; // one stream, and its buffer, for every work file in turn
+    TBinaryFile workFile;                // one stream, and its buffer, for every work file in turn
     std::vector<std::uint8_t> runBuffer; // one piece for every run of stored entries in turn
     for (int i = 0; i < EntCount();) {
         if (StopIfCancelled()) {
