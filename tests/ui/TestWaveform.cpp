@@ -89,6 +89,9 @@ void TestWaveform::PeaksComeFromTheWorkerOncePerSelection() {
 }
 
 void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: the Windows build's libsndfile reads no FLAC (no external codecs)");
+#endif
     qvtest::TTempFolder folder;
     qvtest::TTempFolder sounds;
     qvtest::TArchiveBuilder builder;
