@@ -85,13 +85,15 @@ public:
     // message naming the entry when it is larger than limit bytes.
     bool ReadEntry(int i, std::vector<std::uint8_t>& content, std::uint32_t limit);
 
-    // Writes the archive anew from the table. Through the work folder, from the work files in
-    // TmpDir: each is deleted once packed and the work folder removed when it is then empty.
-    // Straight from the loaded archive, without a work folder: each slot takes its content
-    // from its stream in the archive, or from its ContentFile when a replace or an add gave it
-    // one. Both roads write the same archive from the same contents, with the same checks. The
-    // archive is replaced only when the new one is complete; on failure it is left as it was.
+    // Writes the archive anew from the table: from the work files in TmpDir (each deleted once
+    // packed, then the folder), or straight from the loaded archive, each slot from its stream
+    // or from the ContentFile a replace or an add gave it. Both roads write the same bytes. Only
+    // a complete new archive replaces the old one; on failure it is left as it was.
     bool RewriteArchive(ERoad road = ERoad::WorkFolder, EEntries entries = EEntries::Changed);
+    // When the last directory chunk is exactly full as loaded (as a new archive's is, and as a
+    // rewrite leaves one that it had to grow), the next rewrite writes it as large as what it then
+    // holds: a chunk that an addition grew shrinks back when the entries leave again.
+    void FitFullLastChunk();
     // Deletes the work file of every entry and the work folder when it is then empty, and lets
     // go of the work folder.
     void DeleteWorkFiles();

@@ -1,6 +1,7 @@
 #include "archive/DirectoryLoader.h"
 
 #include "archive/AggArchive.h"
+#include "platform/EntryNames.h"
 
 #include <algorithm>
 #include <cassert>
@@ -185,10 +186,13 @@ bool ReadRecords(TBinaryFile& file, const TDirectoryChain& chain, std::int32_t c
         if (end == nullptr) {
             return false; // a name without its NUL
         }
-        slot.Name.assign(reinterpret_cast<const char*>(nameBuffer),
-                         static_cast<std::size_t>(end - nameBuffer));
+        const std::string stored(reinterpret_cast<const char*>(nameBuffer),
+                                 static_cast<std::size_t>(end - nameBuffer));
+        if (!EntryNameText(stored, slot.Name)) {
+            slot.Problem = EEntryProblem::UnsafeName;
+        }
         // The rebuild writes the name and one NUL; count exactly that.
-        slot.Record.NameLen = static_cast<std::int32_t>(slot.Name.size() + 1);
+        slot.Record.NameLen = static_cast<std::int32_t>(stored.size() + 1);
         slots.push_back(std::move(slot));
     }
     return static_cast<std::int32_t>(slots.size()) == count;

@@ -1,4 +1,5 @@
 #include "archive/AggArchive.h"
+#include "platform/EntryNames.h"
 
 namespace qv {
 
@@ -27,11 +28,16 @@ bool TAggArchive::PlanDirectory() {
     const int count = EntCount();
     for (int i = 0; i < count; ++i) {
         TOCArray& slot = EntArray[i];
-        if (slot.Name.size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
+        const std::optional<std::string> stored = StoredEntryName(slot.Name);
+        if (!stored) {
+            Box.Show("Unsafe entry name " + slot.Name);
+            return false;
+        }
+        if (stored->size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
             Box.Show("Name too long " + slot.Name);
             return false;
         }
-        slot.Record.NameLen = static_cast<std::int32_t>(slot.Name.size() + 1);
+        slot.Record.NameLen = static_cast<std::int32_t>(stored->size() + 1);
     }
 
     const int loadedChunks = std::max(DirChunkCount, 1);
@@ -62,6 +68,15 @@ bool TAggArchive::PlanDirectory() {
     FirstDirHeader.EntCount = count;
     DataStart = position;
     return true;
+}
+
+void TAggArchive::FitFullLastChunk() {
+    const int last = std::max(DirChunkCount, 1) - 1;
+    TChunkHeader& header = ChunkHeaderOf(FirstDirHeader, DirHeaders, last);
+    // The last chunk takes every record that is left, whatever its size says.
+    if (header.ChunkSize == header.UsedBytes) {
+        header.ChunkSize = 0;
+    }
 }
 
 void TAggArchive::AssignDataOffsets() {

@@ -16,7 +16,7 @@ bool Inside(TFileOffset offset, TFileOffset size, TFileOffset fileSize) {
 bool TAggArchive::CheckEntries(TFileOffset fileSize) {
     bool allWhole = true;
     for (TOCArray& slot : EntArray) {
-        if (!IsPlainFileName(slot.Name)) {
+        if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(slot.Name)) {
             slot.Problem = EEntryProblem::UnsafeName;
             Box.Show("Unsafe entry name " + slot.Name);
             allWhole = false;

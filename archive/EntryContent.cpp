@@ -39,23 +39,28 @@ std::int64_t TEntryContent::FileOffset(std::uint32_t offset) const {
     return ContentStart + offset;
 }
 
+std::uint32_t TEntryContent::RunLength(std::uint32_t offset) const {
+    if (offset >= ContentSize) {
+        return 0;
+    }
+    TFileOffset limit = ContentSize;
+    if (Displaced && offset < FirstChunkPayload + DisplacedByteCount) {
+        limit = offset < FirstChunkPayload
+                    ? FirstChunkPayload
+                    : FirstChunkPayload + ((offset - FirstChunkPayload) / DisplacedPieceSize + 1) *
+                                              DisplacedPieceSize;
+    }
+    return static_cast<std::uint32_t>(limit - offset);
+}
+
 bool TEntryContent::Read(std::uint32_t offset, std::uint8_t* out, std::size_t count) {
     if (File == nullptr || offset > ContentSize || count > ContentSize - offset) {
         return false;
     }
     while (count > 0) {
-        // The longest piece from offset on that lies in one run of the file.
-        std::size_t piece = count;
-        if (Displaced && offset < FirstChunkPayload + DisplacedByteCount) {
-            const TFileOffset limit =
-                offset < FirstChunkPayload
-                    ? FirstChunkPayload
-                    : FirstChunkPayload + ((offset - FirstChunkPayload) / DisplacedPieceSize + 1) *
-                                              DisplacedPieceSize;
-            piece = std::min<std::size_t>(piece, static_cast<std::size_t>(limit - offset));
-        }
+        const std::size_t piece = std::min<std::size_t>(count, RunLength(offset));
         const std::int64_t at = FileOffset(offset);
-        if (at < 0 || !File->Seek(at) || !File->Read(out, piece)) {
+        if (at < 0 || !File->SkipTo(at) || !File->Read(out, piece)) {
             return false;
         }
         offset += static_cast<std::uint32_t>(piece);

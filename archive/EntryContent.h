@@ -25,6 +25,9 @@ public:
     bool Read(std::uint32_t offset, std::uint8_t* out, std::size_t count);
     // The file offset of content byte offset: the one place where the layout is applied.
     std::int64_t FileOffset(std::uint32_t offset) const;
+    // How many content bytes from offset on lie in one run of the file, from FileOffset(offset)
+    // (at most to the end of the content).
+    std::uint32_t RunLength(std::uint32_t offset) const;
 
 private:
     TBinaryFile* File = nullptr;

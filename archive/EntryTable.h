@@ -29,7 +29,9 @@ enum class EContentSource : std::uint8_t {
 
 struct TOCArray {
     TEntryRecord Record;
-    std::string Name; // without the NUL; NameLen is always Name.size() + 1
+    // The engine's text of the name (platform/EntryNames.h), without the NUL; NameLen counts
+    // its stored bytes and the NUL.
+    std::string Name;
     std::int32_t RecordPos = 0;
     std::array<std::uint8_t, DisplacedByteCount> DisplacedBytes{};
     EEntryProblem Problem = EEntryProblem::None;

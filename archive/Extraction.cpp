@@ -71,6 +71,15 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
     const TLandingNames doubles(Lines, lines, prefix.empty() ? "." : FolderOf(prefix + "x"));
     std::unordered_set<std::string> reported;
     TBinaryFile out; // one stream, and its buffer, for every file in turn
+    std::int64_t selected = 0;
+    std::uint64_t selectedBytes = 0;
+    for (int i = 0; i < lines; ++i) {
+        if (Lines.Selected(i)) {
+            ++selected;
+            selectedBytes += EntArray[i].Record.DataSize;
+        }
+    }
+    Log.WorkAhead(selected, selectedBytes);
     bool allWhole = true;
     for (int i = 0; i < lines && !StopIfCancelled(); ++i) {
         if (!Lines.Selected(i)) {
@@ -83,9 +92,10 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
                 Box.Show("Duplicate entry " + name);
             }
             allWhole = false;
-            continue;
+        } else {
+            allWhole = ExtractEntry(i, prefix, files, out) && allWhole;
         }
-        allWhole = ExtractEntry(i, prefix, files, out) && allWhole;
+        Log.EntryDone(EntArray[i].Record.DataSize);
     }
     const bool ended = EndExtraction(files, prefix, intoWorkFolder);
     return ended && allWhole;

@@ -2,6 +2,7 @@
 // messages (a fixed text followed by a path or a name) to the message box.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -11,6 +12,11 @@ public:
     virtual ~IEventLog() = default;
     // Appends one line to the log.
     virtual void AddLine(const std::string& line) = 0;
+    // For a front end that shows how far a long command is: the entries and bytes that a pass
+    // over the archive is to handle, then each entry as it is done. A pass may follow another
+    // (the work folder's extraction, then the packing). Nothing by default.
+    virtual void WorkAhead(std::int64_t /*entries*/, std::uint64_t /*bytes*/) {}
+    virtual void EntryDone(std::uint64_t /*bytes*/) {}
 };
 
 class IMessageBox {

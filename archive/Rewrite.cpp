@@ -1,6 +1,7 @@
 #include "archive/AggArchive.h"
 #include "archive/CommandLock.h"
 #include "platform/Backup.h"
+#include "platform/EntryNames.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/ReplacingFile.h"
@@ -113,6 +114,11 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         Box.ShowFailure("Cannot write ", AggFileName, AggFileName, errno);
         return false;
     }
+    std::uint64_t dataBytes = 0;
+    for (const TOCArray& slot : EntArray) {
+        dataBytes += slot.Record.DataSize;
+    }
+    Log.WorkAhead(EntCount(), dataBytes);
     TBinaryFile workFile; // one stream, and its buffer, for every work file in turn
     for (int i = 0; i < EntCount(); ++i) {
         if (StopIfCancelled()) {
@@ -124,6 +130,7 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         if (!packed) {
             return false;
         }
+        Log.EntryDone(EntArray[i].Record.DataSize);
     }
     // The last moment at which a cancel leaves the old archive: from here on the command ends.
     if (StopIfCancelled()) {
@@ -136,11 +143,8 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
 }
 
 bool TAggArchive::PutNewArchiveInPlace(TReplacingFile& out, bool changes) {
-    // The backup rule (platform/Backup.h): the archive that is replaced keeps a pending name,
-    // which becomes its backup once the new archive is in place; without a backup, the old
-    // backup is set aside and goes then. A rewrite that changes no entry leaves the backup as
-    // it is: it still holds the archive before the last change. A commit that fails undoes
-    // either step, so the backup stays as it was.
+    // The backup rule (platform/Backup.h). A rewrite that changes no entry leaves the backup as
+    // it is; a commit that fails undoes either step.
     std::string backupLink;
     std::string backupAside;
     if (changes && FileExists(AggFileName)) {
@@ -333,8 +337,10 @@ bool TAggArchive::WriteArchiveHeaders() {
         for (int k = 0; k < DirCounts[chunk]; ++k, ++slot) {
             const TOCArray& entry = EntArray[slot];
             const TEntryRecordBytes record = Encode(entry.Record);
-            if (!OutFile.Write(record.data(), record.size()) ||
-                !OutFile.Write(entry.Name.data(), entry.Name.size()) || !OutFile.PutByte(0)) {
+            // The plan has made sure that every name has its bytes.
+            const std::optional<std::string> name = StoredEntryName(entry.Name);
+            if (!name || !OutFile.Write(record.data(), record.size()) ||
+                !OutFile.Write(name->data(), name->size()) || !OutFile.PutByte(0)) {
                 return false;
             }
         }

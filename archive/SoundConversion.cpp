@@ -1,6 +1,7 @@
 #include "archive/SoundConversion.h"
 
 #include "archive/AggFormat.h"
+#include "archive/ChannelMix.h"
 #include "archive/SoundDecoder.h"
 #include "archive/SoundStream.h"
 #include "platform/BinaryFile.h"
@@ -11,11 +12,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace qv {
 
@@ -106,30 +112,6 @@ struct TSoxrDeleter {
     void operator()(soxr_t resampler) const { soxr_delete(resampler); }
 };
 
-// Target channel c of a frame of from channels: mono goes to every channel; more channels than
-// the target are averaged into channel (source % target); fewer are repeated.
-void MapChannels(const float* in, int from, float* out, int to) {
-    if (from == to) {
-        std::copy(in, in + from, out);
-        return;
-    }
-    if (from < to) {
-        for (int c = 0; c < to; ++c) {
-            out[c] = in[c % from];
-        }
-        return;
-    }
-    for (int c = 0; c < to; ++c) {
-        float sum = 0;
-        int count = 0;
-        for (int s = c; s < from; s += to) {
-            sum += in[s];
-            ++count;
-        }
-        out[c] = sum / static_cast<float>(count);
-    }
-}
-
 // Quantises and writes the samples of frames frames to libsndfile in the target's width. The
 // 8-bit grid is dithered with TPDF noise of one step (neither libsndfile, whose dither
 // commands do nothing, nor libsoxr, which dithers only its own 16-bit output, does it).
@@ -173,11 +155,18 @@ private:
     std::uniform_real_distribution<double> Noise{-0.5, 0.5};
 };
 
+// Most samples a conversion to a loudness holds before its gain is known: as many bytes of
+// floats as an archive may hold.
+constexpr std::size_t MaxHeldSamples = static_cast<std::size_t>(MaxArchiveSize) / sizeof(float);
+
+// Where converted frames go: the quantiser, or the store of a conversion to a loudness.
+using TFrameSink = std::function<bool(const float* samples, std::int64_t frames)>;
+
 // Resamples frames of interleaved floats from one rate to the other (libsoxr, high quality) and
-// hands what comes out to a quantiser as it comes.
+// hands what comes out to a sink as it comes.
 class TResampler {
 public:
-    TResampler(TQuantiser& quantiser, int channels) : Quantiser(quantiser), Channels(channels) {}
+    TResampler(const TFrameSink& sink, int channels) : Sink(sink), Channels(channels) {}
 
     // False when libsoxr cannot resample between the rates; blockFrames: the most frames fed at
     // once.
@@ -231,10 +220,10 @@ public:
 
 private:
     bool Write(std::size_t frames) {
-        return frames == 0 || Quantiser.Write(Out.data(), static_cast<std::int64_t>(frames));
+        return frames == 0 || Sink(Out.data(), static_cast<std::int64_t>(frames));
     }
 
-    TQuantiser& Quantiser;
+    const TFrameSink& Sink;
     int Channels;
     std::unique_ptr<soxr, TSoxrDeleter> Soxr;
     std::vector<float> Out;
@@ -256,7 +245,9 @@ std::string TTargetFormat::Describe() const {
 }
 
 TTargetFormat TargetFormatOf(const TSoundFormat& format) {
-    return {format.FormatTag, format.BitsPerSample, format.Channels, format.SampleRate};
+    const bool adpcm = format.FormatTag == TagImaAdpcm || format.FormatTag == TagMsAdpcm;
+    return {format.FormatTag, format.BitsPerSample, format.Channels, format.SampleRate,
+            adpcm ? format.BlockAlign : 0};
 }
 
 bool CanConvertTo(const TTargetFormat& target) {
@@ -318,10 +309,157 @@ std::string NotConvertibleMessage(const std::string& name) {
 
 namespace {
 
+// libsndfile chooses an ADPCM block size from rate times channels alone: 256 bytes below 12000,
+// 512 below 23000, 1024 below 44000, 2048 above. The rate it is told is the one of these that
+// gives the entry's block; the fmt chunk gets the true rate once the file is written.
+int RateForBlock(const TTargetFormat& target) {
+    if (target.BitsPerSample != 4) {
+        return target.SampleRate;
+    }
+    const int channels = target.Channels;
+    switch (target.BlockAlign) {
+    case 256:
+        return 8000 / channels;
+    case 512:
+        return 16000 / channels;
+    case 1024:
+        return 32000 / channels;
+    case 2048:
+        return 48000 / channels;
+    default:
+        return target.SampleRate;
+    }
+}
+
+constexpr std::size_t FmtRateOffset = 12 + 8 + 4;
+constexpr std::size_t FmtBytesPerSecondOffset = FmtRateOffset + 4;
+constexpr std::size_t FmtBlockAlignOffset = FmtRateOffset + 8;
+constexpr std::size_t FmtSamplesPerBlockOffset = FmtRateOffset + 14;
+
+void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// The true rate in the fmt chunk (libsndfile writes it first: RIFF, WAVE, then fmt).
+void SetAdpcmRate(std::vector<std::uint8_t>& wav, int rate) {
+    if (wav.size() < FmtSamplesPerBlockOffset + 2) {
+        return;
+    }
+    const std::uint32_t blockAlign = wav[FmtBlockAlignOffset] | wav[FmtBlockAlignOffset + 1] << 8;
+    const std::uint32_t perBlock = wav[FmtSamplesPerBlockOffset] | wav[FmtSamplesPerBlockOffset + 1]
+                                                                       << 8;
+    Put32(wav, FmtRateOffset, static_cast<std::uint32_t>(rate));
+    if (perBlock > 0) {
+        Put32(wav, FmtBytesPerSecondOffset,
+              static_cast<std::uint32_t>(static_cast<std::uint64_t>(rate) * blockAlign / perBlock));
+    }
+}
+
+// The converted frames of a conversion to a loudness, held in blocks until the gain is known,
+// and measured on a thread of their own as they come (the meter's true peak costs about as much
+// as the decoding).
+class THeldFrames {
+public:
+    THeldFrames(int channels, int rate)
+        : Channels(channels), Meter(channels, rate, SpeakersOf(channels, {}, false)),
+          Worker([this] { Measure(); }) {}
+    ~THeldFrames() { Stop(); }
+    THeldFrames(const THeldFrames&) = delete;
+    THeldFrames& operator=(const THeldFrames&) = delete;
+
+    // False when the frames would pass MaxHeldSamples.
+    bool Add(const float* samples, std::int64_t frames) {
+        const auto count = static_cast<std::size_t>(frames * Channels);
+        if (count > MaxHeldSamples - Held) {
+            return false;
+        }
+        Held += count;
+        std::vector<float> block(samples, samples + count);
+        {
+            const std::lock_guard lock(Mutex);
+            Blocks.push_back(std::move(block));
+        }
+        Arrived.notify_one();
+        return true;
+    }
+    // Once every frame was added: the loudness of them all.
+    TLoudness Result() {
+        Stop();
+        return Meter.Result();
+    }
+    // The blocks, in order, once Result was taken.
+    const std::deque<std::vector<float>>& Frames() const { return Blocks; }
+
+private:
+    void Measure() {
+        std::size_t next = 0;
+        for (;;) {
+            const float* data = nullptr;
+            std::size_t count = 0;
+            {
+                std::unique_lock lock(Mutex);
+                Arrived.wait(lock, [&] { return next < Blocks.size() || Ended; });
+                if (next == Blocks.size()) {
+                    return;
+                }
+                // A block does not move once it is in: the deque keeps its elements in place.
+                data = Blocks[next].data();
+                count = Blocks[next].size();
+                ++next;
+            }
+            Meter.Add(data, static_cast<std::int64_t>(count) / Channels);
+        }
+    }
+    void Stop() {
+        {
+            const std::lock_guard lock(Mutex);
+            Ended = true;
+        }
+        Arrived.notify_one();
+        if (Worker.joinable()) {
+            Worker.join();
+        }
+    }
+
+    int Channels;
+    TLoudnessMeter Meter;
+    std::size_t Held = 0;
+    std::mutex Mutex;
+    std::condition_variable Arrived;
+    std::deque<std::vector<float>> Blocks;
+    bool Ended = false;
+    std::thread Worker; // last: it starts once the rest is there
+};
+
+// libebur128 finds the true peak by 4-times oversampling (2 times from 96 kHz), which can miss
+// up to a few tenths of a dB of a peak between its points that finer meters find: the ceiling is
+// kept with this much to spare.
+constexpr double TruePeakMarginDb = 0.2;
+
+// The gain that brings before to the goal, lowered where the true peak would pass the ceiling.
+TGainReport GainFor(const TLoudness& before, const TLoudnessGoal& goal) {
+    TGainReport report;
+    report.Before = before;
+    if (!before.Lufs) {
+        return report; // silence stays silence
+    }
+    report.GainDb = goal.Lufs - *before.Lufs;
+    const double ceiling = goal.CeilingDbtp - TruePeakMarginDb;
+    if (before.TruePeakDbtp && *before.TruePeakDbtp + report.GainDb > ceiling) {
+        report.ReducedDb = *before.TruePeakDbtp + report.GainDb - ceiling;
+        report.GainDb -= report.ReducedDb;
+    }
+    report.CeilingDbtp = goal.CeilingDbtp;
+    return report;
+}
+
 // The conversion; what it left in out on failure is the caller's to drop (libsndfile writes the
 // header again once its file is closed, after the problem was found).
 std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTargetFormat& target,
-                        std::vector<std::uint8_t>& out, const TCancelFlag* cancel) {
+                        std::vector<std::uint8_t>& out, const TCancelFlag* cancel,
+                        const std::optional<TLoudnessGoal>& goal, TGainReport* report) {
     if (!CanConvertTo(target)) {
         return NotConvertibleMessage(name);
     }
@@ -331,12 +469,13 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
     }
     const int from = decoder.Channels();
     const int to = target.Channels;
+    const TChannelMix mix(from, to, decoder.Speakers());
 
     TMemoryOut memory{out};
     SF_VIRTUAL_IO io{TMemoryOut::Length, TMemoryOut::Seek, TMemoryOut::Read, TMemoryOut::Write,
                      TMemoryOut::Tell};
     SF_INFO outInfo{};
-    outInfo.samplerate = target.SampleRate;
+    outInfo.samplerate = RateForBlock(target);
     outInfo.channels = to;
     outInfo.format = SF_FORMAT_WAV | SubFormatOf(target);
     std::unique_ptr<SNDFILE, TSndfileCloser> sound(
@@ -348,17 +487,30 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
     sf_command(sound.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
     TQuantiser quantiser(sound.get(), target);
+    // With a goal, the converted frames are held (and measured) until the gain is known.
+    std::optional<THeldFrames> held;
+    if (goal) {
+        held.emplace(to, target.SampleRate);
+    }
+    bool tooLarge = false;
+    const TFrameSink sink = [&](const float* samples, std::int64_t frames) {
+        if (!held) {
+            return quantiser.Write(samples, frames);
+        }
+        tooLarge = !held->Add(samples, frames);
+        return !tooLarge;
+    };
     std::optional<TResampler> resampler;
     if (decoder.SampleRate() != target.SampleRate &&
-        !resampler.emplace(quantiser, to)
-             .Start(decoder.SampleRate(), target.SampleRate, BlockFrames)) {
+        !resampler.emplace(sink, to).Start(decoder.SampleRate(), target.SampleRate, BlockFrames)) {
         return NotConvertibleMessage(name);
     }
     const auto failed = [&] {
-        return memory.Overflow ? "File too large " + name : NotConvertibleMessage(name);
+        return memory.Overflow || tooLarge ? "File too large " + name : NotConvertibleMessage(name);
     };
     std::vector<float> in(static_cast<std::size_t>(BlockFrames * from));
     std::vector<float> mapped(static_cast<std::size_t>(BlockFrames * to));
+    std::int64_t decoded = 0;
     for (;;) {
         if (cancel != nullptr && cancel->IsRequested()) {
             return ConversionCancelled;
@@ -367,24 +519,51 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
         if (got <= 0) {
             break;
         }
+        decoded += got;
         for (std::int64_t f = 0; f < got; ++f) {
-            MapChannels(in.data() + f * from, from, mapped.data() + f * to, to);
+            mix.Apply(in.data() + f * from, mapped.data() + f * to);
         }
-        if (!(resampler ? resampler->Feed(mapped.data(), got)
-                        : quantiser.Write(mapped.data(), got))) {
+        if (!(resampler ? resampler->Feed(mapped.data(), got) : sink(mapped.data(), got))) {
             return failed();
         }
     }
     if (std::string problem = decoder.EndProblem(name); !problem.empty()) {
         return problem;
     }
+    // Bytes that decode to no sound at all are no sound to take.
+    if (decoded == 0) {
+        return DamagedMessage(name);
+    }
     if (resampler && !resampler->Drain()) {
         return failed();
+    }
+    if (held) {
+        const TGainReport gain = GainFor(held->Result(), *goal);
+        if (report != nullptr) {
+            *report = gain;
+        }
+        const auto factor = static_cast<float>(std::pow(10.0, gain.GainDb / 20.0));
+        std::vector<float> block;
+        for (const std::vector<float>& frames : held->Frames()) {
+            if (cancel != nullptr && cancel->IsRequested()) {
+                return ConversionCancelled;
+            }
+            block.assign(frames.begin(), frames.end());
+            for (float& sample : block) {
+                sample *= factor;
+            }
+            if (!quantiser.Write(block.data(), static_cast<std::int64_t>(block.size()) / to)) {
+                return failed();
+            }
+        }
     }
     // Closing writes the header with the final sizes.
     sound.reset();
     if (memory.Overflow) {
         return "File too large " + name;
+    }
+    if (outInfo.samplerate != target.SampleRate) {
+        SetAdpcmRate(out, target.SampleRate);
     }
     return {};
 }
@@ -392,9 +571,10 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
 } // namespace
 
 std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTargetFormat& target,
-                         std::vector<std::uint8_t>& out, const TCancelFlag* cancel) {
+                         std::vector<std::uint8_t>& out, const TCancelFlag* cancel,
+                         const std::optional<TLoudnessGoal>& goal, TGainReport* report) {
     out.clear();
-    std::string problem = ConvertInto(bytes, name, target, out, cancel);
+    std::string problem = ConvertInto(bytes, name, target, out, cancel, goal, report);
     if (!problem.empty()) {
         out.clear();
     }
@@ -402,12 +582,31 @@ std::string ConvertSound(ISoundBytes& bytes, const std::string& name, const TTar
 }
 
 std::string ConvertSoundFile(const std::string& path, const TTargetFormat& target,
-                             std::vector<std::uint8_t>& out, const TCancelFlag* cancel) {
+                             std::vector<std::uint8_t>& out, const TCancelFlag* cancel,
+                             const std::optional<TLoudnessGoal>& goal, TGainReport* report) {
     TFileBytes bytes;
     if (std::string problem = bytes.Open(path); !problem.empty()) {
         return problem;
     }
-    return ConvertSound(bytes, path, target, out, cancel);
+    return ConvertSound(bytes, path, target, out, cancel, goal, report);
+}
+
+std::string GainLine(const std::string& name, const TGainReport& report) {
+    if (!report.Before.Lufs) {
+        return "Gain " + name + ": none (silence)";
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "%+.1f dB (%s -> %s)", report.GainDb,
+                  DescribeLufs(report.Before.Lufs).c_str(),
+                  DescribeLufs(*report.Before.Lufs + report.GainDb).c_str());
+    std::string line = "Gain " + name + ": " + text;
+    if (report.ReducedDb > 0) {
+        std::snprintf(text, sizeof text,
+                      ", reduced by %.1f dB to keep the true peak at or below %s", report.ReducedDb,
+                      DescribeTruePeak(report.CeilingDbtp).c_str());
+        line += text;
+    }
+    return line;
 }
 
 bool IsOtherSoundFile(const std::string& path) {

@@ -77,6 +77,21 @@ std::int64_t TSoundDecoder::Frames() const {
     return Info.frames >= 0 && Info.frames < SF_COUNT_MAX ? Info.frames : -1;
 }
 
+bool TSoundDecoder::HoldsFloats() const {
+    const int sub = Info.format & SF_FORMAT_SUBMASK;
+    return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+}
+
+std::vector<ESpeaker> TSoundDecoder::Speakers() const {
+    std::vector<int> map(static_cast<std::size_t>(std::max(Info.channels, 0)));
+    if (Sound == nullptr || map.empty() ||
+        sf_command(Sound, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                   static_cast<int>(map.size() * sizeof(int))) != SF_TRUE) {
+        map.clear();
+    }
+    return SpeakersOf(Info.channels, map, (Info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG);
+}
+
 bool TSoundDecoder::IsWav() const {
     const int major = Info.format & SF_FORMAT_TYPEMASK;
     return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
@@ -112,8 +127,10 @@ std::string TSoundDecoder::EndProblem(const std::string& name) const {
     const std::int64_t missable = (Info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG
                                       ? MpegEstimateSlack + promised / 100
                                       : 0;
+    // Ogg tells its length by the last page; a stream without one was cut.
+    const bool ogg = (Info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
     if (sf_error(Sound) != SF_ERR_NO_ERROR || (promised >= 0 && FramesRead + missable < promised) ||
-        FramesRead >= MaxDecodedFrames) {
+        (ogg && promised < 0) || FramesRead >= MaxDecodedFrames) {
         return DamagedMessage(name);
     }
     return {};

@@ -4,6 +4,7 @@
 // decode that ends before the frames the header promised is told apart from a whole one.
 #pragma once
 
+#include "archive/ChannelMix.h"
 #include "archive/SoundFormat.h"
 #include "archive/SoundStream.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -34,6 +36,13 @@ public:
     std::int64_t Frames() const;
     // RIFF WAVE (plain or extensible).
     bool IsWav() const;
+    // Samples stored as floats (32- or 64-bit), which only ReadFloat reads at their level.
+    bool HoldsFloats() const;
+    // Where the channels stand: from the file's channel map, else from its count; empty when
+    // neither tells.
+    std::vector<ESpeaker> Speakers() const;
+    // libsndfile's format (SF_FORMAT_*: container and codec).
+    int Format() const { return Info.format; }
 
     // Reads up to frames frames, Channels() values each, normalised to [-1, 1); the number
     // read, 0 at the end.
@@ -42,7 +51,7 @@ public:
     std::int64_t ReadShort(std::int16_t* out, std::int64_t frames);
     // After the last read: empty when the sound was read whole, else the message naming it
     // ("Damaged sound file " + name): libsndfile stopped on an error, or before the frames
-    // the header promised.
+    // the header promised, or an Ogg stream has no last page to tell its length by.
     std::string EndProblem(const std::string& name) const;
 
 private:

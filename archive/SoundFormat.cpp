@@ -114,7 +114,7 @@ std::string FormatTagName(int tag) {
 }
 
 std::string TSoundFormat::Describe() const {
-    if (!IsWav) {
+    if (!IsWav && Codec.empty()) {
         return "not WAV";
     }
     const std::string channels = Channels == 1   ? "mono"
@@ -122,6 +122,10 @@ std::string TSoundFormat::Describe() const {
                                                  : std::to_string(Channels) + " channels";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", Seconds);
+    if (!IsWav) {
+        return Codec + (BitsPerSample > 0 ? " " + std::to_string(BitsPerSample) + "-bit " : " ") +
+               channels + " " + std::to_string(SampleRate) + " Hz " + seconds;
+    }
     return FormatTagName(FormatTag) +
            (Extensible && FormatTag != TagExtensible ? " extensible" : "") + " " +
            std::to_string(BitsPerSample) + "-bit " + channels + " " + std::to_string(SampleRate) +
@@ -129,14 +133,82 @@ std::string TSoundFormat::Describe() const {
 }
 
 bool TSoundFormat::SameFormat(const TSoundFormat& other) const {
+    if (!IsWav && !other.IsWav) {
+        return true; // the codec of a sound file that is no WAV is not the entry's format
+    }
     return IsWav == other.IsWav && FormatTag == other.FormatTag && Channels == other.Channels &&
            SampleRate == other.SampleRate && BitsPerSample == other.BitsPerSample;
 }
 
+namespace {
+
+// The codec of a sound that libsndfile reads and that is no RIFF WAVE; empty for others.
+std::string CodecName(int format, int& bits) {
+    bits = 0;
+    const int sub = format & SF_FORMAT_SUBMASK;
+    switch (sub) {
+    case SF_FORMAT_PCM_S8:
+        bits = 8;
+        break;
+    case SF_FORMAT_PCM_16:
+        bits = 16;
+        break;
+    case SF_FORMAT_PCM_24:
+        bits = 24;
+        break;
+    case SF_FORMAT_PCM_32:
+        bits = 32;
+        break;
+    default:
+        break;
+    }
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_FLAC:
+        return "FLAC";
+    case SF_FORMAT_OGG:
+        return sub == SF_FORMAT_OPUS ? "Opus" : sub == SF_FORMAT_VORBIS ? "Ogg Vorbis" : "Ogg";
+    case SF_FORMAT_MPEG:
+        return "MP3";
+    default:
+        return {};
+    }
+}
+
+// The codec, channels, rate, width and duration of a sound file that is no WAV.
+TSoundFormat ReadOtherSoundFormat(ISoundBytes& bytes) {
+    TSoundFormat format;
+    TSoundStream stream(bytes, ReadBudget);
+    SF_INFO info{};
+    SNDFILE* sound = stream.Open(info);
+    if (sound == nullptr) {
+        return format;
+    }
+    sf_close(sound);
+    if (info.channels < 1 || info.channels > MaxSoundChannels || info.samplerate <= 0) {
+        return format;
+    }
+    format.Codec = CodecName(info.format, format.BitsPerSample);
+    if (format.Codec.empty()) {
+        format.BitsPerSample = 0;
+        return format;
+    }
+    format.Channels = info.channels;
+    format.SampleRate = info.samplerate;
+    if (info.frames > 0 && info.frames < SF_COUNT_MAX) {
+        format.Seconds = static_cast<double>(info.frames) / info.samplerate;
+    }
+    return format;
+}
+
+} // namespace
+
 TSoundFormat ReadSoundFormat(ISoundBytes& bytes) {
     TSoundFormat format;
     const std::optional<TFmtChunk> fmt = FindFmtChunk(bytes);
-    if (!fmt || fmt->Channels < 1 || fmt->Channels > MaxSoundChannels ||
+    if (!fmt) {
+        return ReadOtherSoundFormat(bytes);
+    }
+    if (fmt->Channels < 1 || fmt->Channels > MaxSoundChannels ||
         static_cast<std::int64_t>(fmt->Channels) * fmt->BlockAlign > MaxChannelBlockBytes) {
         return format;
     }
@@ -158,6 +230,7 @@ TSoundFormat ReadSoundFormat(ISoundBytes& bytes) {
     format.Channels = info.channels;
     format.SampleRate = info.samplerate;
     format.BitsPerSample = fmt->Bits;
+    format.BlockAlign = fmt->BlockAlign;
     if (fmt->Tag == TagPcm && format.BitsPerSample == 0) {
         // Old writers left the width out of PCM; libsndfile's sub-format knows it.
         switch (info.format & SF_FORMAT_SUBMASK) {

@@ -1,5 +1,6 @@
 // The sound format of an entry or a WAV file: the WAVE format tag, channels, sample rate, bits
-// per sample and duration, read with libsndfile from the first bytes of the content only.
+// per sample and duration, read with libsndfile from the first bytes of the content only; of a
+// FLAC, Ogg Vorbis, Opus or MP3 sound its codec, channels, rate, width and duration.
 //
 // The tag is the one the fmt chunk stores; for WAVE_FORMAT_EXTENSIBLE it is the tag of the
 // sub-format when the sub-format is one of the standard ones (a GUID that ends like the
@@ -27,9 +28,14 @@ struct TSoundFormat {
     int Channels = 0;
     int SampleRate = 0;
     int BitsPerSample = 0;
+    int BlockAlign = 0;      // the fmt chunk's nBlockAlign
     double Seconds = 0;      // duration
     bool Extensible = false; // stored as WAVE_FORMAT_EXTENSIBLE
-    // One short line, e.g. "PCM 16-bit stereo 22050 Hz 1.25 s", or "not WAV".
+    // A sound file that is no WAV: its codec ("FLAC", "Ogg Vorbis", "Opus", "MP3"), with
+    // Channels, SampleRate, Seconds and, where the codec stores a width, BitsPerSample.
+    std::string Codec;
+    // One short line, e.g. "PCM 16-bit stereo 22050 Hz 1.25 s", "FLAC 24-bit stereo 48000 Hz
+    // 0.60 s", or "not WAV".
     std::string Describe() const;
     // Same tag, channels, rate and bits (and both WAV or both not).
     bool SameFormat(const TSoundFormat& other) const;

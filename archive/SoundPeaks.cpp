@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <type_traits>
 
 namespace qv {
 
@@ -20,13 +22,14 @@ constexpr std::int64_t UnknownLengthBucket = 1024;
 constexpr float ShortScale = 1.0f / 32768.0f;
 
 // The lowest and the highest sample of each run of BucketFrames frames, and of all frames.
-// Without buckets (BucketFrames 0) only those of all frames.
-class TPeakBuckets {
+// Without buckets (BucketFrames 0) only those of all frames. Sample: std::int16_t, read at
+// 1/32768 a step, or float, read as it is.
+template <typename Sample> class TPeakBuckets {
 public:
     TPeakBuckets(int channels, std::int64_t bucketFrames)
         : Channels(channels), BucketFrames(bucketFrames) {}
 
-    void Add(const std::int16_t* samples, std::int64_t frames) {
+    void Add(const Sample* samples, std::int64_t frames) {
         if (BucketFrames == 0) {
             const auto [lo, hi] = std::minmax_element(samples, samples + frames * Channels);
             AllLow = std::min(AllLow, *lo);
@@ -54,7 +57,7 @@ public:
     }
 
     float Peak() const {
-        return std::max(-static_cast<float>(AllLow), static_cast<float>(AllHigh)) * ShortScale;
+        return std::max(-static_cast<float>(AllLow), static_cast<float>(AllHigh)) * Scale;
     }
     // The buckets folded into columns columns of peaks.Min and peaks.Max.
     void FoldInto(int columns, TSoundPeaks& peaks) const {
@@ -63,8 +66,9 @@ public:
         const auto buckets = static_cast<std::int64_t>(Mins.size());
         for (std::int64_t b = 0; b < buckets; ++b) {
             const auto c = static_cast<std::size_t>(b * columns / buckets);
-            peaks.Min[c] = std::min(peaks.Min[c], Mins[static_cast<std::size_t>(b)] * ShortScale);
-            peaks.Max[c] = std::max(peaks.Max[c], Maxes[static_cast<std::size_t>(b)] * ShortScale);
+            const auto i = static_cast<std::size_t>(b);
+            peaks.Min[c] = std::clamp(static_cast<float>(Mins[i]) * Scale, -1.0f, peaks.Min[c]);
+            peaks.Max[c] = std::clamp(static_cast<float>(Maxes[i]) * Scale, peaks.Max[c], 1.0f);
         }
     }
 
@@ -78,16 +82,66 @@ private:
         InBucket = 0;
     }
 
+    static constexpr float Scale = std::is_same_v<Sample, float> ? 1.0f : ShortScale;
     int Channels;
     std::int64_t BucketFrames;
-    std::vector<std::int16_t> Mins;
-    std::vector<std::int16_t> Maxes;
-    std::int16_t Low = 0;
-    std::int16_t High = 0;
-    std::int16_t AllLow = 0;
-    std::int16_t AllHigh = 0;
+    std::vector<Sample> Mins;
+    std::vector<Sample> Maxes;
+    Sample Low = 0;
+    Sample High = 0;
+    Sample AllLow = 0;
+    Sample AllHigh = 0;
     std::int64_t InBucket = 0;
 };
+
+// One pass over the decoder's frames, read as Sample, into peaks (and the meter, given one).
+template <typename Sample>
+std::string ReadPeaks(TSoundDecoder& decoder, const std::string& name, int columns,
+                      TSoundPeaks& peaks, const TCancelFlag* cancel, TLoudnessMeter* meter) {
+    const int channels = decoder.Channels();
+    const std::int64_t known = decoder.Frames();
+    TPeakBuckets<Sample> buckets(
+        channels, columns <= 0 ? 0
+                  : known > 0  ? std::max<std::int64_t>(1, known / (columns * BucketsPerColumn))
+                               : UnknownLengthBucket);
+    std::vector<Sample> block(static_cast<std::size_t>(ReadFrames * channels));
+    std::int64_t frames = 0;
+    for (;;) {
+        if (cancel != nullptr && cancel->IsRequested()) {
+            return "Cancelled";
+        }
+        std::int64_t got = 0;
+        if constexpr (std::is_same_v<Sample, float>) {
+            got = decoder.ReadFloat(block.data(), ReadFrames);
+        } else {
+            got = decoder.ReadShort(block.data(), ReadFrames);
+        }
+        if (got <= 0) {
+            break;
+        }
+        frames += got;
+        buckets.Add(block.data(), got);
+        if constexpr (std::is_same_v<Sample, float>) {
+            if (meter != nullptr) {
+                meter->Add(block.data(), got);
+            }
+        }
+    }
+    if (std::string problem = decoder.EndProblem(name); !problem.empty()) {
+        return problem;
+    }
+    buckets.End();
+    peaks.Frames = frames;
+    peaks.Peak = buckets.Peak();
+    if (columns > 0) {
+        buckets.FoldInto(columns, peaks);
+    }
+    if (meter != nullptr) {
+        peaks.Measured = true;
+        peaks.Loudness = meter->Result();
+    }
+    return {};
+}
 
 } // namespace
 
@@ -109,64 +163,53 @@ std::string DescribePeakLevel(float peak) {
 }
 
 std::string ComputePeaks(ISoundBytes& bytes, const std::string& name, int columns,
-                         TSoundPeaks& peaks, const TCancelFlag* cancel) {
+                         TSoundPeaks& peaks, const TCancelFlag* cancel, bool loudness) {
     peaks = TSoundPeaks{};
     TSoundDecoder decoder(bytes);
     if (std::string problem = decoder.Open(name); !problem.empty()) {
         return problem;
     }
-    const int channels = decoder.Channels();
     peaks.SampleRate = decoder.SampleRate();
-    peaks.Channels = channels;
-    const std::int64_t known = decoder.Frames();
-    TPeakBuckets buckets(
-        channels, columns <= 0 ? 0
-                  : known > 0  ? std::max<std::int64_t>(1, known / (columns * BucketsPerColumn))
-                               : UnknownLengthBucket);
-    std::vector<std::int16_t> block(static_cast<std::size_t>(ReadFrames * channels));
-    std::int64_t frames = 0;
-    for (;;) {
-        if (cancel != nullptr && cancel->IsRequested()) {
-            return "Cancelled";
-        }
-        const std::int64_t got = decoder.ReadShort(block.data(), ReadFrames);
-        if (got <= 0) {
-            break;
-        }
-        frames += got;
-        buckets.Add(block.data(), got);
+    peaks.Channels = decoder.Channels();
+    std::optional<TLoudnessMeter> meter;
+    if (loudness) {
+        meter.emplace(decoder.Channels(), decoder.SampleRate(), decoder.Speakers());
     }
-    if (std::string problem = decoder.EndProblem(name); !problem.empty()) {
-        return problem;
+    // Float samples beyond 16 bits' reach (or above full scale) and the meter need floats; the
+    // rest take the fast road of 16-bit values.
+    std::string problem =
+        decoder.HoldsFloats() || meter
+            ? ReadPeaks<float>(decoder, name, columns, peaks, cancel, meter ? &*meter : nullptr)
+            : ReadPeaks<std::int16_t>(decoder, name, columns, peaks, cancel, nullptr);
+    if (!problem.empty()) {
+        const int rate = peaks.SampleRate;
+        const int channels = peaks.Channels;
+        peaks = TSoundPeaks{};
+        peaks.SampleRate = rate;
+        peaks.Channels = channels;
     }
-    buckets.End();
-    peaks.Frames = frames;
-    peaks.Peak = buckets.Peak();
-    if (columns > 0) {
-        buckets.FoldInto(columns, peaks);
-    }
-    return {};
+    return problem;
 }
 
 std::string ComputeEntryPeaks(TBinaryFile& archive, const TOCArray& slot, int columns,
-                              TSoundPeaks& peaks, const TCancelFlag* cancel) {
+                              TSoundPeaks& peaks, const TCancelFlag* cancel, bool loudness) {
     TEntryContent content;
     if (!content.Open(archive, slot)) {
         peaks = TSoundPeaks{};
         return "Cannot read " + slot.Name;
     }
     TEntryBytes bytes(content);
-    return ComputePeaks(bytes, slot.Name, columns, peaks, cancel);
+    return ComputePeaks(bytes, slot.Name, columns, peaks, cancel, loudness);
 }
 
 std::string ComputeFilePeaks(const std::string& path, int columns, TSoundPeaks& peaks,
-                             const TCancelFlag* cancel) {
+                             const TCancelFlag* cancel, bool loudness) {
     peaks = TSoundPeaks{};
     TFileBytes bytes;
     if (std::string problem = bytes.Open(path); !problem.empty()) {
         return problem;
     }
-    return ComputePeaks(bytes, path, columns, peaks, cancel);
+    return ComputePeaks(bytes, path, columns, peaks, cancel, loudness);
 }
 
 } // namespace qv

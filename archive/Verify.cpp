@@ -93,16 +93,21 @@ bool VerifyStreams(TAggArchive& archive) {
         return false;
     }
     std::vector<std::uint8_t> buffer(64 * 1024);
+    std::uint64_t dataBytes = 0;
+    for (const TOCArray& slot : archive.EntArray) {
+        dataBytes += slot.Record.DataSize;
+    }
+    IEventLog& log = archive.EventLog();
+    log.WorkAhead(archive.EntCount(), dataBytes);
     bool allWhole = true;
     for (const TOCArray& slot : archive.EntArray) {
         if (slot.Problem != EEntryProblem::None) {
             allWhole = false;
-            continue;
-        }
-        if (!StreamIsWhole(file, fileSize, slot.Record, buffer)) {
+        } else if (!StreamIsWhole(file, fileSize, slot.Record, buffer)) {
             archive.Messages().Show("Damaged entry " + slot.Name);
             allWhole = false;
         }
+        log.EntryDone(slot.Record.DataSize);
     }
     return allWhole;
 }

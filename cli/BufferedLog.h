@@ -2,9 +2,13 @@
 // to 64 KiB, which goes out when the next line would not fit, at least every 50 ms while the
 // log lives, before every message and at the end. Lines and messages keep their order, a
 // command of 100,000 entries makes a few dozen writes instead of 200,000, and a kill loses at
-// most the last block of lines.
+// most the last block of lines. At a terminal it can keep a progress line at the foot, under
+// the lines and messages.
 #pragma once
 
+#include "cli/ProgressLine.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -32,13 +36,27 @@ public:
     // A message (with its line end), written at once after the lines before it.
     void Message(std::string_view text);
 
+    // The progress line of the passes that follow, on a stream that is a terminal.
+    void ShowProgress() { Progress = true; }
+    void WorkAhead(std::int64_t entries, std::uint64_t bytes);
+    void EntryDone(std::uint64_t bytes);
+    // The progress line is cleared, for good.
+    void EndProgress();
+
 private:
     void WriteBlock();
     void WriteEvery();
+    // Before text that goes above the progress line: the line is cleared, to be drawn again
+    // below it when next due.
+    void ClearFoot();
+    void DrawFootIfDue(TProgressLine::TClock::time_point now);
 
     std::FILE* Stream;
     std::mutex Lock;
     std::size_t Pending = 0; // bytes in the block not yet written
+    std::atomic<bool> Progress = false;
+    TProgressLine Foot;
+    bool FootShown = false; // the cursor stands at the end of the drawn progress line
     // A plain wait on a flag: the waits on a stop token lose their wake now and then on some
     // systems (a program of the Windows build hung at its end).
     bool Stopping = false;

@@ -22,8 +22,16 @@ qv::TCancelFlag& InstallCancelSignals() {
     action.sa_handler = AskToStop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        // A signal ignored at start stays ignored, as with the standard tools: a background job
+        // of a shell without job control is started with SIGINT ignored, so that Ctrl+C at the
+        // terminal is not meant for it.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(signal, &action, nullptr);
+    }
     return Flag;
 }
 

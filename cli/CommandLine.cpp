@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace qvcli {
@@ -32,6 +34,17 @@ const TOption* ValueOptionNamed(const std::string& word) {
         }
     }
     return nullptr;
+}
+
+// The LUFS of --loudness: a number from -70 (the absolute gate) to 0; nullopt for anything else.
+std::optional<double> LoudnessOf(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !(value >= -70.0 && value <= 0.0)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 bool IsCommon(const TOption& option) {
@@ -254,6 +267,19 @@ private:
             (line.Format || line.FormatLike) && !line.Convert) {
             return "update --format and --format-like need --convert";
         }
+        if (line.MatchLoudness && !line.Convert) {
+            return std::string(parsed.Command->Name) + " --match-loudness needs --convert";
+        }
+        if (line.Loudness) {
+            if (!line.Format && !line.FormatLike) {
+                return std::string(parsed.Command->Name) +
+                       " --loudness needs --format or --format-like";
+            }
+            line.LoudnessLufs = LoudnessOf(*line.Loudness);
+            if (!line.LoudnessLufs) {
+                return "--loudness needs a loudness in LUFS from -70 to 0";
+            }
+        }
         return {};
     }
 
@@ -297,7 +323,7 @@ private:
             return IsGiven("--quiet", o) || IsGiven("--verbose", o);
         });
         line.Quiet = last != order.rend() && IsGiven("--quiet", *last);
-        line.Verbose = !line.Quiet;
+        line.Verbose = last != order.rend() && IsGiven("--verbose", *last);
         if (line.Convert && line.Strict) {
             return "--convert and --strict exclude each other";
         }

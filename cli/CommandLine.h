@@ -18,7 +18,7 @@ struct TCommandLine {
     bool Help = false;
     bool Version = false;
     bool Quiet = false;                    // -q: no log lines
-    bool Verbose = false;                  // -v: the log lines (the default)
+    bool Verbose = false;                  // -v: the step lines at a terminal too
     std::optional<std::string> To;         // extract --to DIR
     std::optional<std::string> Like;       // create --like OTHER
     std::optional<std::string> FilesFrom;  // -T FILE: more operands, one a line ("-": stdin)
@@ -33,13 +33,20 @@ struct TCommandLine {
     bool Convert = false;                  // replace, update --convert
     std::optional<std::string> Format;     // add, update --format RATE:BITS:CHANNELS[:TAG]
     std::optional<std::string> FormatLike; // add, update --format-like NAME
+    bool MatchLoudness = false;            // replace, update --match-loudness
+    std::optional<std::string> Loudness;   // add, update --loudness LUFS
+    std::optional<double> LoudnessLufs;    // its value, once checked
     bool Glob = false;                     // NAME operands are shell patterns
     bool IgnoreCase = false;               // names and patterns match in any case
     bool ToStandardOutput = false;         // extract -O, --to -
     bool WorkFolder = false;               // --work-folder: rewrite through the work folder
+    bool Times = false;                    // diff --times: time stamps count too
+    std::optional<std::string> Export;     // diff --export DIR: the mod folder to write
+    bool WithBase = false;                 // diff --with-base: the base too, in DIR/base/
+    bool Reverse = false;                  // apply --reverse: take the mod off
     ERoad Road() const { return WorkFolder ? ERoad::WorkFolder : ERoad::Direct; }
 
-    TEditOptions Edit() const { return {DryRun, NoBackup, Road()}; }
+    TEditOptions Edit() const { return {DryRun, NoBackup, Road(), {MatchLoudness, LoudnessLufs}}; }
     TNameMatch Match() const { return {Glob, IgnoreCase}; }
 };
 
@@ -73,6 +80,11 @@ struct TCommand {
     TOperandCount Operands;
     const char* Options; // the long names of the options it takes, space-separated
     bool (*Run)(const TCommandLine& line, TReporting report);
+    // The exit status of a comparison: 0 when Run found no difference, 1 when it did, 2 when
+    // anything was reported.
+    bool DiffStatus = false;
+    // More of its own help, after the options, as it stands (lines of at most 80 columns).
+    const char* Notes = nullptr;
 };
 
 // The tables, in the order of the help.

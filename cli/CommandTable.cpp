@@ -3,9 +3,12 @@
 // the rows of the commands that take it.
 #include "cli/CommandLine.h"
 #include "cli/ListDetails.h"
+#include "cli/ModCommands.h"
 #include "platform/CommandArguments.h"
+#include "workflows/SoundFileNames.h"
 
 #include <array>
+#include <string>
 
 namespace qvcli {
 
@@ -18,20 +21,80 @@ constexpr TOperandCount EntryNames{1, -1, "needs at least one entry name"};
 constexpr TOperandCount OldAndNew{2, 2, "needs the old and the new name",
                                   "needs the old and the new name"};
 constexpr TOperandCount AnyWavFiles{0, -1};
+constexpr TOperandCount NewArchive{1, 1, "needs the old and the new archive",
+                                   "needs the old and the new archive"};
+constexpr TOperandCount ModFolder{1, 1, "needs the mod folder",
+                                  "takes the archive and the mod folder"};
 
 using L = TCommandLine;
+
+// The help's words for the sound files that are converted, from the one list of them.
+const std::string SoundKinds = qv::SoundFileKinds(", ", " and ");
+const std::string AnySoundFile = "WAV, " + qv::SoundFileKinds(", ", ", ");
+const std::string ConvertHelp = "convert such files to the entry's format instead (" + SoundKinds +
+                                " files too: door.flac replaces door.wav)";
+const std::string FormatHelp = "convert each new entry's file (" + AnySoundFile +
+                               ") to this format (TAG pcm, ima or ms); without it or "
+                               "--format-like, sound files other than WAV are refused";
+const std::string ReplaceHelp =
+    "Each WAV file replaces the entry of the same name. A file whose sound format (tag, "
+    "channels, rate, bits) differs from the entry's, or that is no WAV where the entry is one, "
+    "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files, "
+    "--convert converts them to the entry's format (" +
+    SoundKinds + " files too: door.flac replaces door.wav).";
+const std::string AddHelp =
+    "Each WAV file not yet in the archive becomes a new entry, merged into name order. With "
+    "--format or --format-like each file (" +
+    AnySoundFile +
+    ") is converted to that format; without, sound files other than WAV are refused, and any "
+    "other file that is no WAV file gets the warning line \"Not a WAV file NAME\" (--strict "
+    "refuses it).";
+const std::string ApplyHelp =
+    "Carries out the manifest DIR/mod.txt in one rewrite: changed entries replaced, added ones "
+    "added in name order, removed ones removed, renames done. An entry whose bytes are neither "
+    "the mod's base nor its new bytes is a conflict (\"Conflict NAME\") and nothing is written, "
+    "unless --force; an entry already as the mod wants it counts as done. --reverse takes the "
+    "mod off with the base in DIR/base/. A folder without mod.txt applies its WAV files as "
+    "update does (with --convert, its " +
+    SoundKinds +
+    " files too; --match-loudness as update takes it). --dry-run writes the plan to "
+    "standard output.";
+
+// The manifest's format and a worked example, in the help of apply.
+constexpr const char* ModNotes =
+    "The manifest DIR/mod.txt (plain text; diff --export writes it):\n"
+    "  qvagg mod 1                                       the version line\n"
+    "  change NAME BASE-SIZE BASE-SHA256 SIZE SHA256     new bytes in DIR/NAME\n"
+    "  add NAME SIZE SHA256 TIME-STAMP                   a new entry, DIR/NAME\n"
+    "  remove NAME BASE-SIZE BASE-SHA256 TIME-STAMP FOLLOWS\n"
+    "  rename NAME NEW-NAME SIZE SHA256\n"
+    "\n"
+    "One change a line, fields parted by one space; lines starting with # are left\n"
+    "out. Sizes are in bytes, SHA-256 digests in 64 lowercase hex digits, a time\n"
+    "stamp in seconds since 1970; FOLLOWS is the base entry before a removed one (-\n"
+    "when it was the first), where --reverse puts it back. In a name, each byte that\n"
+    "is no printable ASCII, the space and the backslash are written \\xHH (a name\n"
+    "that is just - as \\x2d). --with-base keeps the base entries of changed and\n"
+    "removed names as DIR/base/NAME.\n"
+    "\n"
+    "Example: make a mod of two archives, apply it to a third, take it off:\n"
+    "  qvagg diff --export mymod --with-base game.agg modded.agg\n"
+    "  qvagg apply other.agg mymod\n"
+    "  qvagg apply --reverse other.agg mymod\n";
 
 const std::array<TOption, 4> Common{{
     {"-q,--quiet", nullptr, "", "no log lines; messages still go to standard error", &L::Quiet,
      nullptr},
-    {"-v,--verbose", nullptr, "", "a log line for each step on standard error (the default)",
+    {"-v,--verbose", nullptr, "",
+     "a log line for each step on standard error (the default; at a terminal, a progress line "
+     "instead)",
      &L::Verbose, nullptr},
     {"-h,--help", nullptr, "", "show the help of the command, or of all commands", &L::Help,
      nullptr},
     {"--version", nullptr, "", "show the version", &L::Version, nullptr},
 }};
 
-const std::array<TOption, 18> Table{{
+const std::array<TOption, 24> Table{{
     {"-0,--null", nullptr, "",
      "each name ended by a NUL byte instead of a line end: the names that list writes, and "
      "those that -T reads",
@@ -48,12 +111,15 @@ const std::array<TOption, 18> Table{{
      "NAME operands (and --glob patterns) match entry names in any case", &L::IgnoreCase, nullptr},
     {"--long", nullptr, "",
      "one line per entry: size, time stamp (local time, - when none), sound format, peak level "
-     "(dBFS), name",
+     "(dBFS), integrated loudness (LUFS, EBU R128), name",
      &L::Long, nullptr},
     {"--json", nullptr, "",
      "an array (version 1 of this output) of one object per entry: name, size, time_stamp, "
      "time, offset, wav, format_tag, extensible, channels, sample_rate, bits_per_sample, "
-     "seconds, format, peak_dbfs, problem; a name that is not UTF-8 has U+FFFD for each bad byte "
+     "seconds, format, decoded, peak_dbfs, loudness_lufs, true_peak_dbtp, decode_problem, "
+     "problem (levels are null for silence, and for an entry that did not decode, which has "
+     "decoded false and the reason in decode_problem); a name that is not UTF-8 has U+FFFD for "
+     "each bad byte "
      "in name "
      "and its exact bytes in name_bytes",
      &L::Json, nullptr},
@@ -70,16 +136,19 @@ const std::array<TOption, 18> Table{{
      "one that is no WAV where the entry is one, and a new entry's file that is no WAV file "
      "(exit status 1)",
      &L::Strict, nullptr},
-    {"--convert", nullptr, "",
-     "convert such files to the entry's format instead (FLAC, Ogg, Opus and MP3 files too: "
-     "door.flac replaces door.wav)",
-     &L::Convert, nullptr},
-    {"--format", "RATE:BITS:CHANNELS[:TAG]", "RATE:BITS:CHANNELS[:TAG]",
-     "convert each new entry's file (WAV, FLAC, Ogg, Opus, MP3) to this format (TAG pcm, ima or "
-     "ms); without it or --format-like, sound files other than WAV are refused",
+    {"--convert", nullptr, "", ConvertHelp.c_str(), &L::Convert, nullptr},
+    {"--format", "RATE:BITS:CHANNELS[:TAG]", "RATE:BITS:CHANNELS[:TAG]", FormatHelp.c_str(),
      nullptr, &L::Format},
     {"--format-like", "NAME", "an entry name",
      "convert each new entry's file to the format of the entry NAME", nullptr, &L::FormatLike},
+    {"--match-loudness", nullptr, "",
+     "with --convert: convert every replacement to its entry's format with the entry's "
+     "integrated loudness (EBU R128), its true peak at or below -1 dBTP",
+     &L::MatchLoudness, nullptr},
+    {"--loudness", "LUFS", "a loudness in LUFS",
+     "with --format or --format-like: convert each new entry's file to this integrated "
+     "loudness (EBU R128), its true peak at or below -1 dBTP",
+     nullptr, &L::Loudness},
     {"--dry-run", nullptr, "",
      "tell on standard output what would be replaced, added, removed or renamed (and on "
      "standard error what would be refused); change nothing",
@@ -96,13 +165,29 @@ const std::array<TOption, 18> Table{{
      &L::Index},
     {"--like", "OTHER", "an archive", "header words and directory chunk sizes taken from OTHER",
      nullptr, &L::Like},
-    {"--force", nullptr, "", "replace a file that stands at ARCHIVE", &L::Force, nullptr},
+    {"--force", nullptr, "",
+     "create: replace a file that stands at ARCHIVE; apply: carry out the rest when entries "
+     "conflict, leaving those as they are",
+     &L::Force, nullptr},
+    {"--times", nullptr, "", "entries that differ only in their time stamps too (T NAME)",
+     &L::Times, nullptr},
+    {"--export", "DIR", "a folder",
+     "write the mod folder DIR: each added or changed entry of NEW as DIR/NAME, and the "
+     "manifest DIR/mod.txt",
+     nullptr, &L::Export},
+    {"--with-base", nullptr, "",
+     "--export keeps the entries of OLD that the mod changes or removes in DIR/base/, so that "
+     "apply --reverse can take it off",
+     &L::WithBase, nullptr},
+    {"--reverse", nullptr, "",
+     "take the mod off: the base comes back from DIR/base/, added entries go, renames are undone",
+     &L::Reverse, nullptr},
 }};
 
 // The options of the commands that rewrite the archive.
 #define QV_EDIT_OPTIONS "--dry-run --no-backup --work-folder"
 
-const std::array<TCommand, 11> Rows{{
+const std::array<TCommand, 13> Rows{{
     {"list", "list ARCHIVE [NAME...]", "entry names, one per line, in directory order",
      "Writes the entry names (of the named entries, all when none is named) to standard output, "
      "one per line, in directory order.",
@@ -140,22 +225,15 @@ const std::array<TCommand, 11> Rows{{
          return VerifyArchive(line.Archive, report);
      }},
     {"replace", "replace ARCHIVE WAV...", "each WAV file replaces the entry of its name",
-     "Each WAV file replaces the entry of the same name. A file whose sound format (tag, "
-     "channels, rate, bits) differs from the entry's, or that is no WAV where the entry is one, "
-     "gets the warning line \"Format differs NAME: OLD -> NEW\"; --strict refuses such files, "
-     "--convert converts them to the entry's format (FLAC, Ogg, Opus and MP3 files too: "
-     "door.flac replaces door.wav).",
-     WavFiles, "--strict --convert --files-from --null " QV_EDIT_OPTIONS,
+     ReplaceHelp.c_str(), WavFiles,
+     "--strict --convert --match-loudness --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return ReplaceEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(),
                                line.Convert);
      }},
     {"add", "add ARCHIVE WAV...", "each WAV file not yet in it becomes a new entry",
-     "Each WAV file not yet in the archive becomes a new entry, merged into name order. With "
-     "--format or --format-like each file (WAV, FLAC, Ogg, Opus, MP3) is converted to that "
-     "format; without, sound files other than WAV are refused, and any other file that is no "
-     "WAV file gets the warning line \"Not a WAV file NAME\" (--strict refuses it).",
-     WavFiles, "--strict --format --format-like --files-from --null " QV_EDIT_OPTIONS,
+     AddHelp.c_str(), WavFiles,
+     "--strict --format --format-like --loudness --files-from --null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return AddEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(), line.Format,
                            line.FormatLike);
@@ -167,7 +245,9 @@ const std::array<TCommand, 11> Rows{{
      "entry's format as replace --convert does (door.flac replaces door.wav) and, with "
      "--format or --format-like, each new entry's file to that format; without them new "
      "entries are added as add adds them.",
-     WavFiles, "--strict --convert --format --format-like --files-from --null " QV_EDIT_OPTIONS,
+     WavFiles,
+     "--strict --convert --match-loudness --format --format-like --loudness --files-from "
+     "--null " QV_EDIT_OPTIONS,
      [](const TCommandLine& line, TReporting report) {
          return UpdateEntries(line.Archive, line.Rest, line.Strict, report, line.Edit(),
                               line.Convert, line.Format, line.FormatLike);
@@ -201,6 +281,30 @@ const std::array<TCommand, 11> Rows{{
      "ARCHIVE.bak.",
      ArchiveOnly, "",
      [](const TCommandLine& line, TReporting report) { return UndoChange(line.Archive, report); }},
+    {"diff", "diff OLD NEW", "the entries that differ between two archives",
+     "Writes one line per difference of the archives OLD and NEW to standard output: \"A NAME\" "
+     "only in NEW, \"D NAME\" only in OLD, \"M NAME\" other bytes, \"R OLD -> NEW\" an entry only "
+     "in "
+     "OLD and one only in NEW with the same bytes, and with --times \"T NAME\" the same bytes at "
+     "another time stamp; first OLD's in its directory order, then NEW's added entries. With -0 "
+     "the letter and each name are ended by a NUL byte. Entries of different sizes are told "
+     "apart without reading them. Exit status 0 when the archives hold the same entries, 1 when "
+     "they differ, 2 on trouble (a damaged entry is named). --export DIR writes the mod of the "
+     "differences (exit status 0 when it was written).",
+     NewArchive, "--json --null --times --export --with-base",
+     [](const TCommandLine& line, TReporting report) {
+         return DiffCommand(line.Archive, line.Rest.front(),
+                            {line.Json, line.Null, line.Times, line.Export, line.WithBase}, report);
+     },
+     true},
+    {"apply", "apply ARCHIVE DIR", "carries out the mod folder DIR, or takes it off",
+     ApplyHelp.c_str(), ModFolder,
+     "--reverse --force --convert --match-loudness --dry-run --no-backup",
+     [](const TCommandLine& line, TReporting report) {
+         return ApplyCommand(line.Archive, line.Rest.front(),
+                             {line.Reverse, line.Force, line.Convert}, report, line.Edit());
+     },
+     false, ModNotes},
 }};
 
 #undef QV_EDIT_OPTIONS

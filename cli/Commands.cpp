@@ -290,6 +290,7 @@ bool RunSession(TOpenArchive& open, const std::string& folder,
         session.FormatQuestion = formatQuestion;
     }
     session.DryRun = options.DryRun;
+    session.Loudness = options.Loudness;
     SelectAllWavLines(wavs);
     if (newFilesStrict && !CheckNewFilesAreWav(open.Lines, wavs, *newFilesStrict, report)) {
         return false;

@@ -5,6 +5,7 @@
 #include "archive/AggLines.h"
 #include "archive/Reporting.h"
 #include "archive/Road.h"
+#include "workflows/LoudnessOptions.h"
 
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct TEditOptions {
     bool DryRun = false;   // only tell what would be done
     bool NoBackup = false; // don't keep the replaced archive as ARCHIVE.bak
     ERoad Road = ERoad::Direct;
+    // The loudness of converted sounds (--match-loudness, --loudness).
+    qv::TLoudnessOptions Loudness;
 };
 
 // Selects the lines of the names (every line when none is given; with patterns, the lines that

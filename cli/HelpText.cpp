@@ -20,7 +20,8 @@ constexpr const char* Closing[] = {
     "may stand before or after the command word. -- ends the options: what follows is an "
     "operand even when it starts with '-'.",
     "Names are bytes: they are printed as stored, but to a terminal with control characters "
-    "escaped. Log lines and messages go to standard error; -q leaves out the log lines.",
+    "escaped. Log lines and messages go to standard error; -q leaves out the log lines. At a "
+    "terminal a progress line at the foot stands for the step lines, which -v shows too.",
     "SIGINT or SIGTERM stops a command before its new archive replaces the old one "
     "(\"Cancelled\" in the log, the archive as it was, nothing left behind), and qvagg then "
     "ends by that signal; after that moment the command finishes. Exit status: 0 when "
@@ -140,6 +141,9 @@ std::string CommandHelp(const TCommand& command) {
     }
     if (!rows.empty()) {
         text += "\nOptions:\n" + Items(OptionItems(rows));
+    }
+    if (command.Notes != nullptr) {
+        text += std::string("\n") + command.Notes;
     }
     text += "\nOptions of every command:\n" + Items(OptionItems(CommonOptions()));
     return text;

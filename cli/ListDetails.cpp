@@ -23,19 +23,30 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// The peak level of a WAV entry, read from all of its bytes; Read is false where there is none.
+// The peak level and loudness of a WAV entry, read from all of its bytes; Read is false where
+// there are none, and Problem then tells why when the decoder found one.
 struct TEntryPeak {
     bool Read = false;
     float Level = 0;
+    TLoudness Loudness;
+    std::string Problem;
 };
 
 TEntryPeak ReadPeak(TBinaryFile& archive, const TOCArray& slot, const TSoundFormat& format) {
     TSoundPeaks peaks;
-    if (!format.IsWav || slot.Problem != EEntryProblem::None || !archive.IsOpen() ||
-        !ComputeEntryPeaks(archive, slot, 0, peaks).empty()) {
+    if (!format.IsWav || slot.Problem != EEntryProblem::None || !archive.IsOpen()) {
         return {};
     }
-    return {true, peaks.Peak};
+    std::string problem = ComputeEntryPeaks(archive, slot, 0, peaks, nullptr, /*loudness=*/true);
+    if (!problem.empty()) {
+        return {false, 0, {}, std::move(problem)};
+    }
+    return {true, peaks.Peak, peaks.Loudness, {}};
+}
+
+// A level in dB to one decimal; null for silence.
+json Level(const std::optional<double>& db) {
+    return db ? json(std::round(*db * 10) / 10) : json(nullptr);
 }
 
 const char* ProblemText(EEntryProblem problem) {
@@ -84,8 +95,8 @@ std::size_t Utf8SequenceAt(std::string_view text) {
     return length;
 }
 
-// The name as UTF-8, each byte that is not part of a well-formed sequence shown as U+FFFD;
-// nullopt when it is UTF-8 as it stands.
+} // namespace
+
 std::optional<std::string> WithReplacements(std::string_view name) {
     std::string shown;
     bool replaced = false;
@@ -102,6 +113,8 @@ std::optional<std::string> WithReplacements(std::string_view name) {
     }
     return replaced ? std::optional<std::string>(std::move(shown)) : std::nullopt;
 }
+
+namespace {
 
 // A detail of the sound format: null for an entry that is no WAV file.
 json WavDetail(const TSoundFormat& format, json value) {
@@ -136,17 +149,22 @@ json EntryObject(const TOCArray& slot, const TSoundFormat& format, const TEntryP
     entry["bits_per_sample"] = WavDetail(format, format.BitsPerSample);
     entry["seconds"] = WavDetail(format, format.Seconds);
     entry["format"] = format.Describe();
-    const std::optional<double> dbfs = peak.Read ? PeakDbfs(peak.Level) : std::nullopt;
-    entry["peak_dbfs"] = dbfs ? json(std::round(*dbfs * 10) / 10) : json(nullptr);
+    // Null levels of a decoded entry are silence; of one that is not, unknown.
+    entry["decoded"] = peak.Read;
+    entry["peak_dbfs"] = Level(peak.Read ? PeakDbfs(peak.Level) : std::nullopt);
+    entry["loudness_lufs"] = Level(peak.Loudness.Lufs);
+    entry["true_peak_dbtp"] = Level(peak.Loudness.TruePeakDbtp);
+    entry["decode_problem"] = peak.Problem.empty() ? json(nullptr) : json(peak.Problem);
     const char* problem = ProblemText(slot.Problem);
     entry["problem"] = problem == nullptr ? json(nullptr) : json(problem);
     return entry;
 }
 
 void WriteLong(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak) {
-    std::printf("%10u  %-19s  %-44s  %-10s  ", static_cast<unsigned>(slot.Record.DataSize),
+    std::printf("%10u  %-19s  %-44s  %-10s  %-10s  ", static_cast<unsigned>(slot.Record.DataSize),
                 TimeStampText(slot.Record.TimeStamp).c_str(), format.Describe().c_str(),
-                peak.Read ? DescribePeakLevel(peak.Level).c_str() : "-");
+                peak.Read ? DescribePeakLevel(peak.Level).c_str() : "-",
+                peak.Read ? DescribeLufs(peak.Loudness.Lufs).c_str() : "-");
     static const bool terminal = IsTerminal(stdout);
     const std::string name = terminal ? ShownOnTerminal(slot.Name) : slot.Name;
     std::fwrite(name.data(), 1, name.size(), stdout);
@@ -159,12 +177,30 @@ void WriteJsonLine(const TOCArray& slot, const TSoundFormat& format, const TEntr
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// The local time of a time stamp into local; false when the system cannot tell it.
-bool ToLocalTime(std::time_t time, std::tm& local) {
+// The local time of a time stamp (signed: before 1970 when negative) into local, and the zone's
+// offset from UTC then, in seconds; false when the system cannot tell it.
+bool ToLocalTime(std::time_t time, std::tm& local, long long& offset) {
 #ifdef _WIN32
-    return localtime_s(&local, &time) == 0;
+    // Windows's C runtime tells no time before 1970: such a time is taken 400 years on, where
+    // the calendar is the same to the weekday, and its year brought back.
+    constexpr std::time_t FourCenturies = 146097LL * 86400;
+    const std::time_t shifted = time < 0 ? time + FourCenturies : time;
+    if (localtime_s(&local, &shifted) != 0) {
+        return false;
+    }
+    // Windows's %z is the zone's name: the offset is the local time read as UTC, less the time.
+    std::tm asUtc = local;
+    offset = static_cast<long long>(_mkgmtime(&asUtc) - shifted);
+    if (time < 0) {
+        local.tm_year -= 400;
+    }
+    return true;
 #else
-    return localtime_r(&time, &local) != nullptr;
+    if (localtime_r(&time, &local) == nullptr) {
+        return false;
+    }
+    offset = local.tm_gmtoff;
+    return true;
 #endif
 }
 
@@ -176,8 +212,9 @@ std::string TimeStampText(std::int32_t timeStamp) {
     }
     const std::time_t time = timeStamp;
     std::tm local{};
+    long long offset = 0;
     char text[32];
-    const bool converted = ToLocalTime(time, local);
+    const bool converted = ToLocalTime(time, local, offset);
     if (!converted || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
         return std::to_string(timeStamp);
     }
@@ -187,29 +224,17 @@ std::string TimeStampText(std::int32_t timeStamp) {
 std::string IsoTimeText(std::int32_t timeStamp) {
     const std::time_t time = timeStamp;
     std::tm local{};
+    long long offset = 0;
     char text[40];
-    const bool converted = ToLocalTime(time, local);
-#ifdef _WIN32
-    // Windows's %z is the zone's name: the offset is the local time read as UTC, less the time.
-    std::tm asUtc = local;
-    const long long offset = converted ? static_cast<long long>(_mkgmtime(&asUtc) - time) / 60 : 0;
-    const char* pattern = "%Y-%m-%dT%H:%M:%S";
-#else
-    const char* pattern = "%Y-%m-%dT%H:%M:%S%z";
-#endif
-    if (!converted || std::strftime(text, sizeof text, pattern, &local) == 0) {
+    const bool converted = ToLocalTime(time, local, offset);
+    if (!converted || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0) {
         return std::to_string(timeStamp);
     }
     std::string iso = text;
-#ifdef _WIN32
-    const long long minutes = offset < 0 ? -offset : offset;
+    const long long minutes = (offset < 0 ? -offset : offset) / 60;
     iso += (offset < 0 ? '-' : '+');
     iso += std::to_string(minutes / 60 / 10) + std::to_string(minutes / 60 % 10) + ":" +
            std::to_string(minutes % 60 / 10) + std::to_string(minutes % 10);
-#else
-    // "+0100" as "+01:00".
-    iso.insert(iso.size() - 2, ":");
-#endif
     return iso;
 }
 
@@ -234,6 +259,16 @@ bool ListDetails(const std::string& archive, const std::vector<std::string>& nam
     TBinaryFile sounds;
     sounds.OpenRead(agg.AggFileName);
     const bool asJson = style == EDetailStyle::Json;
+    // The progress line stands under the lines of a terminal's own; where the lines go to a
+    // file or a pipe, it tells how far the reading of every entry is.
+    const bool progress = !IsTerminal(stdout);
+    if (progress) {
+        std::uint64_t bytes = 0;
+        for (const TOCArray* slot : listed) {
+            bytes += slot->Record.DataSize;
+        }
+        report.Log.WorkAhead(static_cast<std::int64_t>(listed.size()), bytes);
+    }
     // The JSON array holds one object per line.
     if (asJson) {
         std::fputs(listed.empty() ? "[" : "[\n", stdout);
@@ -246,6 +281,9 @@ bool ListDetails(const std::string& archive, const std::vector<std::string>& nam
             WriteJsonLine(slot, format, peak, i + 1 == listed.size());
         } else {
             WriteLong(slot, format, peak);
+        }
+        if (progress) {
+            report.Log.EntryDone(slot.Record.DataSize);
         }
     }
     if (asJson) {

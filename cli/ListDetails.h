@@ -5,7 +5,9 @@
 #include "cli/Commands.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvcli {
@@ -18,6 +20,10 @@ enum class EDetailStyle {
 // Writes the details of the named entries (every entry when none is named) to standard output.
 bool ListDetails(const std::string& archive, const std::vector<std::string>& names,
                  EDetailStyle style, TReporting report, TNameMatch match = {});
+
+// The name as UTF-8, each byte that is not part of a well-formed sequence shown as U+FFFD;
+// nullopt when it is UTF-8 as it stands.
+std::optional<std::string> WithReplacements(std::string_view name);
 
 // The time stamp in local time as "YYYY-MM-DD HH:MM:SS"; "-" for 0.
 std::string TimeStampText(std::int32_t timeStamp);

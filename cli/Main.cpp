@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -101,10 +102,25 @@ int main(int argc, char** argv) {
     if (line.Version || parsed.Command == nullptr) {
         return Show(std::string(VersionLine) + "\n");
     }
-    qvcli::TConsoleLog log(line.Quiet, line.DryRun);
-    qvcli::TCountingMessageBox messages;
-    const bool done = RunCommand(*parsed.Command, line, {log, messages});
-    const int status = qvcli::ExitStatus(messages, done);
+    int status = 0;
+    {
+        // The progress line is cleared before a cancel signal may end the process.
+        qvcli::TConsoleLog log(line.Quiet, line.DryRun, line.Verbose);
+        qvcli::TCountingMessageBox messages;
+        bool done = false;
+        try {
+            done = RunCommand(*parsed.Command, line, {log, messages});
+        } catch (const std::exception& failure) {
+            // Caught here, the command's own objects have let go of the lock and taken back
+            // their temporary files and work folder on the way out; uncaught, nothing would.
+            errno = 0;
+            messages.Show(failure.what());
+        }
+        // A comparison tells trouble (2) from a difference (1).
+        status = parsed.Command->DiffStatus && messages.Count() > 0
+                     ? 2
+                     : qvcli::ExitStatus(messages, done);
+    }
     qvcli::EndByCancelSignal();
     return status;
 }

@@ -1,5 +1,7 @@
 #include "cli/OperandList.h"
 
+#include "platform/ArgumentFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +21,7 @@ std::string ReadOperandList(const std::string& path, bool nulEnded,
                             std::vector<std::string>& operands) {
     const bool standardInput = path == "-";
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(
-        standardInput ? nullptr : std::fopen(path.c_str(), "rb"), std::fclose);
+        standardInput ? nullptr : qv::OpenArgumentFile(path), std::fclose);
     std::FILE* file = standardInput ? stdin : owned.get();
     const std::string shown = standardInput ? "standard input" : path;
     if (file == nullptr) {
@@ -41,7 +43,11 @@ std::string ReadOperandList(const std::string& path, bool nulEnded,
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t at = rest.find(end);
-        const std::string_view name = rest.substr(0, at);
+        std::string_view name = rest.substr(0, at);
+        // A list written on Windows ends its lines with CR LF.
+        if (!nulEnded && at != std::string_view::npos && name.ends_with('\r')) {
+            name.remove_suffix(1);
+        }
         if (!name.empty()) {
             operands.emplace_back(name);
         }

@@ -9,7 +9,8 @@
 namespace qvcli {
 
 // Appends the names in the file to operands; empty on success, else the problem to report.
-// Empty lines are skipped; a last name may go without its end.
+// Empty lines are skipped; a last name may go without its end; a line that ends in CR LF loses
+// the CR.
 std::string ReadOperandList(const std::string& path, bool nulEnded,
                             std::vector<std::string>& operands);
 

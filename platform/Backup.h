@@ -15,10 +15,12 @@
 // FILE's lock and before anything else (SettleBackup): when FILE is no longer file N, the
 // change took place, so the pending backup becomes FILE.bak (or the set-aside one goes); when
 // it still is, the change never happened, so the pending name goes (or the set-aside one is
-// FILE.bak again). No order of the two renames avoids that moment (the backup first would drop
-// the backup of the change before while the change may still fail), so it is made one that the
-// next command can read. The pending name is synced before FILE's rename, so that a power cut
-// that keeps the rename keeps the name too.
+// FILE.bak again). A pending backup that is itself no longer file N (the folder was copied
+// file by file, which gives every file a new identity) is told by its bytes instead: FILE's
+// bytes mean the change never happened. No order of the two renames avoids that moment (the
+// backup first would drop the backup of the change before while the change may still fail), so
+// it is made one that the next command can read. The pending name is synced before FILE's
+// rename, so that a power cut that keeps the rename keeps the name too.
 #pragma once
 
 #include "platform/BinaryFile.h"

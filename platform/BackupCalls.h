@@ -20,6 +20,9 @@ void HardLink(const std::filesystem::path& file, const std::filesystem::path& li
 // True when another running command holds the file at path locked: a pending name of the file
 // it is replacing is no leftover.
 bool LockedByAnother(const std::string& path);
+// True when another program holds the file at path open without leave to rename or delete it:
+// no rename over it, nor of it, can be done now, and no second name of it removed.
+bool HeldAgainstRename(const std::string& path);
 // Gives the copy (open at descriptor to) the modification time of its source (descriptor from),
 // where the system keeps one that a second name would tell.
 void CopyTimes(int from, int to);

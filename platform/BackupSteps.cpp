@@ -90,6 +90,31 @@ bool CopyWithOwner(const std::string& source, const std::string& target) {
     return ok;
 }
 
+// True when the two files hold the same bytes.
+bool SameContent(const std::string& a, const std::string& b) {
+    TBinaryFile first;
+    TBinaryFile second;
+    if (!first.OpenRead(a) || !second.OpenRead(b)) {
+        return false;
+    }
+    std::int64_t left = first.Size();
+    if (left < 0 || left != second.Size()) {
+        return false;
+    }
+    std::vector<std::uint8_t> one(TBinaryFile::DefaultBufferSize);
+    std::vector<std::uint8_t> two(one.size());
+    while (left > 0) {
+        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(left, std::ssize(one)));
+        if (!first.Read(one.data(), piece) || !second.Read(two.data(), piece) ||
+            !std::equal(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(piece),
+                        two.begin())) {
+            return false;
+        }
+        left -= static_cast<std::int64_t>(piece);
+    }
+    return true;
+}
+
 struct TPending {
     fs::path Path;
     bool Aside = false;   // a backup set aside (else one that is to become the backup)
@@ -145,9 +170,13 @@ void SettleBackup(const std::string& path) {
             continue;
         }
         // A second name of the archive itself (a hard link), or a name made while the archive
-        // was the file it records: the archive was not replaced since.
-        const bool ofTheArchive = archive.Node != 0 && IdentityOf(TextOf(item.Path)) == archive;
-        item.Replaced = !ofTheArchive && node != archive.Node;
+        // was the file it records: the archive was not replaced since. A pending backup that is
+        // no longer the file it records (the folder was copied file by file, which gives every
+        // file a new identity) tells it by its bytes: the archive's mean no change.
+        const TFileIdentity own = IdentityOf(TextOf(item.Path));
+        const bool ofTheArchive = archive.Node != 0 && own == archive;
+        item.Replaced = !ofTheArchive && node != archive.Node &&
+                        (item.Aside || own.Node == node || !SameContent(TextOf(item.Path), file));
         // The caller holds the archive's own lock, which a second name of it shares.
         if (!ofTheArchive && backup::LockedByAnother(TextOf(item.Path))) {
             continue;
@@ -281,7 +310,12 @@ bool SwapWithBackupFile(const std::string& path, const TFileIdentity& identity) 
     // Without an exchange: the file gets a pending backup name (durable), the backup takes the
     // file's name (the name is never missing), and the pending name becomes the backup. A kill
     // between the two renames leaves the file replaced and its pending name, which
-    // SettleBackup makes the backup: nothing is lost.
+    // SettleBackup makes the backup: nothing is lost. A file that another program holds open
+    // (on Windows) keeps both renames from being done, and its pending name from going again:
+    // nothing is begun then.
+    if (backup::HeldAgainstRename(file) || backup::HeldAgainstRename(backup)) {
+        return false;
+    }
     const std::string pending = PendingName(backup, PendingMark, IdentityOf(file).Node);
     std::error_code ec;
     backup::HardLink(PathOf(file), PathOf(pending), ec);

@@ -8,15 +8,6 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
-std::filesystem::path PathOf(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string TextOf(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 char PathSeparator() {
     return static_cast<char>(fs::path::preferred_separator);
 }

@@ -1,6 +1,7 @@
 // The file names that the system would not give a file as they are: on Windows, names that end
-// in a dot or a space (which it drops) and the names of devices (CON, NUL, COM1...), which stand
-// for the device in every folder. Everywhere else every plain name is kept.
+// in a dot or a space (which it drops), names with a character it forbids (< > : " | ? * and
+// the control bytes), and the names of devices (CON, NUL, COM1...), which stand for the device
+// in every folder. Everywhere else every plain name is kept.
 #pragma once
 
 #include <string>

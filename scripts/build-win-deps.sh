@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds, for 64-bit Windows, the libraries that the engine, qvagg and their tests link:
 # libsndfile (static, from Debian's source package, without external codecs), libsoxr (static,
-# from Debian's source package, without OpenMP) and GoogleTest (from /usr/src/googletest).
+# from Debian's source package, without OpenMP), libebur128 (static, from Debian's source
+# package), nettle (static, from Debian's source package) and GoogleTest (from
+# /usr/src/googletest).
 # CLI11 and nlohmann-json are headers and come from Debian's packages as they are. The result is
 # a prefix kept between runs outside the clone, in the user's cache folder under a name made of
 # this script's own hash (or in DEPS_FOLDER/prefix): a library that is there already is not
@@ -48,6 +50,38 @@ if [[ ! -f $prefix/lib/libsoxr.a ]]; then
     mkdir -p "$prefix/lib/pkgconfig"
     printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: soxr\nDescription: High quality, one-dimensional sample-rate conversion library\nVersion: 0.1.3\nLibs: -L${libdir} -lsoxr\nCflags: -I${includedir}\n' \
         "$prefix" >"$prefix/lib/pkgconfig/soxr.pc"
+fi
+
+# libebur128 (static, from Debian's source package): the engine's loudness meter.
+if [[ ! -f $prefix/lib/libebur128.a ]]; then
+    if ! compgen -G "$deps/libebur128-*/CMakeLists.txt" >/dev/null; then
+        qv_ensure_deb_src libebur128
+        (cd "$deps" && apt-get source libebur128)
+    fi
+    source_dir=$(compgen -G "$deps/libebur128-*/CMakeLists.txt" | head -n1 | xargs dirname)
+    cmake -S "$source_dir" -B "$deps/build-ebur128" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        -DENABLE_TESTS=OFF
+    cmake --build "$deps/build-ebur128" -j"$jobs"
+    cmake --install "$deps/build-ebur128"
+fi
+
+# nettle (the SHA-256 of mods): static, from Debian's source package, its symmetric part only
+# (the public-key part would need GMP), without assembler.
+if [[ ! -f $prefix/lib/libnettle.a ]]; then
+    if ! compgen -G "$deps/nettle-*/configure" >/dev/null; then
+        qv_ensure_deb_src nettle
+        (cd "$deps" && apt-get source nettle)
+    fi
+    source_dir=$(compgen -G "$deps/nettle-*/configure" | head -n1 | xargs dirname)
+    # Debian's patches leave configure.ac newer than its outputs: no autotools are run.
+    touch "$source_dir"/aclocal.m4 "$source_dir"/configure "$source_dir"/config.h.in \
+        "$source_dir"/stamp-h.in
+    (cd "$source_dir" &&
+        ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared \
+            --enable-static --disable-public-key --disable-documentation --disable-openssl \
+            --disable-assembler &&
+        make -j"$jobs" install-headers install-static install-pkgconfig)
 fi
 
 if [[ ! -f $prefix/lib/libgtest.a ]]; then

@@ -9,12 +9,21 @@ qv_packages=(
     qt6-multimedia-dev
     libsndfile1-dev
     libsoxr-dev
+    # loudness and true peak of sounds
+    libebur128-dev
+    # mods tell entry contents by their SHA-256
+    nettle-dev
     nlohmann-json3-dev
     # the power-cut test records qvagg's calls
     strace
+    # a folder that ignores case on Linux: an exFAT image mounted by FUSE (tests, as root)
+    exfatprogs
+    exfat-fuse
     # the sound tests make their inputs and decode the results with sox
     sox
     libsox-fmt-all
+    # the independent loudness meter of the sound tests (its ebur128 filter)
+    ffmpeg
     # the formatting check of scripts/test-all.sh
     clang-format
     # the package and its checks (scripts/check-package.sh)

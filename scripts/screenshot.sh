@@ -90,3 +90,70 @@ chmod +x "$work/drive.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive.sh" "$build" "$work" "$root/docs"
 echo "wrote $root/docs/window-archive-menu.png, $root/docs/window-damaged-verify.png," \
     "$root/docs/window-convert-question.png and $root/docs/window-edit-menu.png"
+
+# Mods, on the real program: Archive > Compare with (the demo archive with one entry changed,
+# one added, one renamed and one removed, against the demo archive), then Export changes, and
+# on a copy of the demo archive Apply mod and Remove mod; the dialogs answered by typing a path.
+cp "$work/sounds.agg" "$work/modded.agg"
+cp "$work/sounds.agg" "$work/target.agg"
+mkdir -p "$work/modnew" "$work/mod"
+cp "$work/wavs/wind.wav" "$work/modnew/door.wav"
+cp "$work/wavs/click.wav" "$work/modnew/bell.wav"
+"$build/bin/qvagg" -q --no-backup replace "$work/modded.agg" "$work/modnew/door.wav"
+"$build/bin/qvagg" -q --no-backup add "$work/modded.agg" "$work/modnew/bell.wav"
+"$build/bin/qvagg" -q --no-backup rename "$work/modded.agg" coin.wav coin2.wav
+"$build/bin/qvagg" -q --no-backup remove "$work/modded.agg" steps.wav
+cat >"$work/drive-mods.sh" <<'DRIVE'
+#!/usr/bin/env bash
+set -euo pipefail
+build=$1 work=$2 docs=$3
+export XDG_CONFIG_HOME=$work/config
+window() { xdotool search --name "Quorvane Sound File Editor" | head -1; }
+keys() {
+    xdotool windowfocus --sync "$(window)"
+    xdotool key --delay 300 "$@"
+}
+answer() { # types a path into the dialog that stands over the window
+    sleep 1.5
+    local main box
+    main=$(window)
+    for box in $(xdotool search --onlyvisible --class qvsound); do
+        if [ "$box" != "$main" ]; then
+            xdotool windowfocus --sync "$box"
+            xdotool key ctrl+a
+            xdotool type --delay 20 "$1"
+            xdotool key Return
+        fi
+    done
+}
+shot() {
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$(window)")"
+    import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+$((Y - 20))" +repage "$1"
+}
+"$build/bin/qvsound" "$work/modded.agg" &
+app=$!
+sleep 3
+keys alt+h c
+answer "$work/sounds.agg"
+shot "$docs/window-compare.png"
+keys alt+h x
+answer "$work/mod"
+sleep 2
+kill "$app"; wait "$app" 2>/dev/null || true
+"$build/bin/qvsound" "$work/target.agg" &
+app=$!
+sleep 3
+keys alt+h a
+answer "$work/mod"
+shot "$docs/window-apply-mod.png"
+keys alt+h m
+answer "$work/mod"
+shot "$docs/window-remove-mod.png"
+kill "$app"; wait "$app" 2>/dev/null || true
+DRIVE
+chmod +x "$work/drive-mods.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive-mods.sh" "$build" "$work" "$root/docs"
+cmp "$work/target.agg" "$work/sounds.agg" # Remove mod gave the archive back
+echo "wrote $root/docs/window-compare.png, $root/docs/window-apply-mod.png and" \
+    "$root/docs/window-remove-mod.png"

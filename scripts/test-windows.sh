@@ -147,13 +147,13 @@ same list-long "list base.agg --long"
 same list-json "list base.agg --json" raw
 same verify "verify base.agg"
 same extract-all "extract base.agg --to ."
-same extract-named "extract base.agg --to out music.wav ünï.wav nothere.wav"
+same extract-named "extract base.agg --to out music.wav uni.wav nothere.wav"
 for road in "" "--work-folder "; do
     tag=${road:+-work-folder}
     tag=${tag% }
     same "repack$tag" "${road}repack base.agg
 list base.agg --long"
-    same "replace$tag" "${road}replace base.agg wavs/click.wav wavs/music.wav wavs/ünï.wav
+    same "replace$tag" "${road}replace base.agg wavs/click.wav wavs/music.wav wavs/uni.wav
 list base.agg --long"
     same "replace-strict$tag" "${road}replace base.agg --strict wavs/click.wav"
     same "replace-convert$tag" "${road}replace base.agg --convert wavs/click.wav
@@ -195,7 +195,7 @@ windows_only case-collision "extract case.agg --to ." "qvagg: Duplicate entry Be
 Creating alpha.wav
 Done
 qvagg: Duplicate entry beta.wav" \
-    "alpha.wav base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
+    "alpha.wav base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/uni.wav wavs/été.wav "
 # Names that Windows would not keep as they are: device names, trailing dots and spaces.
 windows_only system-names "extract names.agg --to ." "qvagg: Unsafe entry name nul.wav
 qvagg: Unsafe entry name CON
@@ -207,13 +207,13 @@ qvagg: Unable to create trail.wav.
 qvagg: Unable to create space.wav 
 Creating plain.wav
 Done" \
-    "base.agg case.agg names.agg plain.wav wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
+    "base.agg case.agg names.agg plain.wav wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/uni.wav wavs/été.wav "
 
 # A device name is the device in every folder: never read as an archive, nor written into.
 windows_only device-names "list nul.agg
 extract base.agg --to CON" "qvagg: Not a regular file nul.agg
 qvagg: Cannot open CON: No such file or directory" \
-    "base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
+    "base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/uni.wav wavs/été.wav "
 
 # The name order of the user's locale: an accented letter sorts with its letter (the Linux
 # build's order is its own locale's, byte order in C).
@@ -226,7 +226,7 @@ Adding été.wav
 Done
 Adding new.wav
 Done" \
-    "base.agg case.agg names.agg order.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/été.wav wavs/ünï.wav "
+    "base.agg case.agg names.agg order.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/uni.wav wavs/été.wav "
 
 # Another program holds the archive open, without leave to delete or rename it: the rename of
 # the new archive over it is refused before anything is written, and the archive stays as it
@@ -256,6 +256,157 @@ else
     ls -la "$held"
     failures=$((failures + 1))
 fi
+
+# The cases where qvagg.exe once went wrong, each on a fresh copy of inputs of their own
+# (qvagg-comparison-inputs windows). Wine's ANSI code page follows LANG: C.UTF-8 gives 1252,
+# which holds é but not ж, and file names in UTF-8 on the Linux side.
+faults=$work/faults
+mkdir -p "$faults"
+"$linux_build/bin/qvagg-comparison-inputs" windows "$faults/inputs"
+
+# A fresh copy of the inputs for the case named; prints its folder.
+fault_folder() {
+    local folder=$faults/$1
+    rm -rf "$folder" "$folder.out" "$folder.err"
+    cp -a "$faults/inputs" "$folder"
+    echo "$folder"
+}
+
+# Runs qvagg.exe in the folder with the words after it: its output goes to FOLDER.raw as it
+# came, and with the console's CR LF as LF to FOLDER.out, its messages to FOLDER.err.
+win_qvagg() {
+    local folder=$1
+    shift
+    local status=0
+    (cd "$folder" && LANG=C.UTF-8 TZ=UTC "$root/scripts/wine-run.sh" "$windows_qvagg" "$@") \
+        >"$folder.raw" 2>"$folder.err.raw" || status=$?
+    console_text "$folder.raw" >>"$folder.out"
+    console_text "$folder.err.raw" >>"$folder.err"
+    return $status
+}
+
+# Nothing that a command leaves only when it breaks off: no lock, work folder or temporary.
+nothing_left() {
+    [[ -z $(cd "$1" && find . -name '*.qvlock' -o -name QVtmp -o -name '*.qvnew-*' -o \
+        -name '*.qvold-*') ]]
+}
+
+# The verdict of a case: ok is 1 when every check held.
+verdict() {
+    local name=$1 ok=$2
+    if [[ $ok -eq 1 ]]; then
+        echo "as on Windows: $name"
+    else
+        echo "WRONG: $name"
+        cat "$faults/$name.err"
+        ls -laR "$faults/$name" | head -40 || true
+        failures=$((failures + 1))
+    fi
+}
+
+# An entry named in the ANSI code page (caf\xE9.wav) is café.wav on Windows: extracted, repacked
+# through the work folder byte for byte, and an added été.wav is stored as \xE9t\xE9.wav; a name
+# the code page cannot hold is refused.
+f=$(fault_folder ansi-names)
+ok=1
+win_qvagg "$f" extract ansi.agg --to . || ok=0
+"$linux_qvagg" extract "$f/ansi.agg" -O "$(printf 'caf\xe9.wav')" | cmp -s - "$f/café.wav" || ok=0
+win_qvagg "$f" --work-folder repack ansi.agg || ok=0
+cmp -s "$f/ansi.agg" "$faults/inputs/ansi.agg" || ok=0
+win_qvagg "$f" add ansi.agg wavs/été.wav wavs/жук.wav && ok=0
+grep -qx 'qvagg: Unsafe entry name жук.wav' "$f.err" || ok=0
+"$linux_qvagg" list "$f/ansi.agg" | cmp -s - <(printf 'caf\xe9.wav\n\xe9t\xe9.wav\nplain.wav\n') ||
+    ok=0
+nothing_left "$f" || ok=0
+verdict ansi-names $ok
+
+# A list of names that qvagg.exe wrote (CR LF lines) names the entries for -T.
+f=$(fault_folder crlf-list)
+ok=1
+win_qvagg "$f" list ansi.agg || ok=0
+cp "$f.raw" "$f/names.txt"
+grep -q $'\r$' "$f/names.txt" || ok=0
+win_qvagg "$f" remove -T names.txt ansi.agg || ok=0
+win_qvagg "$f" list ansi.agg || ok=0
+[[ ! -s $f.raw ]] || ok=0
+verdict crlf-list $ok
+
+# An undo while another program holds the archive open, without leave to delete or rename it:
+# refused as a rewrite is, every try, with nothing left beside it; once let go, it goes through.
+f=$(fault_folder held-undo)
+ok=1
+win_qvagg "$f" -q remove ansi.agg plain.wav || ok=0
+cp "$f/ansi.agg" "$faults/held-undo.before"
+rm -f "$faults/held-undo.ready" "$faults/held-undo.stop"
+(cd "$f" && "$root/scripts/wine-run.sh" "$root/build-win/bin/qvhold.exe" ansi.agg \
+    ../held-undo.ready ../held-undo.stop) &
+holder=$!
+for _ in $(seq 300); do
+    [[ -f $faults/held-undo.ready ]] && break
+    sleep 0.1
+done
+win_qvagg "$f" undo ansi.agg && ok=0
+win_qvagg "$f" undo ansi.agg && ok=0
+touch "$faults/held-undo.stop"
+wait "$holder"
+[[ $(grep -c '^qvagg: Cannot create ansi.agg' "$f.err") -eq 2 ]] || ok=0
+grep -q 'Cannot write' "$f.err" && ok=0
+cmp -s "$f/ansi.agg" "$faults/held-undo.before" || ok=0
+nothing_left "$f" || ok=0
+win_qvagg "$f" undo ansi.agg || ok=0
+cmp -s "$f/ansi.agg" "$faults/inputs/ansi.agg" || ok=0
+verdict held-undo $ok
+
+# Time stamps before 1970 (signed, as the format has them) are dates on both systems.
+f=$(fault_folder negative-times)
+ok=1
+for listing in --long --json; do
+    win_qvagg "$f" list "$listing" stamps.agg || ok=0
+    TZ=UTC "$linux_qvagg" list "$listing" "$f/stamps.agg" | cmp -s - <(console_text "$f.raw") ||
+        ok=0
+done
+grep -q '1969-12-31 23:59:59' "$f.out" || ok=0
+verdict negative-times $ok
+
+# An archive whose path is longer than MAX_PATH, through the work folder: done, and the folder
+# gone.
+f=$(fault_folder long-path)
+ok=1
+deep=$(printf 'd%.0s' $(seq 120))/$(printf 'e%.0s' $(seq 120))
+mkdir -p "$f/$deep"
+cp "$faults/inputs/ansi.agg" "$f/$deep/"
+win_qvagg "$f" --work-folder repack "$deep/ansi.agg" || ok=0
+cmp -s "$f/$deep/ansi.agg" "$faults/inputs/ansi.agg" || ok=0
+win_qvagg "$f" --work-folder add "$deep/ansi.agg" wavs/été.wav || ok=0
+[[ $("$linux_qvagg" list "$f/$deep/ansi.agg" | wc -l) -eq 3 ]] || ok=0
+nothing_left "$f" || ok=0
+verdict long-path $ok
+
+# Characters that Windows forbids in file names: such entries are unsafe names, never files,
+# and no entry is renamed to one.
+f=$(fault_folder forbidden-names)
+ok=1
+win_qvagg "$f" extract forbidden.agg --to . && ok=0
+while IFS= read -r -d '' name; do
+    grep -qxF "qvagg: Unsafe entry name $name" "$f.err" || ok=0
+done < <(printf '%s\0' 'a<b.wav' 'a>b.wav' 'a:b.wav' 'a"b.wav' 'a|b.wav' 'a?b.wav' 'a*b.wav' \
+    $'a\001b.wav' $'a\tb.wav')
+[[ -f $f/ok.wav && -z $(cd "$f" && find . -maxdepth 1 -name 'a*b.wav') ]] || ok=0
+win_qvagg "$f" rename ansi.agg plain.wav 'pl?in.wav' && ok=0
+grep -qx 'qvagg: Unsafe entry name pl?in.wav' "$f.err" || ok=0
+cmp -s "$f/ansi.agg" "$faults/inputs/ansi.agg" || ok=0
+verdict forbidden-names $ok
+
+# A reader that closes the pipe early (`| head`) ends qvagg.exe quietly, as SIGPIPE does on Linux.
+f=$(fault_folder closed-pipe)
+ok=1
+for listing in --long --json -0; do
+    (cd "$f" && LANG=C.UTF-8 "$root/scripts/wine-run.sh" "$windows_qvagg" list "$listing" big.agg \
+        2>>"$f.err" | head -c 100 >/dev/null) || true
+done
+[[ ! -s $f.err ]] || ok=0
+nothing_left "$f" || ok=0
+verdict closed-pipe $ok
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures comparison(s) failed"

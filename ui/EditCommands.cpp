@@ -7,6 +7,7 @@
 #include "ui/ListView.h"
 #include "ui/QVSound.h"
 #include "ui/UndoItem.h"
+#include "ui/UserSettings.h"
 
 #include <QAction>
 #include <QFile>
@@ -28,8 +29,7 @@ namespace {
 // The user's configuration folder holds the window's own settings; the recent-files file
 // beside the program keeps exactly its format.
 std::unique_ptr<QSettings> UserSettings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("Quorvane"), QStringLiteral("qvsound"));
+    return OpenUserSettings();
 }
 
 const QString KeepBackupKey = QStringLiteral("KeepBackup");

@@ -1,6 +1,9 @@
 #include "ui/FormatQuestionBox.h"
 
+#include "ui/UserSettings.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -10,6 +13,7 @@ namespace qvui {
 namespace {
 
 constexpr std::size_t NamesShown = 5;
+const QString MatchLoudnessKey = QStringLiteral("MatchLoudness");
 
 } // namespace
 
@@ -44,8 +48,17 @@ TFormatQuestionBox::AnswerFormatChanges(const std::vector<qv::TFormatChange>& ch
     QPushButton* refuse = box.addButton(QStringLiteral("Don't replace"), QMessageBox::RejectRole);
     box.setDefaultButton(convert);
     box.setEscapeButton(refuse);
+    auto* match = new QCheckBox(QStringLiteral("&Match loudness"), &box);
+    match->setObjectName(QStringLiteral("MatchLoudness"));
+    match->setToolTip(QStringLiteral("Converted files get the integrated loudness (EBU R128) of "
+                                     "the entries they replace, their true peak at most -1 dBTP"));
+    match->setChecked(OpenUserSettings()->value(MatchLoudnessKey, false).toBool());
+    box.setCheckBox(match);
     box.exec();
+    Matching = false;
     if (box.clickedButton() == convert) {
+        Matching = match->isChecked();
+        OpenUserSettings()->setValue(MatchLoudnessKey, Matching);
         return qv::EFormatAnswer::Convert;
     }
     return box.clickedButton() == replace ? qv::EFormatAnswer::Replace : qv::EFormatAnswer::Refuse;

@@ -14,7 +14,10 @@ const char* const OtherEntryReports[] = {"Cannot read ",
                                          "Duplicate entry ",
                                          "Entry too large ",
                                          "Name too long ",
-                                         "Format differs, not replaced "};
+                                         "Format differs, not replaced ",
+                                         "Damaged mod file "};
+// An entry of a mod that the archive does not hold as the mod's base.
+const char* const ConflictReports[] = {"Conflict "};
 const char* const WarningLines[] = {"Format differs "};
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -37,8 +40,13 @@ bool IsDamageReport(const std::string& text) {
     return !NameIn(text, DamageReports).empty();
 }
 
+bool IsConflictReport(const std::string& text) {
+    return !NameIn(text, ConflictReports).empty();
+}
+
 bool IsEntryReport(const std::string& text) {
-    return IsDamageReport(text) || !NameIn(text, OtherEntryReports).empty();
+    return IsDamageReport(text) || IsConflictReport(text) ||
+           !NameIn(text, OtherEntryReports).empty();
 }
 
 // The first few of the items, and how many more there are.
@@ -109,6 +117,13 @@ void TGatheredMessages::ShowGathered() {
             }
             text = std::to_string(reports.size()) +
                    " entries are damaged or unsafe: " + FirstFew(names, ", ") + ".";
+        } else if (std::all_of(reports.begin(), reports.end(), IsConflictReport)) {
+            std::vector<std::string> names;
+            for (const std::string& report : reports) {
+                names.push_back(NameIn(report, ConflictReports));
+            }
+            text = std::to_string(reports.size()) +
+                   " entries conflict with the mod: " + FirstFew(names, ", ") + ".";
         } else {
             text = std::to_string(reports.size()) +
                    " entries or files had problems: " + FirstFew(reports, "; ") + ".";

@@ -63,6 +63,7 @@ public:
         });
         return answer;
     }
+    bool MatchesLoudness() const override { return Asked.MatchesLoudness(); }
 
 private:
     qv::IFormatQuestion& Asked;

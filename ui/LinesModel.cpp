@@ -110,6 +110,26 @@ void TLinesModel::SetDetails(const std::vector<std::pair<int, TLineDetails>>& li
     }
 }
 
+void TLinesModel::SetStatuses(const std::vector<std::pair<int, QString>>& lines) {
+    for (TLine& line : Lines) {
+        line.Status.clear();
+    }
+    for (const auto& [line, status] : lines) {
+        if (line >= 0 && line < LineCount()) {
+            Lines[static_cast<std::size_t>(line)].Status = status;
+        }
+    }
+    if (Shown > 0) {
+        emit dataChanged(index(0, StatusColumn), index(Shown - 1, StatusColumn));
+    }
+    emit headerDataChanged(Qt::Horizontal, StatusColumn, StatusColumn);
+}
+
+bool TLinesModel::AnyStatus() const {
+    return std::any_of(Lines.begin(), Lines.end(),
+                       [](const TLine& line) { return !line.Status.isEmpty(); });
+}
+
 int TLinesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Shown;
 }
@@ -134,6 +154,8 @@ QVariant TLinesModel::data(const QModelIndex& index, int role) const {
             return details.HasSize ? TimeText(details.TimeStamp) : QString();
         case FormatColumn:
             return details.Format;
+        case StatusColumn:
+            return line.Status;
         default:
             return {};
         }
@@ -146,6 +168,8 @@ QVariant TLinesModel::data(const QModelIndex& index, int role) const {
             return QVariant::fromValue<qint64>(details.TimeStamp);
         case FormatColumn:
             return details.Format;
+        case StatusColumn:
+            return line.Status;
         default:
             return ShownName(index.row());
         }
@@ -169,6 +193,8 @@ QVariant TLinesModel::headerData(int section, Qt::Orientation orientation, int r
         return QStringLiteral("Modified");
     case FormatColumn:
         return QStringLiteral("Format");
+    case StatusColumn:
+        return QStringLiteral("Status");
     default:
         return {};
     }

@@ -27,7 +27,9 @@ struct TLineDetails {
 
 class TLinesModel final : public QAbstractTableModel {
 public:
-    enum EColumn { NameColumn, SizeColumn, TimeColumn, FormatColumn, ColumnCount };
+    // StatusColumn: how a comparison with another archive found the line ("changed", "added",
+    // "renamed"); the view shows it only while a line has one.
+    enum EColumn { NameColumn, SizeColumn, TimeColumn, FormatColumn, StatusColumn, ColumnCount };
     // Numbers for the size and time columns, so that a sorted view orders them as numbers.
     static constexpr int SortRole = Qt::UserRole;
 
@@ -58,6 +60,12 @@ public:
     void Publish();
     void SetDetails(int line, const TLineDetails& details);
     void SetDetails(const std::vector<std::pair<int, TLineDetails>>& lines);
+    const QString& Status(int line) const {
+        return Lines.at(static_cast<std::size_t>(line)).Status;
+    }
+    // The statuses of a comparison, by line; every other line has none.
+    void SetStatuses(const std::vector<std::pair<int, QString>>& lines);
+    bool AnyStatus() const;
     // Counts every change of the lines: details read for an older count are for other lines.
     std::uint64_t Generation() const { return Changes; }
 
@@ -81,6 +89,7 @@ private:
         std::string Name;
         std::string Folder;
         TLineDetails Details;
+        QString Status{};
     };
     std::vector<TLine> Lines;
     int Shown = 0; // lines the view knows

@@ -20,8 +20,25 @@ constexpr int NameMinimumCharacters = 12;
 constexpr int WidthSlack = 4;
 } // namespace
 
+// The filter of a list: the lines whose names contain the text, and those whose status does
+// (so that "changed" shows what a comparison found changed).
+class TLineFilter final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        if (QSortFilterProxyModel::filterAcceptsRow(row, parent)) {
+            return true;
+        }
+        const QString status =
+            sourceModel()->index(row, TLinesModel::StatusColumn, parent).data().toString();
+        return !status.isEmpty() && filterRegularExpression().match(status).hasMatch();
+    }
+};
+
 TListView::TListView(QWidget* parent)
-    : QTreeView(parent), Lines(new TLinesModel(this)), Shown(new QSortFilterProxyModel(this)) {
+    : QTreeView(parent), Lines(new TLinesModel(this)), Shown(new TLineFilter(this)) {
     Shown->setSourceModel(Lines);
     Shown->setSortRole(TLinesModel::SortRole);
     Shown->setFilterCaseSensitivity(Qt::CaseInsensitive);
@@ -55,6 +72,13 @@ TListView::TListView(QWidget* parent)
     // Fewer lines may mean narrower columns.
     connect(Lines, &QAbstractItemModel::rowsRemoved, this, [this] { MeasureAll(); });
     connect(Lines, &QAbstractItemModel::modelReset, this, [this] { MeasureAll(); });
+    // The status of a comparison shows first, and only while a line has one.
+    header()->moveSection(TLinesModel::StatusColumn, 0);
+    setColumnHidden(TLinesModel::StatusColumn, true);
+    connect(Lines, &QAbstractItemModel::headerDataChanged, this, [this] {
+        setColumnHidden(TLinesModel::StatusColumn, !Lines->AnyStatus());
+        QueueFit();
+    });
     FitColumns();
 }
 
@@ -146,7 +170,11 @@ void TListView::FitColumns() {
         fit(TLinesModel::FormatColumn, FormatWidth > 0 ? FormatWidth + WidthSlack : 0)};
     // The name and the details columns that fit beside it fill the viewport; a column that
     // does not fit starts at its right edge, wholly a scroll away, never cut in two.
-    const int room = viewport()->width();
+    const int status =
+        isColumnHidden(TLinesModel::StatusColumn)
+            ? 0
+            : fit(TLinesModel::StatusColumn, CellWidth(QStringLiteral("renamed")) + WidthSlack);
+    const int room = viewport()->width() - status;
     const int least = NameMinimum();
     int beside = 0;
     for (const int width : widths) {

@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 #include "workflows/SoundFileNames.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -57,7 +59,15 @@ bool TFileOpenDialog::Run() {
         Dialog->setDirectory(Decoded(qv::FolderOf(Name)));
         Dialog->selectFile(Decoded(qv::FileNameOf(Name)));
     }
-    if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) {
+    const int result = Dialog->exec();
+    // A completion popup of the file name is a window of its own: it would stay after the
+    // dialog and take the next click.
+    for (QCompleter* completer : Dialog->findChildren<QCompleter*>()) {
+        if (completer->popup() != nullptr) {
+            completer->popup()->hide();
+        }
+    }
+    if (result != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) {
         return false;
     }
     // A preset folder serves until a choice is made, however many runs are cancelled.

@@ -3,6 +3,7 @@
 
 #include "Version.h"
 
+#include "ui/AcceleratorKeys.h"
 #include "ui/DesignedLayout.h"
 #include "ui/FormatQuestionBox.h"
 #include "ui/GivenSeam.h"
@@ -102,6 +103,7 @@ public:
         : Form(form), Guard(guard), Depth(depth) {
         if (Depth++ == 0) {
             Focus = QApplication::focusWidget();
+            WasActive = Form.isActiveWindow();
             Guard.Start();
             Form.EditCommands().CommandStarts();
             Form.EventLog().BeginProgress(expectedLines);
@@ -117,8 +119,13 @@ public:
             Form.EventLog().EndProgress();
             Guard.Stop();
             Form.EditCommands().CommandEnds();
+            // A box or dialog of the command took the activation, and without a window
+            // manager nobody gives it back: the window's shortcuts would then go dead.
+            if (WasActive && QApplication::activeWindow() == nullptr) {
+                Form.activateWindow();
+            }
             if (Focus) {
-                Focus->setFocus(); // disabling took it away
+                Focus->setFocus(); // disabling, or a box, took it away
             }
         }
     }
@@ -130,6 +137,7 @@ private:
     qvui::TCommandInputGuard& Guard;
     int& Depth;
     QPointer<QWidget> Focus;
+    bool WasActive = false;
 };
 
 } // namespace
@@ -170,12 +178,21 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
     Commands = std::make_unique<qvui::TEditCommands>(
         *this, std::move(seams.Edit), *Questions,
         [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
+    Mods = std::make_unique<qvui::TModCommands>(
+        *this,
+        [this](const std::function<void()>& handler, int lines) { RunCommand(handler, lines); });
     Waveform->PlayPosition = [this] {
         qvui::ISoundPlayer& player = Commands->Player();
         return player.Playing() ? player.PositionSeconds() : -1.0;
     };
     BindHandlers();
     CreateShortcuts();
+    // Every drop-down menu in the window's font, not the system's larger one.
+    for (const QAction* item : MainMenu1->actions()) {
+        if (QMenu* menu = item->menu()) {
+            menu->setFont(font());
+        }
+    }
     CreateCommandWorker();
     setAcceptDrops(true);
 
@@ -243,8 +260,9 @@ void TForm1::CreateControls() {
     WavFilter->setToolTip(QStringLiteral("Show only the WAV files whose names contain this"));
     ExtractToBtn = Button(client, "ExtractToBtn", "Extract T&o...", 240, 152, 75, 25,
                           "Extract files from agg file into a folder you choose");
-    StatusLine = Placed(new QLabel(client), "StatusLine", 520, 472, 185, 17);
-    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Two lines, the entries over the WAV files: a large archive's counts fit no single one.
+    StatusLine = Placed(new QLabel(client), "StatusLine", 520, 468, 185, 27);
+    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Waveform = Placed(new qvui::TWaveformStrip(client), "WaveformStrip", 24, 496, 681, 52);
 
     AggListBox->setDragEnabled(true);
@@ -310,6 +328,12 @@ void TForm1::CreateShortcuts() {
     addAction(Reload1);
     connect(Reload1, &QAction::triggered, this, [this] { RunCommand([this] { Reload1Click(); }); });
     AggListBox->setToolTip(QString());
+    // Alt+letter in every control runs its button, whether or not the window is active.
+    auto* accelerators = new qvui::TAcceleratorKeys(*this, *MainMenu1);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{AggListBox, WavListBox, REdit, AggFilter, WavFilter}) {
+        accelerators->Watch(*control);
+    }
 }
 
 void TForm1::CreateMenu() {
@@ -433,7 +457,7 @@ QString TForm1::Caption() const {
 
 void TForm1::UpdateStatus() {
     const QLocale locale;
-    StatusLine->setText(QStringLiteral("%1 of %2 entries, %3 of %4 WAV files")
+    StatusLine->setText(QStringLiteral("%1 of %2 entries,\n%3 of %4 WAV files")
                             .arg(locale.toString(AggList->Selection().SelectedCount()),
                                  locale.toString(AggList->Count()),
                                  locale.toString(WavList->Selection().SelectedCount()),
@@ -628,6 +652,8 @@ void TForm1::SelAllBtn1Click() {
 
 void TForm1::DeselBtn1Click() {
     AggList->Selection().DeselectAll();
+    // Nothing chosen: the strip shows no entry's waveform either.
+    AggListBox->selectionModel()->clearCurrentIndex();
 }
 
 void TForm1::SelAllBtn2Click() {
@@ -636,6 +662,7 @@ void TForm1::SelAllBtn2Click() {
 
 void TForm1::DeselBtn2Click() {
     WavList->Selection().DeselectAll();
+    WavListBox->selectionModel()->clearCurrentIndex();
 }
 
 void TForm1::ClearBtnClick() {

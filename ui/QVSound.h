@@ -13,6 +13,7 @@
 #include "ui/GuiThreadBoxes.h"
 #include "ui/ListBoxes.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ModCommands.h"
 #include "ui/OpenDialog.h"
 #include "ui/RecentFiles.h"
 #include "ui/WaveformStrip.h"
@@ -129,6 +130,8 @@ public:
     qvui::TEventLogPane& EventLog() { return *Log; }
     // Remove, Rename, Play, New, Undo, Keep backup and Cancel.
     qvui::TEditCommands& EditCommands() { return *Commands; }
+    // Compare with, Export changes, Apply mod and Remove mod.
+    qvui::TModCommands& ModCommands() { return *Mods; }
 
     // Handlers, bound to the controls above; each runs as one command.
     void Open1Click();
@@ -243,6 +246,7 @@ private:
     std::unique_ptr<qvui::TDetailReader> WavReader;
     qv::TFileStamp DetailsStamp; // of the archive whose entries were read last
     std::unique_ptr<qvui::TEditCommands> Commands;
+    std::unique_ptr<qvui::TModCommands> Mods;
     int CommandDepth = 0;
 };
 

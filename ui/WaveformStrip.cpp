@@ -37,6 +37,7 @@ TWaveformStrip::TWaveformStrip(QWidget* parent) : QWidget(parent) {
     CursorTimer.setInterval(CursorTicksMs);
     connect(&CursorTimer, &QTimer::timeout, this, &TWaveformStrip::FollowPlayback);
     CursorTimer.start();
+    Text = NothingShown();
 }
 
 TWaveformStrip::~TWaveformStrip() {
@@ -62,7 +63,7 @@ void TWaveformStrip::ShowEntry(const std::string& archivePath, const qv::TOCArra
             return "Cannot open " + archivePath;
         }
         format = qv::TEntryFormatReader(archivePath).Read(slot);
-        return qv::ComputeEntryPeaks(archive, slot, columns, peaks, cancel);
+        return qv::ComputeEntryPeaks(archive, slot, columns, peaks, cancel, /*loudness=*/true);
     });
 }
 
@@ -71,7 +72,7 @@ void TWaveformStrip::ShowFile(const std::string& path) {
     Start(key, [path](int columns, qv::TSoundPeaks& peaks, qv::TSoundFormat& format,
                       const qv::TCancelFlag* cancel) {
         format = qv::ReadFileFormat(path);
-        return qv::ComputeFilePeaks(path, columns, peaks, cancel);
+        return qv::ComputeFilePeaks(path, columns, peaks, cancel, /*loudness=*/true);
     });
 }
 
@@ -81,7 +82,7 @@ void TWaveformStrip::Clear() {
     Key.clear();
     Shown = false;
     Read = {};
-    Text.clear();
+    Text = NothingShown();
     update();
 }
 
@@ -130,12 +131,16 @@ void TWaveformStrip::Arrived(std::uint64_t generation, const qv::TSoundPeaks& pe
     }
     Read = peaks;
     Shown = true;
-    // A sound that is no WAV (a FLAC file in the WAV list) is told by what it decodes to.
+    // A sound that is neither WAV nor of a codec told by name is told by what it decodes to.
     char other[64];
     std::snprintf(other, sizeof other, "not WAV, %d Hz, %d channel(s) %.2f s", peaks.SampleRate,
                   peaks.Channels, peaks.Seconds());
-    Text = (format.IsWav ? Local(format.Describe()) : QString::fromLatin1(other)) +
-           QStringLiteral(", peak ") + Local(qv::DescribePeakLevel(peaks.Peak));
+    const bool named = format.IsWav || !format.Codec.empty();
+    Text = (named ? Local(format.Describe()) : QString::fromLatin1(other)) +
+           QStringLiteral(", peak ") + Local(qv::DescribePeakLevel(peaks.Peak)) +
+           QStringLiteral(", ") + Local(qv::DescribeLufs(peaks.Loudness.Lufs)) +
+           QStringLiteral(", true peak ") +
+           Local(qv::DescribeTruePeak(peaks.Loudness.TruePeakDbtp));
     update();
 }
 

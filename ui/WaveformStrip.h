@@ -29,8 +29,11 @@ public:
     void ShowEntry(const std::string& archivePath, const qv::TOCArray& slot);
     // A sound file on disk.
     void ShowFile(const std::string& path);
-    // Nothing selected.
+    // Nothing selected: the strip shows the hint of NothingShown().
     void Clear();
+    static QString NothingShown() {
+        return QStringLiteral("Select an entry or a WAV file to see its waveform");
+    }
 
     // Where playback of the shown sound stands, in seconds; negative when it does not play.
     std::function<double()> PlayPosition;

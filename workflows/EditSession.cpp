@@ -1,5 +1,6 @@
 #include "workflows/EditSession.h"
 
+#include "platform/EntryNames.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
@@ -45,6 +46,7 @@ void TEditSession::StartCommand() {
     Reported = false;
     SoundNamesAsWav = false;
     ConvertTo.clear();
+    MatchingLoudness = false;
     Creating = false;
     Broken = false;
     CaseTold.reset();
@@ -61,6 +63,14 @@ void TEditSession::EndCommand() {
     ForgetNames();
     Agg.WorkFolder.Close();
     CommandLock.reset();
+}
+
+void TEditSession::DropWorkFiles() noexcept {
+    try {
+        Agg.DeleteWorkFiles();
+    } catch (...) {
+        // What is left in the work folder goes with the next command's clean-up of it.
+    }
 }
 
 void TEditSession::AbandonCommand() {
@@ -191,12 +201,14 @@ bool TEditSession::CheckRewritable() {
 }
 
 bool TEditSession::CheckNewName(const std::string& name) {
-    if (name.size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
+    const std::optional<std::string> stored = StoredEntryName(name);
+    if (stored && stored->size() + 1 > static_cast<std::size_t>(MaxNameLen)) {
         Report("Name too long " + name);
         return false;
     }
-    // The loader refuses to rewrite an archive with such a name; don't make one.
-    if (!IsPlainFileName(name)) {
+    // The loader refuses to rewrite an archive with such a name; don't make one. Nor one that
+    // the archive's code page cannot hold.
+    if (!stored || !IsPlainFileName(name)) {
         Report("Unsafe entry name " + name);
         return false;
     }
@@ -291,7 +303,8 @@ bool TEditSession::TakeNewContent(int line, const std::optional<TTargetFormat>& 
     std::uint32_t size = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> converted;
     if (target) {
-        if (TakeConvertedContent(line, verb, *target, size, converted) != ETakeResult::Done) {
+        if (TakeConvertedContent(line, verb, *target, size, converted,
+                                 LoudnessGoalFor(source, entry)) != ETakeResult::Done) {
             return false;
         }
         if (DryRun) {

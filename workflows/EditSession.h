@@ -8,11 +8,13 @@
 #include "archive/CommandLock.h"
 #include "archive/SoundConversion.h"
 #include "workflows/FormatCheck.h"
+#include "workflows/LoudnessOptions.h"
 #include "workflows/NameIndex.h"
 #include "workflows/WavLines.h"
 
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +67,13 @@ public:
     // the add (or no entries), and leaves it open. With like, the header words and directory
     // chunks' capacities come from that archive. A file at path is replaced only with force.
     bool CreateArchive(const std::string& path, const TAggArchive* like, bool force);
+    // Carries out the manifest of the mod folder dir (dir/mod.txt) in one rewrite straight from
+    // the archive: changed entries replaced, added ones added in name order, removed ones
+    // removed, renames done; reverse takes the mod off (the base from dir/base/). An entry that
+    // holds neither the mod's base nor its new bytes is a conflict ("Conflict " + name): nothing
+    // is written, unless force, which carries out the rest. An entry already as wanted counts as
+    // done. A folder without mod.txt gives its sound files to Update. True when all was done.
+    bool ApplyMod(const std::string& dir, bool reverse, bool force);
     // Puts the backup that the last change kept in place of the archive, keeping the undone
     // version as the backup, and loads the archive anew. True when it was done.
     bool UndoLastChange();
@@ -92,6 +101,10 @@ public:
     // Logs a warning line for each such file and asks FormatQuestion once whether they go on,
     // are refused (reported each) or converted (ConvertTo). The flags of the refused lines.
     std::vector<bool> CheckFormats();
+    // Where replacements take their entries' loudness: every selected file of an entry of a
+    // format the converter writes that refused does not mark is converted, of a format that
+    // differs or not.
+    void ConvertAllForLoudness(const std::vector<bool>& refused);
 
     TAggArchive& Archive() { return Agg; }
 
@@ -114,6 +127,8 @@ public:
     // Or the format of this entry's content (qvagg add --format-like NAME), read when the
     // command starts.
     std::string AddFormatLike;
+    // The loudness of converted replacements and new entries.
+    TLoudnessOptions Loudness;
 
     // The entry name of a WAV-list line: its text, or, where sound files are converted, the
     // WAV name of a FLAC, Ogg, Opus or MP3 file.
@@ -125,18 +140,29 @@ private:
     enum class ETakeResult { Done, Skipped, Broken };
 
     // One command from start to end: starts it (no flag of the command before stays) and ends
-    // it however it ends, letting go of the archive's lock and of the work folder.
+    // it however it ends, letting go of the archive's lock and of the work folder. One that an
+    // exception ends takes its work files back with the folder, as a cancelled one does.
     class TCommandScope {
     public:
-        explicit TCommandScope(TEditSession& session) : Session(session) { Session.StartCommand(); }
+        explicit TCommandScope(TEditSession& session)
+            : Session(session), Exceptions(std::uncaught_exceptions()) {
+            Session.StartCommand();
+        }
         TCommandScope(const TCommandScope&) = delete;
         TCommandScope& operator=(const TCommandScope&) = delete;
-        ~TCommandScope() { Session.EndCommand(); }
+        ~TCommandScope() {
+            if (std::uncaught_exceptions() > Exceptions) {
+                Session.DropWorkFiles();
+            }
+            Session.EndCommand();
+        }
 
     private:
         TEditSession& Session;
+        int Exceptions;
     };
     void EndCommand();
+    void DropWorkFiles() noexcept;
 
     // Shows a message; the command then returns false.
     void Report(const std::string& text);
@@ -214,7 +240,12 @@ private:
     // on the direct road into converted, to be written when the archive is.
     ETakeResult TakeConvertedContent(int line, const std::string& verb, const TTargetFormat& target,
                                      std::uint32_t& size,
-                                     std::shared_ptr<const std::vector<std::uint8_t>>& converted);
+                                     std::shared_ptr<const std::vector<std::uint8_t>>& converted,
+                                     const std::optional<TLoudnessGoal>& goal = std::nullopt);
+    // The loudness goal of the line's file as the content of entry (source: an addition or a
+    // replacement); nullopt for none. A replaced entry that is silent or does not decode gets
+    // a log line and none.
+    std::optional<TLoudnessGoal> LoudnessGoalFor(EContentSource source, const TOCArray& entry);
     // Creates the work file of name anew, opened for writing as out, never through a link.
     bool CreateWorkFile(const std::string& name, TBinaryFile& out);
     ETakeResult WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
@@ -248,6 +279,8 @@ private:
     bool TakeSelectedWavs(const std::vector<bool>& refused, const std::function<void(int)>& take);
     // Adds the selected WAV files to the table and the work folder, merges and rebuilds.
     bool AddSelectedWavs();
+    // The text of a mod's manifest, read whole (it is small); false when it was not (shown).
+    bool ReadManifest(const std::string& path, std::string& text);
     // Line i of the AGG list names slot i again, every line selected.
     void RefillAggLines();
 
@@ -271,6 +304,8 @@ private:
     bool SoundNamesAsWav = false;
     // While a replace runs: the format each WAV-list line's file is converted to, if any.
     std::vector<std::optional<TTargetFormat>> ConvertTo;
+    // While a replace runs: its converted replacements take their entries' loudness.
+    bool MatchingLoudness = false;
     // While an add or update runs: the format its new entries' files are converted to, if any.
     std::optional<TTargetFormat> NewEntryFormat;
 };

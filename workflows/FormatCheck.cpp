@@ -42,11 +42,13 @@ std::vector<TFormatChange> TEditSession::FormatChanges() {
 std::vector<bool> TEditSession::CheckFormats() {
     std::vector<bool> refused(static_cast<std::size_t>(Wavs.Count()), false);
     ConvertTo.assign(static_cast<std::size_t>(Wavs.Count()), std::nullopt);
+    MatchingLoudness = Loudness.MatchReplaced;
     const std::vector<TFormatChange> changes = FormatChanges();
     for (const TFormatChange& change : changes) {
         Agg.EventLog().AddLine(FormatChangeLine(change));
     }
     if (changes.empty()) {
+        ConvertAllForLoudness(refused);
         return refused;
     }
     const EFormatAnswer answer =
@@ -54,7 +56,11 @@ std::vector<bool> TEditSession::CheckFormats() {
             ? FormatQuestion->AnswerFormatChanges(changes)
             : (FormatQuestion->ReplaceDespiteFormat(changes) ? EFormatAnswer::Replace
                                                              : EFormatAnswer::Refuse);
+    if (answer == EFormatAnswer::Convert && FormatQuestion->MatchesLoudness()) {
+        MatchingLoudness = true;
+    }
     if (answer == EFormatAnswer::Replace) {
+        ConvertAllForLoudness(refused);
         return refused;
     }
     for (const TFormatChange& change : changes) {
@@ -75,7 +81,32 @@ std::vector<bool> TEditSession::CheckFormats() {
         }
         refused[line] = true;
     }
+    ConvertAllForLoudness(refused);
     return refused;
+}
+
+void TEditSession::ConvertAllForLoudness(const std::vector<bool>& refused) {
+    if (!MatchingLoudness) {
+        return;
+    }
+    TEntryFormatReader entries(Agg.AggFileName);
+    for (int line = 0; line < Wavs.Count(); ++line) {
+        const auto index = static_cast<std::size_t>(line);
+        if (!Wavs.Selected(line) || refused[index] || ConvertTo[index]) {
+            continue;
+        }
+        const int slot = FindAggLine(EntryNameOf(line));
+        if (slot < 0 || slot >= static_cast<int>(Agg.EntArray.size())) {
+            continue;
+        }
+        // An entry that is no WAV, or of a format the converter does not write, takes the
+        // file as it is, as without the loudness.
+        const TSoundFormat format = entries.Read(Agg.EntArray[static_cast<std::size_t>(slot)]);
+        const TTargetFormat target = TargetFormatOf(format);
+        if (format.IsWav && CanConvertTo(target)) {
+            ConvertTo[index] = target;
+        }
+    }
 }
 
 } // namespace qv

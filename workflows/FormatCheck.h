@@ -45,6 +45,9 @@ public:
     virtual EFormatAnswer AnswerFormatChanges(const std::vector<TFormatChange>& changes) {
         return ReplaceDespiteFormat(changes) ? EFormatAnswer::Replace : EFormatAnswer::Refuse;
     }
+    // After the answer Convert: whether every replacement of the command is converted with its
+    // entry's loudness (the window's "Match loudness").
+    virtual bool MatchesLoudness() const { return false; }
 };
 
 // Goes on with the warning only: the default, and qvagg replace.

@@ -65,8 +65,9 @@ bool TEditSession::UndoLastChange() {
         if (IdentityOf(backup) != identity) {
             return refuse("Not a backup " + backup);
         }
+        // As a rewrite of the archive tells it.
         Agg.ShowTable();
-        ReportFailure("Cannot write ", path, path, error);
+        ReportFailure("Cannot create ", path, path, error);
         return false;
     }
     Agg.EventLog().AddLine("Done");

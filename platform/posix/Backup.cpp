@@ -41,6 +41,11 @@ bool LockedByAnother(const std::string& path) {
     return ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0;
 }
 
+// An open file never stands in the way of a rename here.
+bool HeldAgainstRename(const std::string&) {
+    return false;
+}
+
 void CopyTimes(int from, int to) {
     struct stat info {};
     if (::fstat(from, &info) == 0) {

@@ -35,7 +35,7 @@ int OpenLockFile(const std::string& path, bool& beside) {
     }
     beside = false;
     if (::GetLastError() == ERROR_ACCESS_DENIED &&
-        ::GetFileAttributesW(win::Wide(path + LockSuffix).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        ::GetFileAttributesW(win::WidePath(path + LockSuffix).c_str()) != INVALID_FILE_ATTRIBUTES) {
         return -1; // one that is being removed
     }
     return win::DescriptorOf(win::OpenHandle(path, GENERIC_READ, OPEN_EXISTING), false);

@@ -5,6 +5,7 @@
 #include "platform/Backup.h"
 #include "platform/BackupCalls.h"
 
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/win32/WinFiles.h"
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace backup {
 
 void RenameOver(const fs::path& from, const fs::path& to, std::error_code& ec) {
-    if (::MoveFileExW(from.c_str(), to.c_str(),
+    if (::MoveFileExW(win::WidePath(TextOf(from)).c_str(), win::WidePath(TextOf(to)).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ec.clear();
     } else {
@@ -27,7 +28,8 @@ void RenameOver(const fs::path& from, const fs::path& to, std::error_code& ec) {
 }
 
 void HardLink(const fs::path& file, const fs::path& link, std::error_code& ec) {
-    if (::CreateHardLinkW(link.c_str(), file.c_str(), nullptr)) {
+    if (::CreateHardLinkW(win::WidePath(TextOf(link)).c_str(), win::WidePath(TextOf(file)).c_str(),
+                          nullptr)) {
         ec.clear();
     } else {
         ec.assign(static_cast<int>(::GetLastError()), std::system_category());
@@ -35,6 +37,15 @@ void HardLink(const fs::path& file, const fs::path& link, std::error_code& ec) {
 }
 
 bool LockedByAnother(const std::string&) {
+    return false;
+}
+
+bool HeldAgainstRename(const std::string& path) {
+    const HANDLE handle = win::OpenHandle(path, DELETE, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    ::CloseHandle(handle);
     return false;
 }
 
@@ -48,8 +59,7 @@ EExchange ExchangeWithBackup(const std::string&, const std::string&, const TFile
 } // namespace backup
 
 bool BackupPlaceFree(const std::string& path) {
-    std::error_code ec;
-    return !fs::is_directory(PathOf(BackupPathOf(path)), ec);
+    return !FolderExists(BackupPathOf(path));
 }
 
 EBackupKind OpenBackup(const std::string& path, TBinaryFile& file, TFileIdentity& identity) {

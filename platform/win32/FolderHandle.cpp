@@ -81,7 +81,7 @@ bool CreatePrivateFolder(const std::string& path, const TUser& user) {
         return false;
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    const bool made = ::CreateDirectoryW(win::Wide(path).c_str(), &attributes) != 0;
+    const bool made = ::CreateDirectoryW(win::WidePath(path).c_str(), &attributes) != 0;
     const DWORD error = ::GetLastError();
     ::LocalFree(descriptor);
     ::SetLastError(error);
@@ -198,7 +198,7 @@ std::string TFolderHandle::In(const std::string& name) const {
 int TFolderHandle::OpenFolder(const std::string& path) {
     // Without FILE_SHARE_DELETE: nobody renames the folder while it is open.
     const HANDLE handle =
-        ::CreateFileW(win::Wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+        ::CreateFileW(win::WidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const win::TFileInfo info = win::InfoOf(handle);
@@ -306,19 +306,19 @@ int TFolderHandle::OpenSoleFile(const std::string& name) const {
 }
 
 bool TFolderHandle::Exists(const std::string& name) const {
-    return ::GetFileAttributesW(win::Wide(In(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(win::WidePath(In(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool TFolderHandle::Remove(const std::string& name) const {
-    const DWORD attributes = ::GetFileAttributesW(win::Wide(In(name)).c_str());
+    const DWORD attributes = ::GetFileAttributesW(win::WidePath(In(name)).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return false;
     }
-    return ::DeleteFileW(win::Wide(In(name)).c_str()) != 0;
+    return ::DeleteFileW(win::WidePath(In(name)).c_str()) != 0;
 }
 
 bool TFolderHandle::Rename(const std::string& from, const std::string& to) const {
-    return ::MoveFileExW(win::Wide(In(from)).c_str(), win::Wide(In(to)).c_str(),
+    return ::MoveFileExW(win::WidePath(In(from)).c_str(), win::WidePath(In(to)).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -331,7 +331,7 @@ bool TFolderHandle::Sync() const {
 std::vector<TFolderHandle::TName> TFolderHandle::Names() const {
     std::vector<TName> names;
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW(win::Wide(In("*")).c_str(), &found);
+    const HANDLE search = ::FindFirstFileW(win::WidePath(In("*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return names;
     }

@@ -3,33 +3,43 @@
 #include "platform/Paths.h"
 #include "platform/win32/WinFiles.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 namespace qv {
 
-namespace fs = std::filesystem;
-
 namespace {
 DWORD AttributesOf(const std::string& path) {
-    return ::GetFileAttributesW(win::Wide(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(win::WidePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        win::TellErrno();
+    }
+    return attributes;
 }
 } // namespace
 
+// The system's own calls, not the C++ library's, whose listing of a folder stops at MAX_PATH.
 bool FolderExists(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(PathOf(path), ec);
+    const DWORD attributes = AttributesOf(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return true;
+    }
+    // A device (CON) is there in every folder, but as nothing that can be opened as a folder.
+    if (attributes != INVALID_FILE_ATTRIBUTES && win::IsDeviceName(FileNameOf(path))) {
+        errno = ENOENT;
+    }
+    return false;
 }
 
 bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(PathOf(path), ec);
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+// The system removes only an empty folder.
 void RemoveFolderIfEmpty(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(PathOf(path), ec) && fs::is_empty(PathOf(path), ec)) {
-        fs::remove(PathOf(path), ec);
+    if (FolderExists(path)) {
+        ::RemoveDirectoryW(win::WidePath(path).c_str());
     }
 }
 
@@ -41,7 +51,7 @@ bool DeleteFile(const std::string& path) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return false;
     }
-    return ::DeleteFileW(win::Wide(path).c_str()) != 0;
+    return ::DeleteFileW(win::WidePath(path).c_str()) != 0;
 }
 
 bool PathExists(const std::string& path) {

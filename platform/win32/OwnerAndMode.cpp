@@ -10,7 +10,7 @@ constexpr mode_t Writable = 0222;
 
 TOwnerAndMode OwnerAndModeOf(const std::string& path) {
     TOwnerAndMode result;
-    const DWORD attributes = ::GetFileAttributesW(win::Wide(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(win::WidePath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         result.Known = true;
         result.Mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;

@@ -20,7 +20,7 @@ EFileKind KindOf(const std::string& path) {
     if (win::IsDeviceName(FileNameOf(path))) {
         return EFileKind::Other;
     }
-    const DWORD attributes = ::GetFileAttributesW(win::Wide(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(win::WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return EFileKind::Missing;
     }

@@ -38,31 +38,58 @@ std::string Utf8(const std::wstring& text) {
     return narrow;
 }
 
+void TellErrno() {
+    const DWORD error = ::GetLastError();
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        errno = ENOENT;
+        break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        errno = EEXIST;
+        break;
+    case ERROR_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    default:
+        errno = EACCES;
+        break;
+    }
+    ::SetLastError(error);
+}
+
+std::wstring WidePath(const std::string& path) {
+    std::wstring wide = Wide(path);
+    // A folder's path may take no more than MAX_PATH less 12 (room for an 8.3 name).
+    constexpr std::size_t Limit = MAX_PATH - 12;
+    if (wide.size() < Limit || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) {
+        return wide;
+    }
+    // Absolute, with backslashes, "." and ".." gone: the prefix takes the path as it stands.
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return wide;
+    }
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return wide;
+    }
+    full.resize(length);
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...
+    }
+    return L"\\\\?\\" + full;
+}
+
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
     const HANDLE handle =
-        ::CreateFileW(Wide(path.empty() ? "." : path).c_str(), access, ShareAll, nullptr,
+        ::CreateFileW(WidePath(path.empty() ? "." : path).c_str(), access, ShareAll, nullptr,
                       disposition, flags == 0 ? FILE_ATTRIBUTE_NORMAL : flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        // The messages name the reason as the C library tells it (errno), as on POSIX systems.
-        const DWORD error = ::GetLastError();
-        switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-            errno = ENOENT;
-            break;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            errno = EEXIST;
-            break;
-        case ERROR_DISK_FULL:
-            errno = ENOSPC;
-            break;
-        default:
-            errno = EACCES;
-            break;
-        }
-        ::SetLastError(error);
+        TellErrno();
     }
     return handle;
 }

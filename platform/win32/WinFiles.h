@@ -14,9 +14,16 @@ namespace qv::win {
 
 std::wstring Wide(const std::string& text);
 std::string Utf8(const std::wstring& text);
+// The wide path for the system's calls: a path as long as MAX_PATH or longer, which those calls
+// refuse as it is, is made absolute and given the \\?\ prefix that lifts the limit.
+std::wstring WidePath(const std::string& path);
 
 // Every sharing mode, so that an open file never stands in the way of another program.
 inline constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Sets errno from the last error of the system, which stays, for the messages: they name the
+// reason as the C library tells it, as on POSIX systems.
+void TellErrno();
 
 // CreateFileW on a UTF-8 path with every sharing mode.
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0);

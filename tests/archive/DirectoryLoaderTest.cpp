@@ -1,5 +1,6 @@
 // Loading directories whose records and names are cut wherever a chunk ends, over chains of up
 // to 15 chunks; empty archives; and a second archive taking the place of the first.
+#include "platform/EntryNames.h"
 #include "tests/archive/ArchiveTestKit.h"
 
 #include <filesystem>
@@ -11,12 +12,15 @@ class DirectoryLoader : public TArchiveTest {
 protected:
     // Checks that the archive is loaded as the builder wrote it: every entry in directory
     // order, its record as stored, and where its record began.
+    // The names as the engine holds them: the stored bytes, in the ANSI code page on Windows.
     void ExpectLoadedAsBuilt(const TArchiveBuilder& builder, const TBuiltArchive& built) {
         EXPECT_TRUE(Box.Texts.empty()) << Box.Texts.front();
         EXPECT_TRUE(Archive.IsLoaded());
         std::vector<std::string> names;
         for (const TFixtureEntry& e : builder.Entries) {
-            names.push_back(e.Name);
+            std::string text;
+            EXPECT_TRUE(qv::EntryNameText(e.Name, text)) << e.Name;
+            names.push_back(text);
         }
         ASSERT_EQ(LineTexts(), names);
         ASSERT_EQ(Archive.EntArray.size(), builder.Entries.size());
@@ -24,7 +28,7 @@ protected:
             SCOPED_TRACE("entry " + std::to_string(i));
             const TFixtureEntry& e = builder.Entries[i];
             const qv::TOCArray& slot = Archive.EntArray[i];
-            EXPECT_EQ(slot.Name, e.Name);
+            EXPECT_EQ(slot.Name, names[i]);
             EXPECT_EQ(slot.Record.NameLen, static_cast<std::int32_t>(e.Name.size() + 1));
             EXPECT_EQ(slot.Record.DataSize, e.Content.size());
             EXPECT_EQ(slot.Record.TimeStamp, e.TimeStamp);

@@ -245,8 +245,8 @@ TEST(ListPeak, LongAndJsonShowThePeakLevel) {
     builder.WriteTo(archive);
     TQvaggResult run = RunQvagg({"list", "--long", archive});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(run.Out.find("  -6.0 dBFS   half.wav\n"), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("  -           raw.wav\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("  -6.0 dBFS   -9.0 LUFS   half.wav\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("  -           -           raw.wav\n"), std::string::npos) << run.Out;
     run = RunQvagg({"list", "--json", archive});
     ASSERT_EQ(run.Status, 0) << run.Err;
     const auto entries = nlohmann::json::parse(run.Out);

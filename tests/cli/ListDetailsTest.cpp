@@ -128,6 +128,29 @@ TEST(QvaggListJson, EveryDetailOfEveryEntry) {
     EXPECT_EQ(far.at("wav"), false);
 }
 
+// Every object gives version 1's keys in their order (a later version only adds keys), also an
+// entry with name_bytes and one that is no WAV file.
+TEST(QvaggListJson, KeysComeInTheirOrder) {
+    TDetailArchive archive(true);
+    const std::vector<std::string> order = {
+        "name",    "name_bytes", "size",       "time_stamp", "time",        "offset",
+        "wav",     "format_tag", "extensible", "channels",   "sample_rate", "bits_per_sample",
+        "seconds", "format",     "peak_dbfs",  "problem"};
+    const TQvaggResult run = RunQvagg({"list", "--json", archive.Path}, InUtc);
+    for (const nlohmann::ordered_json& entry : nlohmann::ordered_json::parse(run.Out)) {
+        std::vector<std::string> keys;
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
+            if (std::find(order.begin(), order.end(), it.key()) != order.end()) {
+                keys.push_back(it.key());
+            }
+        }
+        std::vector<std::string> expected;
+        std::copy_if(order.begin(), order.end(), std::back_inserter(expected),
+                     [&](const std::string& key) { return entry.contains(key); });
+        EXPECT_EQ(keys, expected) << entry.dump();
+    }
+}
+
 // Each byte that is no part of a well-formed UTF-8 sequence is one U+FFFD: a cut sequence of
 // two bytes is two, an overlong form and a surrogate are one per byte.
 TEST(QvaggListJson, OneReplacementCharacterForEachBadByte) {

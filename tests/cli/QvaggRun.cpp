@@ -121,6 +121,8 @@ public:
         if (!Limits.ShellScript.empty() && ::setpgid(0, 0) != 0) {
             ::_exit(127);
         }
+        std::signal(SIGINT, Limits.InterruptIgnored ? SIG_IGN : SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         if (Limits.ClosedStandardStreams) {
             ::close(0);
             ::close(1);
@@ -208,7 +210,10 @@ public:
     }
 
     pid_t Pid() const { return Child; }
-    std::string ErrSoFar() const { return ReadText(Outputs.File("stderr")); }
+    // At a terminal everything it showed is read with its end, into Out.
+    std::string ErrSoFar() const {
+        return Reader.joinable() ? std::string() : ReadText(Outputs.File("stderr"));
+    }
 
     // What the run did, from the wait status of its end.
     TQvaggResult Collect(int waitStatus) {

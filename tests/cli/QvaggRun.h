@@ -38,6 +38,9 @@ struct TQvaggLimits {
     bool OnTerminal = false;
     // Standard input, output and error are closed when qvagg starts.
     bool ClosedStandardStreams = false;
+    // Start the child with SIGINT ignored, as a shell without job control starts a background
+    // job. Else SIGINT and SIGTERM are as the system gives them, however the tests were started.
+    bool InterruptIgnored = false;
     // Run this bash script instead of qvagg, in a process group of its own, with the arguments
     // as $1, $2, ...: the shell loops and pipes of scripts. The script runs qvagg as "qvagg" (a
     // function that runs the binary with what the runner preloads).

@@ -208,6 +208,22 @@ TEST(QvaggCancel, AShellLoopStopsAtTheCancelledArchive) {
     EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"1.agg", "2.agg"}));
 }
 
+// A background job of a shell without job control starts with SIGINT ignored: Ctrl+C at the
+// terminal is not for it, and it runs to its end.
+TEST(QvaggCancel, SigintIgnoredAtStartStaysIgnored) {
+    TTempFolder folder;
+    const std::string archive = folder.File("x.agg");
+    WorkedExample().WriteTo(archive);
+    TQvaggLimits background;
+    background.InterruptIgnored = true;
+    const TQvaggResult run =
+        RunQvaggSignalledAt({"repack", archive}, "Packing a.wav", 1, SIGINT, background);
+    EXPECT_EQ(run.Signal, 0) << run.Err;
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_FALSE(HasLine(run.Err, "Cancelled")) << run.Err;
+    EXPECT_EQ(FolderListing(folder.Path().string()), (TStrings{"x.agg", "x.agg.bak"}));
+}
+
 TEST(QvaggCancel, SigtermEndsItByTheSignalToo) {
     TTempFolder folder;
     const std::string archive = folder.File("x.agg");
@@ -226,6 +242,7 @@ TEST(QvaggFilesFrom, ABatchIsOneRewrite) {
         bool Piped;
     };
     const TCase cases[] = {{"Lines", "a.wav\n\nc d.wav\n", false, false},
+                           {"CrLfLines", "a.wav\r\nc d.wav\r\n", false, false},
                            {"NulEnded", std::string("a.wav\0c d.wav", 13), true, false},
                            {"StandardInput", std::string("a.wav\0c d.wav\0", 14), true, true}};
     for (const TCase& c : cases) {
@@ -267,6 +284,27 @@ TEST(QvaggFilesFrom, ABatchIsOneRewrite) {
     EXPECT_TRUE(HasLine(missing.Err,
                         Message("Cannot open " + folder.File("none"), "No such file or directory")))
         << missing.Err;
+}
+
+// A reader that closes the pipe early (`| head`) ends qvagg quietly: by SIGPIPE, or, where a
+// parent has it ignored, on the failed write, with no message.
+TEST(QvaggClosedPipe, EndsQuietlyWithSigpipeIgnored) {
+    TTempFolder folder;
+    TArchiveBuilder builder;
+    for (int i = 0; i < 4000; ++i) {
+        builder.Add("a_name_long_enough_to_fill_pipes_" + std::to_string(10000 + i) + ".wav",
+                    PatternBytes(4));
+    }
+    builder.WriteTo(folder.File("x.agg"));
+    for (const char* listing : {"--long", "-0"}) {
+        SCOPED_TRACE(listing);
+        TQvaggLimits limits;
+        limits.ShellScript = "trap '' PIPE; qvagg list \"$1\" \"$2\" | head -c 10 >/dev/null; "
+                             "exit ${PIPESTATUS[0]}";
+        const TQvaggResult run = RunQvagg({listing, folder.File("x.agg")}, limits);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, "");
+    }
 }
 
 // --glob: NAME operands are shell patterns; a pattern that matches nothing is reported as a

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 const TBytes Old = PatternBytes(300, 1);
 const TBytes New = PatternBytes(500, 2);
+const TBytes Older = PatternBytes(200, 3);
 
 // Puts a new file at path by rename, as a rewrite does.
 void ReplaceByRename(const std::string& path, const TBytes& content) {
@@ -76,6 +77,18 @@ void PrintTo(const TLeftCase& c, std::ostream* out) {
     *out << c.Label;
 }
 
+// Every file of the folder replaced by a copy of itself, as a restore or a copy without hard
+// links leaves it: no file keeps its identity or its other names.
+void CopyEachFile(const TTempFolder& temp) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp.Path())) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            const fs::path copy = entry.path().string() + ".copy";
+            fs::copy_file(entry.path(), copy);
+            fs::rename(copy, entry.path());
+        }
+    }
+}
+
 // A pending name of the archive as a change that keeps a backup makes it, replaced by what
 // replace makes there.
 std::string PendingInsteadBy(const std::string& archive,
@@ -95,6 +108,26 @@ const TLeftCase LeftCases[] = {
      [](const TTempFolder&, const std::string& archive) {
          const std::string link = qv::LinkForBackup(archive);
          ReplaceByRename(archive, New);
+         return link;
+     },
+     false, &Old},
+    // Killed between the backup's pending name and the archive's rename, then copied: the
+    // pending file holds the archive's bytes, so the change never happened, and the backup
+    // before it stays.
+    {"ChangeThatNeverHappenedInACopiedFolder",
+     [](const TTempFolder& temp, const std::string& archive) {
+         WriteBytes(archive + ".bak", Older);
+         const std::string link = qv::LinkForBackup(archive);
+         CopyEachFile(temp);
+         return link;
+     },
+     false, &Older},
+    {"ChangeThatHappenedInACopiedFolder",
+     [](const TTempFolder& temp, const std::string& archive) {
+         WriteBytes(archive + ".bak", Older);
+         const std::string link = qv::LinkForBackup(archive);
+         ReplaceByRename(archive, New);
+         CopyEachFile(temp);
          return link;
      },
      false, &Old},

@@ -1,8 +1,9 @@
 // The Windows side of the platform layer where it differs from the POSIX one: the lock beside
-// the archive, the names Windows would not keep, the work folder's lock, and names beyond the
-// ANSI code page.
+// the archive, the names Windows would not keep, entry names in the ANSI code page, the work
+// folder's lock, and file names beyond that code page.
 #include "platform/ArchiveLock.h"
 #include "platform/BinaryFile.h"
+#include "platform/EntryNames.h"
 #include "platform/FolderHandle.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -18,14 +19,45 @@
 namespace qvtest {
 namespace {
 
-TEST(WindowsNames, DeviceNamesTrailingDotsAndSpacesAreNoPlainNames) {
-    for (const char* name : {"nul.wav", "NUL", "con", "Con.txt", "aux.wav", "prn", "com1.wav",
-                             "LPT9", "trail.wav.", "space.wav ", "conin$"}) {
+TEST(WindowsNames, DeviceNamesTrailingDotsSpacesAndForbiddenCharactersAreNoPlainNames) {
+    for (const char* name :
+         {"nul.wav", "NUL",        "con",        "Con.txt",    "aux.wav",  "prn",       "com1.wav",
+          "LPT9",    "trail.wav.", "space.wav ", "conin$",     "a<b.wav",  "a>b.wav",   "a\"b.wav",
+          "a|b.wav", "a?b.wav",    "a*b.wav",    "a\001b.wav", "a\tb.wav", "a\037b.wav"}) {
         EXPECT_FALSE(qv::IsPlainFileName(name)) << name;
     }
     for (const char* name : {"null.wav", "console.wav", "com10.wav", "lpt.wav", "a.b.wav",
                              ".hidden", "\xC3\xBCn\xC3\xAF.wav"}) {
         EXPECT_TRUE(qv::IsPlainFileName(name)) << name;
+    }
+}
+
+// Entry names are bytes of the ANSI code page: 1252 where the tests run (wine's follows LANG,
+// which the tests set to C.UTF-8). The engine holds them as UTF-8, and stores back only
+// what the code page holds, as the bytes it was read from.
+TEST(WindowsEntryNames, TravelThroughTheAnsiCodePage) {
+    ASSERT_EQ(::GetACP(), 1252u) << "run under LANG=C.UTF-8";
+    struct TCase {
+        std::string Stored;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"plain.wav", "plain.wav"},
+        {"caf\xE9.wav", "caf\xC3\xA9.wav"},
+        {"\x80uro.wav", "\xE2\x82\xACuro.wav"},
+        {"\xFF.wav", "\xC3\xBF.wav"},
+    };
+    for (const TCase& c : cases) {
+        std::string text;
+        EXPECT_TRUE(qv::EntryNameText(c.Stored, text)) << c.Stored;
+        EXPECT_EQ(text, c.Text);
+        EXPECT_EQ(qv::StoredEntryName(c.Text), c.Stored) << c.Text;
+    }
+    // Beyond the code page, no near letter stands in ("\xC5\x81" Ł is no L), and text that is no
+    // UTF-8 is no name either.
+    for (const char* text :
+         {"\xD0\xB6\xD1\x83\xD0\xBA.wav", "\xC5\x81odz.wav", "\xE6\x97\xA5.wav", "caf\xE9.wav"}) {
+        EXPECT_EQ(qv::StoredEntryName(text), std::nullopt) << text;
     }
 }
 

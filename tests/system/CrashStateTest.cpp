@@ -3,7 +3,8 @@
 // recorded calls, and in each one every name holds what it held before the command or what it
 // holds after it (the archive old or new, the backup absent or the archive before the change,
 // each extracted file absent or whole, over a file the old one or the new one), the replaced
-// archive is not lost, and the next command leaves the folder clean.
+// archive is not lost, the next command leaves the folder clean, and undo gives back the
+// archive before the last change. A cut after the command's exit leaves what it left.
 #include "tests/cli/QvaggRun.h"
 #include "tests/system/CrashStates.h"
 #include "tests/system/SystemKit.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace qvtest {
@@ -41,6 +43,7 @@ std::vector<TCrashCase> Cases() {
     return {
         {"repack", repack, Archive, repack},
         {"replace", {"replace", Archive, "wavs/b.wav"}, Archive, repack},
+        {"replace_with_a_backup", {"replace", Archive, "wavs/b.wav"}, Archive, repack, true, true},
         {"add", {"add", Archive, "wavs/d.wav"}, Archive, repack},
         {"remove", {"remove", Archive, "a.wav"}, Archive, repack},
         {"rename", {"rename", Archive, "b.wav", "bee.wav"}, Archive, repack},
@@ -61,7 +64,30 @@ std::string Describe(const TFolderState& state) {
     for (const auto& [path, content] : state.Files) {
         text += " " + path + "(" + std::to_string(content.size()) + ")";
     }
+    for (const std::vector<std::string>& names : state.Linked) {
+        text += " linked:";
+        for (const std::string& name : names) {
+            text += " " + name;
+        }
+    }
     return text;
+}
+
+// The state without the temporary files and folders, which the next command cleans up.
+TFolderState WithoutTemporaries(TFolderState state) {
+    std::erase_if(state.Files, [](const auto& file) { return IsTemporary(file.first); });
+    std::erase_if(state.Folders, IsTemporary);
+    for (std::vector<std::string>& names : state.Linked) {
+        std::erase_if(names, IsTemporary);
+    }
+    std::erase_if(state.Linked, [](const auto& names) { return names.size() < 2; });
+    return state;
+}
+
+// The content at path in state; none when there is no file there.
+std::optional<TBytes> ContentOf(const TFolderState& state, const std::string& path) {
+    const auto found = state.Files.find(path);
+    return found == state.Files.end() ? std::nullopt : std::optional<TBytes>(found->second);
 }
 
 class PowerCut : public ::testing::TestWithParam<std::tuple<TCrashCase, ERoad>> {
@@ -102,6 +128,44 @@ protected:
         }
     }
 
+    // Undo in the state a cut left gives back the archive before the last change that took
+    // place there, or says there is none when no change did: in place, and in a copy of the
+    // folder made file by file (a restore), where no file keeps its identity or other names.
+    void CheckUndo(const TRecordedRun& run, const TFolderState& state) {
+        {
+            SCOPED_TRACE("in place");
+            CheckUndoIn(run, state, state);
+        }
+        TFolderState copied = state;
+        copied.Linked.clear();
+        SCOPED_TRACE("in a copy");
+        CheckUndoIn(run, state, copied);
+    }
+    void CheckUndoIn(const TRecordedRun& run, const TFolderState& state,
+                     const TFolderState& written) {
+        const std::string& archive = Case().Changed;
+        const std::optional<TBytes> now = ContentOf(state, archive);
+        const std::optional<TBytes> before = ContentOf(run.Before, archive);
+        const std::optional<TBytes> after = ContentOf(run.After, archive);
+        ASSERT_TRUE(now.has_value()) << "the archive has no name";
+        const std::string cut = Temp.File("undo");
+        WriteFolderState(cut, written);
+        const int status = RunQvaggIn(cut, {"undo", archive});
+        const TBytes undone = ReadBytes(cut + "/" + archive);
+        if (now != before) {
+            EXPECT_EQ(status, 0) << "the change took place";
+            EXPECT_TRUE(undone == *before) << "undo does not give the archive before the change";
+        } else if (now != after) {
+            const std::optional<TBytes> older = ContentOf(run.Before, archive + ".bak");
+            EXPECT_EQ(status == 0, older.has_value()) << "the change did not take place";
+            EXPECT_TRUE(undone == older.value_or(*now))
+                << "undo does not give the archive before the change before";
+        } else {
+            // A change that wrote the same bytes: undo gives them back or has no backup.
+            EXPECT_TRUE(undone == *now);
+        }
+    }
+
     TTempFolder Temp;
     TSeedTrace Seed;
     std::set<std::string> Cleaned; // the states the next command ran in
@@ -114,6 +178,13 @@ TEST_P(PowerCut, LeavesEveryNameOldOrNewAndTheNextCommandCleansUp) {
     ASSERT_EQ(run.Problem, "");
     ASSERT_EQ(run.Status, 0);
     ASSERT_GT(run.CrashStates.size(), 1U);
+    // What the command told done by its exit is on the disk: a cut after it may bring back
+    // only temporaries that it removed.
+    for (const TFolderState& state : run.ExitStates) {
+        EXPECT_TRUE(WithoutTemporaries(state) == WithoutTemporaries(run.After))
+            << "a cut after the exit leaves" << Describe(state) << "\ninstead of"
+            << Describe(run.After);
+    }
     std::set<std::string> paths;
     for (const TFolderState* state : {&run.Before, &run.After}) {
         for (const auto& [path, content] : state->Files) {
@@ -173,11 +244,18 @@ TEST_P(PowerCut, LeavesEveryNameOldOrNewAndTheNextCommandCleansUp) {
         const std::string cut = Temp.File("cut");
         WriteFolderState(cut, state);
         EXPECT_EQ(RunQvaggIn(cut, Road(Case().Next)), 0);
-        for (const auto& [path, content] : ReadFolderState(cut).Files) {
+        const TFolderState next = ReadFolderState(cut);
+        for (const auto& [path, content] : next.Files) {
             EXPECT_FALSE(IsTemporary(path)) << path << " is left after the next command";
         }
-        for (const std::string& folder : ReadFolderState(cut).Folders) {
+        for (const std::string& folder : next.Folders) {
             EXPECT_FALSE(IsTemporary(folder)) << folder << " is left after the next command";
+        }
+        if (Case().KeepsBackup) {
+            // The next command is a change too: its backup is the archive it found.
+            EXPECT_TRUE(ContentOf(next, backup) == ContentOf(state, Case().Changed))
+                << "the next command's backup is not the archive it replaced";
+            CheckUndo(run, state);
         }
     }
     RecordProperty("crash_states", static_cast<int>(run.CrashStates.size()));

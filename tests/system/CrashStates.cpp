@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,17 +22,44 @@ namespace qvtest {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The sets of two or more paths that share a key (a file's identity), in TFolderState's order.
+template <typename Key>
+std::vector<std::vector<std::string>> LinkedSets(const std::map<std::string, Key>& keys) {
+    std::map<Key, std::vector<std::string>> byKey;
+    for (const auto& [path, key] : keys) {
+        byKey[key].push_back(path);
+    }
+    std::vector<std::vector<std::string>> sets;
+    for (auto& [key, paths] : byKey) {
+        if (paths.size() > 1) {
+            sets.push_back(std::move(paths));
+        }
+    }
+    std::sort(sets.begin(), sets.end());
+    return sets;
+}
+
+} // namespace
+
 TFolderState ReadFolderState(const std::string& root) {
     TFolderState state;
+    std::map<std::string, std::pair<dev_t, ino_t>> identities;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         const std::string relative = fs::relative(entry.path(), root).string();
         if (entry.is_directory()) {
             state.Folders.push_back(relative);
         } else {
             state.Files[relative] = ReadBytes(entry.path().string());
+            struct stat status {};
+            if (::lstat(entry.path().c_str(), &status) == 0) {
+                identities[relative] = {status.st_dev, status.st_ino};
+            }
         }
     }
     std::sort(state.Folders.begin(), state.Folders.end());
+    state.Linked = LinkedSets(identities);
     return state;
 }
 
@@ -41,8 +69,18 @@ void WriteFolderState(const std::string& root, const TFolderState& state) {
     for (const std::string& folder : state.Folders) {
         fs::create_directories(fs::path(root) / folder);
     }
+    std::set<std::string> linked;
+    for (const std::vector<std::string>& names : state.Linked) {
+        WriteBytes((fs::path(root) / names[0]).string(), state.Files.at(names[0]));
+        for (std::size_t i = 1; i < names.size(); ++i) {
+            fs::create_hard_link(fs::path(root) / names[0], fs::path(root) / names[i]);
+        }
+        linked.insert(names.begin(), names.end());
+    }
     for (const auto& [path, content] : state.Files) {
-        WriteBytes((fs::path(root) / path).string(), content);
+        if (linked.count(path) == 0) {
+            WriteBytes((fs::path(root) / path).string(), content);
+        }
     }
 }
 
@@ -597,6 +635,7 @@ private:
             }
         }
         TFolderState state;
+        std::map<std::string, int> fileInodes;
         for (const auto& [path, inode] : names) {
             if (path.empty()) {
                 continue;
@@ -606,6 +645,7 @@ private:
                 state.Folders.push_back(path);
                 continue;
             }
+            fileInodes[path] = inode;
             std::string content = node.Durable;
             const std::size_t upTo = prefix(static_cast<std::size_t>(inode));
             for (std::size_t k = 0; k < upTo; ++k) {
@@ -613,6 +653,7 @@ private:
             }
             state.Files[path] = TBytes(content.begin(), content.end());
         }
+        state.Linked = LinkedSets(fileInodes);
         return state;
     }
 
@@ -625,6 +666,13 @@ private:
             key << "f " << path << ' ' << content.size() << '\n';
             key.write(reinterpret_cast<const char*>(content.data()),
                       static_cast<std::streamsize>(content.size()));
+        }
+        for (const std::vector<std::string>& names : state.Linked) {
+            key << "l";
+            for (const std::string& name : names) {
+                key << ' ' << name;
+            }
+            key << '\n';
         }
         states.emplace(key.str(), std::move(state));
     }
@@ -742,6 +790,12 @@ TRecordedRun RecordCrashStates(const std::string& root, const std::vector<std::s
     }
     for (auto& [key, state] : states) {
         run.CrashStates.push_back(std::move(state));
+    }
+    // Every call is replayed: what a cut may leave now, it may leave at any time after the exit.
+    std::map<std::string, TFolderState> exitStates;
+    model.AddCrashStates(random, exitStates);
+    for (auto& [key, state] : exitStates) {
+        run.ExitStates.push_back(std::move(state));
     }
     return run;
 }

@@ -15,16 +15,19 @@
 
 namespace qvtest {
 
-// A folder's files (and folders, with no content) by their paths relative to it.
+// A folder's files (and folders, with no content) by their paths relative to it, and which
+// names are names of one file.
 struct TFolderState {
     std::map<std::string, TBytes> Files;
     std::vector<std::string> Folders;
+    // Each set of two or more paths of one file, sorted, and the sets sorted.
+    std::vector<std::vector<std::string>> Linked;
     bool operator==(const TFolderState&) const = default;
 };
 
 // Everything under root, as it stands now.
 TFolderState ReadFolderState(const std::string& root);
-// Makes root hold exactly state (root itself is made anew).
+// Makes root hold exactly state (root itself is made anew), the linked names as hard links.
 void WriteFolderState(const std::string& root, const TFolderState& state);
 
 // Runs qvagg with args in folder (its working folder), its output thrown away; its exit status.
@@ -39,6 +42,7 @@ struct TRecordedRun {
     TFolderState Before;                   // root before the run
     TFolderState After;                    // root after it
     std::vector<TFolderState> CrashStates; // the distinct states a power cut may leave
+    std::vector<TFolderState> ExitStates;  // those a power cut after the run's exit may leave
 };
 
 // Runs qvagg with args in root (its working folder) under strace and builds the states that a

@@ -494,6 +494,8 @@ TEST_F(ControlBytes, ListShowsThemEscapedOnATerminalAndRawElsewhere) {
               std::string("two\nlines.wav\0\x1b[31mred.wav\0", 27));
     TQvaggLimits terminal;
     terminal.OnTerminal = true;
+    // A terminal that takes no cursor controls gets the step lines, as a pipe does.
+    terminal.Environment = {"TERM=dumb"};
     EXPECT_EQ(RunQvagg({"list", Archive}, terminal).Out, "two\\nlines.wav\r\n\\033[31mred.wav\r\n");
     const TQvaggResult extract = RunQvagg({"extract", Archive}, terminal);
     EXPECT_EQ(extract.Status, 0);

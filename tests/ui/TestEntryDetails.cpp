@@ -104,10 +104,13 @@ void TestEntryDetails::ColumnsOfEntriesAndFiles() {
     }
 }
 
-// Right edges of the columns in the list's viewport, left to right.
+// Right edges of the shown columns in the list's viewport, left to right.
 static std::vector<int> RightEdges(qvui::TListView& list) {
     std::vector<int> edges;
     for (int column = 0; column < TLinesModel::ColumnCount; ++column) {
+        if (list.isColumnHidden(column)) {
+            continue; // the status, before any comparison
+        }
         edges.push_back(list.header()->sectionViewportPosition(column) +
                         list.header()->sectionSize(column));
     }

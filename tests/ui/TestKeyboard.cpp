@@ -21,6 +21,9 @@ private slots:
     void TabLeavesTheEventLog();
     void ButtonAcceleratorsActAtTheFirstPress_data();
     void ButtonAcceleratorsActAtTheFirstPress();
+    void KeysWorkAgainAfterABox_data();
+    void KeysWorkAgainAfterABox();
+    void AcceleratorsActInAWindowThatIsNotActive();
 
 private:
     TCurrentFolder Here;
@@ -130,25 +133,93 @@ void TestKeyboard::ButtonAcceleratorsActAtTheFirstPress_data() {
     QTest::newRow("Alt+C Clear All") << "ClearBtn" << 'C';
 }
 
-// No menu of the menu bar shares a letter with a button: the first Alt+letter presses it.
+// No menu of the menu bar shares a letter with a button: the first Alt+letter presses it,
+// wherever the focus is, and no control that takes text takes the letter.
 void TestKeyboard::ButtonAcceleratorsActAtTheFirstPress() {
     QFETCH(QString, button);
     QFETCH(char, letter);
     TWindow window;
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.Form.get()));
-    window->AggListBox->setFocus();
     auto* pressed = window->findChild<QPushButton*>(button);
     QSignalSpy clicks(pressed, &QPushButton::clicked);
-    QTest::keyClick(window.Form.get(), static_cast<Qt::Key>(Qt::Key_A + (letter - 'A')),
-                    Qt::AltModifier);
-    QTRY_COMPARE(clicks.size(), 1); // a button pressed by its key clicks when it comes up
-    QVERIFY(window->MainMenu1->activeAction() == nullptr);
+    QWidget* const focused[] = {window->AggListBox, window->WavListBox, window->AggFilter,
+                                window->WavFilter, window->REdit};
+    for (QWidget* control : focused) {
+        const qsizetype before = clicks.size();
+        control->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        QTest::keyClick(control, static_cast<Qt::Key>(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+        // A button pressed by its key clicks when it comes up.
+        QTRY_VERIFY2(clicks.size() == before + 1, qPrintable(control->objectName()));
+        QVERIFY(window->MainMenu1->activeAction() == nullptr);
+        QCOMPARE(window->AggFilter->text(), QString());
+        QCOMPARE(window->WavFilter->text(), QString());
+        QCOMPARE(window->REdit->toPlainText(), QString());
+    }
     for (const QAction* menu : window->MainMenu1->actions()) {
         const QString title = menu->text();
         const qsizetype at = title.indexOf('&');
         QVERIFY(at >= 0 && title.at(at + 1).toUpper() != QChar(letter));
     }
+}
+
+void TestKeyboard::KeysWorkAgainAfterABox_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("event log") << "REdit";
+    QTest::newRow("AGG list") << "AggListBox";
+    QTest::newRow("WAV filter") << "WavFilter";
+}
+
+// A box takes the window's activation while it is up, as a real one does (without a window
+// manager nobody gives it back): the window has it again afterwards, the control that had the
+// focus has it again, and the next key acts.
+void TestKeyboard::KeysWorkAgainAfterABox() {
+    QFETCH(QString, control);
+    TWindow window;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.Form.get()));
+    auto* focused = window->findChild<QWidget*>(control);
+    focused->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    QWidget box;
+    window.Messages->WhileShown = [&] {
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.hide();
+    };
+    QTest::keyClick(focused, Qt::Key_R, Qt::AltModifier); // Replace, with no archive open
+    QTRY_COMPARE(window.Messages->Texts,
+                 std::vector<std::string>{"No .agg file has been selected."});
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window.Form.get()));
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QSignalSpy selects(window->SelAllBtn1, &QPushButton::clicked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(selects.size(), 1);
+    QCOMPARE(window->REdit->toPlainText(), QString());
+    QCOMPARE(window->WavFilter->text(), QString());
+}
+
+// The keys reach a control of a window that is not the active one (no window manager made it
+// active): the window's shortcuts do not take them, and still no letter goes in as text.
+void TestKeyboard::AcceleratorsActInAWindowThatIsNotActive() {
+    TWindow window;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.Form.get()));
+    window->EventLog().AddLine("Done");
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QSignalSpy clears(window->ClearBtn, &QPushButton::clicked);
+    QTest::keyClick(window->WavFilter, Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(clears.size(), 1);
+    QCOMPARE(window->WavFilter->text(), QString());
+    window->EventLog().AddLine("Done");
+    QTest::keyClick(window->REdit, Qt::Key_H, Qt::AltModifier); // the Archive menu
+    QTRY_COMPARE(window->MainMenu1->activeAction(), window->Archive1->menuAction());
+    QCOMPARE(window->REdit->toPlainText(), QString("Done"));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -194,7 +194,9 @@ void TestMainWindow::FileMenuAtStart() {
     for (const QAction* item : window->Archive1->actions()) {
         archive << (item->isSeparator() ? QString("-") : item->text());
     }
-    QCOMPARE(archive, QStringList({"&New", "New &like the open archive", "-", "&Verify"}));
+    QCOMPARE(archive, QStringList({"&New", "New &like the open archive", "-", "&Verify", "-",
+                                   "&Compare with...", "E&xport changes...", "&Apply mod...",
+                                   "Re&move mod..."}));
     // Dropping the menu down with no recent paths shows no recent item.
     window.DropDownFileMenu();
     for (QAction* item :

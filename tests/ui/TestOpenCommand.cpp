@@ -4,7 +4,14 @@
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 using namespace qvuitest;
 
@@ -20,6 +27,7 @@ private slots:
     void CancelChangesNothing();
     void DamagedArchiveAfterAGoodOne();
     void NamesAreBytes();
+    void CompleterPopupGoesWithTheDialog();
 
 private:
     TCurrentFolder Here;
@@ -176,6 +184,42 @@ void TestOpenCommand::NamesAreBytes() {
     window->ExtractBtn->click();
     QVERIFY(qv::FileExists(folder.File(latin1)));
     QVERIFY(qv::FileExists(folder.File(utf8)));
+}
+
+// The file name's completer shows its popup while a name is typed; the popup goes when the
+// dialog does, and takes no click of the window's.
+void TestOpenCommand::CompleterPopupGoesWithTheDialog() {
+    qvtest::TTempFolder folder;
+    for (const char* name : {"step one.wav", "step two.wav"}) {
+        WriteFile(folder.File(name), "w");
+    }
+    qvui::TFileOpenDialog dialog(nullptr);
+    dialog.SetFilterIndex(qvui::WavFilter);
+    dialog.SetInitialDir(folder.Path().string());
+    QPointer<QAbstractItemView> popup;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (shown == nullptr) {
+            return;
+        }
+        auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name != nullptr && name->completer() != nullptr) {
+            popup = name->completer()->popup();
+            (void)QTest::qWaitForWindowActive(shown);
+            name->setFocus();
+            QTest::qWait(300); // the folder's names are read on a thread of the dialog's own
+            QTest::keyClicks(name, "st");
+            for (int i = 0; i < 100 && !popup->isVisible(); ++i) {
+                QTest::qWait(20);
+            }
+        }
+        const bool showing = popup && popup->isVisible();
+        shown->reject();
+        QVERIFY2(showing, "the completer shows no popup");
+    });
+    QVERIFY(!dialog.Run());
+    QVERIFY(popup);
+    QVERIFY(!popup->isVisible());
 }
 
 QTEST_MAIN(TestOpenCommand)

@@ -1,12 +1,20 @@
 // The waveform strip and conversion in the window: the peaks come from the strip's worker while
-// the window goes on answering, once per selection; and a replace answered "Convert" converts
-// a FLAC file from the WAV list to its entry's format.
+// the window goes on answering, once per selection, with the loudness; a replace answered
+// "Convert" converts a FLAC file from the WAV list to its entry's format, with its entry's
+// loudness when "Match loudness" is checked, which the question box keeps in the settings.
 #include "archive/SoundFormat.h"
+#include "archive/SoundPeaks.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/WavFixtures.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/FormatQuestionBox.h"
+#include "ui/UserSettings.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -26,6 +35,10 @@ private slots:
     void PeaksComeFromTheWorkerOncePerSelection();
     void ReplaceAnsweredConvertConvertsTheFile();
     void StripFollowsWhatACommandLeavesCurrent();
+    void StripHintsWhenNothingIsChosen();
+    void StripTellsLoudnessAndASoundFilesCodec();
+    void MatchLoudnessConvertsWithTheEntrysLoudness();
+    void QuestionBoxKeepsMatchLoudness();
 
 private:
     TCurrentFolder Here;
@@ -121,7 +134,8 @@ void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
              std::vector<std::string>{
                  "Format differs notes.wav: not WAV -> PCM 16-bit mono 22050 Hz 0.10 s"});
     QVERIFY(window->REdit->toPlainText().contains(
-        "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> not WAV"));
+        "Format differs door.wav: PCM 8-bit mono 22050 Hz 0.50 s -> FLAC 16-bit stereo 44100 Hz "
+        "1.00 s"));
     const qv::TSoundFormat format =
         qv::ReadEntryFormat(folder.File("s.agg"), window->Archive().EntArray.at(0));
     QCOMPARE(format.Describe(), std::string("PCM 8-bit mono 22050 Hz 1.00 s"));
@@ -164,6 +178,117 @@ void TestWaveform::StripFollowsWhatACommandLeavesCurrent() {
     QCOMPARE(window->Archive().EntArray.at(1).Record.DataSize, tone.size());
     QTRY_VERIFY(strip.HasPeaks() && strip.Peaks().Max != loud);
     QCOMPARE(strip.Peaks().Max.back(), 0.0f);
+}
+
+// Before a line is chosen and after Deselect All, the strip says what it is for.
+void TestWaveform::StripHintsWhenNothingIsChosen() {
+    qvtest::TTempFolder folder;
+    qvtest::TArchiveBuilder builder;
+    builder.Add("a.wav", qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205));
+    builder.WriteTo(folder.File("s.agg"));
+    qvtest::WriteBytes(folder.File("w.wav"),
+                       qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205));
+    TWindow window;
+    qvui::TWaveformStrip& strip = *window->Waveform;
+    const QString hint = qvui::TWaveformStrip::NothingShown();
+    QCOMPARE(strip.Caption(), hint);
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    window.Open({folder.File("w.wav")}, qvui::WavFilter);
+    QCOMPARE(strip.Caption(), hint);
+    for (const auto& [list, deselect] : {std::pair{window->AggListBox, window->DeselBtn1},
+                                         std::pair{window->WavListBox, window->DeselBtn2}}) {
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTRY_VERIFY(strip.HasPeaks());
+        deselect->click();
+        QVERIFY(!strip.HasPeaks());
+        QCOMPARE(strip.Caption(), hint);
+    }
+}
+
+void TestWaveform::StripTellsLoudnessAndASoundFilesCodec() {
+    qvtest::TTempFolder sounds;
+    qvtest::WriteBytes(sounds.File("door.flac"),
+                       qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000, 28800));
+    TWindow window;
+    window.Open({sounds.File("door.flac")}, qvui::SoundFilter);
+    qvui::TWaveformStrip& strip = *window->Waveform;
+    MakeCurrent(window->WavListBox, 0);
+    QTRY_VERIFY(strip.HasPeaks());
+    const QString caption = strip.Caption();
+    QVERIFY2(caption.startsWith("FLAC 24-bit stereo 48000 Hz 0.60 s, peak "), qPrintable(caption));
+    QVERIFY2(caption.contains(" LUFS, true peak ") && caption.endsWith(" dBTP"),
+             qPrintable(caption));
+    QVERIFY(strip.Peaks().Loudness.Lufs.has_value());
+}
+
+void TestWaveform::MatchLoudnessConvertsWithTheEntrysLoudness() {
+    qvtest::TTempFolder folder;
+    qvtest::TTempFolder sounds;
+    qvtest::TArchiveBuilder builder;
+    builder.Add("door.wav",
+                qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 22050));
+    builder.WriteTo(folder.File("s.agg"));
+    qvtest::WriteBytes(sounds.File("door.flac"),
+                       qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 44100));
+    TWindow window;
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    window.Open({sounds.File("door.flac")}, qvui::SoundFilter);
+    qv::TBinaryFile archive;
+    qv::TSoundPeaks before;
+    QVERIFY(archive.OpenRead(folder.File("s.agg")));
+    QCOMPARE(
+        qv::ComputeEntryPeaks(archive, window->Archive().EntArray.at(0), 0, before, nullptr, true),
+        std::string());
+    archive.Close();
+    window->SelAllBtn2->click();
+    window.FormatQuestion->Answers.push_back(qv::EFormatAnswer::Convert);
+    window.FormatQuestion->Match = true;
+    QTest::mouseClick(window->ReplaceBtn, Qt::LeftButton);
+    QVERIFY2(window->REdit->toPlainText().contains("Converting door.wav\nGain door.wav: "),
+             qPrintable(window->REdit->toPlainText()));
+    qv::TSoundPeaks after;
+    QVERIFY(archive.OpenRead(folder.File("s.agg")));
+    QCOMPARE(
+        qv::ComputeEntryPeaks(archive, window->Archive().EntArray.at(0), 0, after, nullptr, true),
+        std::string());
+    QVERIFY(std::abs(*after.Loudness.Lufs - *before.Loudness.Lufs) < 0.5);
+}
+
+// The real question box: its check box starts as the settings say and is kept by Convert.
+void TestWaveform::QuestionBoxKeepsMatchLoudness() {
+    qvui::OpenUserSettings()->remove(QStringLiteral("MatchLoudness"));
+    qvui::TFormatQuestionBox question(nullptr);
+    const std::vector<qv::TFormatChange> changes{{"door.wav", 0, {}, {}}};
+    // Answers the box once it shows: checks (or leaves) the box, then clicks the button.
+    const auto answer = [](bool check, const QString& button, bool* wasChecked) {
+        QTimer::singleShot(0, [=] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            auto* match = box->findChild<QCheckBox*>(QStringLiteral("MatchLoudness"));
+            QVERIFY(match != nullptr);
+            QCOMPARE(match->text(), QString("&Match loudness"));
+            *wasChecked = match->isChecked();
+            if (check) {
+                match->setChecked(true);
+            }
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == button) {
+                    b->click();
+                }
+            }
+        });
+    };
+    bool wasChecked = true;
+    answer(true, QStringLiteral("Convert"), &wasChecked);
+    QCOMPARE(question.AnswerFormatChanges(changes), qv::EFormatAnswer::Convert);
+    QVERIFY(!wasChecked);
+    QVERIFY(question.MatchesLoudness());
+    // Kept: the next question starts checked; an answer other than Convert matches nothing.
+    answer(false, QStringLiteral("Replace"), &wasChecked);
+    QCOMPARE(question.AnswerFormatChanges(changes), qv::EFormatAnswer::Replace);
+    QVERIFY(wasChecked);
+    QVERIFY(!question.MatchesLoudness());
+    QVERIFY(qvui::OpenUserSettings()->value(QStringLiteral("MatchLoudness")).toBool());
 }
 
 QTEST_MAIN(TestWaveform)

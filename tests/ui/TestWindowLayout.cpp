@@ -2,9 +2,11 @@
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenuBar>
 #include <QTest>
 
 using namespace qvuitest;
@@ -19,6 +21,7 @@ private slots:
     void NeverSmallerThanDesigned();
     void CaptionNamesTheOpenArchive();
     void StatusLineCountsTheSelection();
+    void EveryMenuInTheWindowsFont();
 
 private:
     TCurrentFolder Here;
@@ -116,10 +119,25 @@ void TestWindowLayout::CaptionNamesTheOpenArchive() {
     QCOMPARE(window->windowTitle(), QString("Quorvane Sound File Editor 1.02"));
 }
 
+namespace {
+// Whether every line of the label's text shows whole in it.
+bool ShowsWhole(const QLabel& label) {
+    const QFontMetrics metrics(label.font());
+    const QStringList lines = label.text().split('\n');
+    for (const QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > label.contentsRect().width()) {
+            return false;
+        }
+    }
+    return static_cast<int>(lines.size()) * metrics.lineSpacing() <= label.contentsRect().height();
+}
+} // namespace
+
+// At the designed size, with the widest counts that a large archive gives.
 void TestWindowLayout::StatusLineCountsTheSelection() {
     qvtest::TTempFolder folder;
     qvtest::TArchiveBuilder builder;
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         builder.Add("s" + std::to_string(i) + ".wav", qvtest::PatternBytes(3));
     }
     builder.WriteTo(folder.File("s.agg"));
@@ -129,14 +147,26 @@ void TestWindowLayout::StatusLineCountsTheSelection() {
     window->show();
     window.Open({folder.File("s.agg")}, qvui::AggFilter);
     window.Open({folder.File("a.wav"), folder.File("b.wav")}, qvui::WavFilter);
-    QCOMPARE(window->StatusLine->text(), QString("0 of 1,200 entries, 0 of 2 WAV files"));
+    QCOMPARE(window->StatusLine->text(), QString("0 of 100,000 entries,\n0 of 2 WAV files"));
     window->SelAllBtn1->click();
     QTest::mouseClick(
         window->WavListBox->viewport(), Qt::LeftButton, {},
         window->WavListBox->visualRect(window->WavListBox->model()->index(1, 0)).center());
-    QCOMPARE(window->StatusLine->text(), QString("1,200 of 1,200 entries, 1 of 2 WAV files"));
+    QCOMPARE(window->StatusLine->text(), QString("100,000 of 100,000 entries,\n1 of 2 WAV files"));
+    QVERIFY2(ShowsWhole(*window->StatusLine), qPrintable(window->StatusLine->text()));
     window->DeselBtn1->click();
-    QCOMPARE(window->StatusLine->text(), QString("0 of 1,200 entries, 1 of 2 WAV files"));
+    QCOMPARE(window->StatusLine->text(), QString("0 of 100,000 entries,\n1 of 2 WAV files"));
+}
+
+void TestWindowLayout::EveryMenuInTheWindowsFont() {
+    TWindow window;
+    window->show();
+    const QList<QAction*> menus = window->MainMenu1->actions();
+    QVERIFY(menus.size() >= 3);
+    for (const QAction* item : menus) {
+        QVERIFY(item->menu() != nullptr);
+        QVERIFY2(item->menu()->font() == window->font(), qPrintable(item->text()));
+    }
 }
 
 QTEST_MAIN(TestWindowLayout)

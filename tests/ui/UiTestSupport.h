@@ -102,11 +102,13 @@ class TScriptedFormatQuestion final : public qv::IFormatQuestion {
 public:
     std::deque<qv::EFormatAnswer> Answers;
     std::vector<std::vector<qv::TFormatChange>> Asked;
+    bool Match = false; // "Match loudness" checked with each Convert
     bool ReplaceDespiteFormat(const std::vector<qv::TFormatChange>& changes) override {
         return AnswerFormatChanges(changes) != qv::EFormatAnswer::Refuse;
     }
     bool OffersConversion() const override { return true; }
     qv::EFormatAnswer AnswerFormatChanges(const std::vector<qv::TFormatChange>& changes) override;
+    bool MatchesLoudness() const override { return Match; }
 };
 
 class TScriptedNames final : public qvui::INameInput {

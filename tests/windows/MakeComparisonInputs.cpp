@@ -2,15 +2,24 @@
 // runs both builds of qvagg on.
 // qvagg-comparison-inputs untimed ARCHIVE...: clears the time stamps in the directory of each
 // archive, which add and create take from the clock, so that two runs compare byte for byte.
-//   base.agg   sounds of several formats (one with two chunks), a text entry, a non-ASCII name
+//   base.agg   sounds of several formats (one with two chunks), a text entry; names in ASCII,
+//              the only ones that are the same on both systems
 //   case.agg   Beta.wav and beta.wav, which land on one file where the folder ignores case
 //   names.agg  names that Windows would not keep: nul.wav, CON, trail.wav., space.wav
-//   wavs/      files to replace and add: a sound of another format, a new one, a non-ASCII name
+//   wavs/      files to replace and add: a sound of another format, a new one, été.wav
+// qvagg-comparison-inputs windows FOLDER: the inputs of the cases where Windows once went wrong:
+//   ansi.agg       caf\xe9.wav, a name in the ANSI code page (1252), and plain.wav
+//   forbidden.agg  names with characters that Windows forbids in file names, and ok.wav
+//   stamps.agg     time stamps before 1970 (-1 and the smallest), at 0 and the largest
+//   big.agg        12000 entries: more lines than a pipe holds
+//   wavs/          été.wav, which the code page holds, and жук.wav, which it does not
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ArchiveReader.h"
 #include "tests/support/WavFixtures.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +70,45 @@ bool ClearTimeStamps(const std::string& path) {
     return true;
 }
 
+// The inputs of the Windows cases (above).
+int WriteWindowsInputs(const std::string& folder) {
+    std::filesystem::create_directories(folder + "wavs");
+    qvtest::TArchiveBuilder ansi;
+    ansi.Add("caf\xE9.wav", MakeSound(WavKind("pcm16-mono-22050"))).TimeStamp = 1700000000;
+    ansi.Add("plain.wav", MakeSound(WavKind("pcm8-mono-22050"))).TimeStamp = 1700000000;
+    ansi.WriteTo(folder + "ansi.agg");
+
+    qvtest::TArchiveBuilder forbidden;
+    std::uint8_t seed = 20;
+    for (const char* name :
+         {"a<b.wav", "a>b.wav", "a:b.wav", "a\"b.wav", "a|b.wav", "a?b.wav", "a*b.wav",
+          "a\x01"
+          "b.wav",
+          "a\tb.wav", "ok.wav"}) {
+        forbidden.Add(name, qvtest::PatternBytes(100, seed++));
+    }
+    forbidden.WriteTo(folder + "forbidden.agg");
+
+    qvtest::TArchiveBuilder stamps;
+    const std::int32_t times[] = {-1, INT32_MIN, 0, INT32_MAX};
+    for (std::size_t i = 0; i < std::size(times); ++i) {
+        stamps.Add("t" + std::to_string(i) + ".wav", MakeSound(WavKind("pcm8-mono-22050")))
+            .TimeStamp = times[i];
+    }
+    stamps.WriteTo(folder + "stamps.agg");
+
+    qvtest::TArchiveBuilder big;
+    for (int i = 0; i < 12000; ++i) {
+        big.Add("sound_with_a_long_name_" + std::to_string(100000 + i) + ".wav",
+                qvtest::PatternBytes(16, 1));
+    }
+    big.WriteTo(folder + "big.agg");
+
+    WriteFile(folder + "wavs/\xC3\xA9t\xC3\xA9.wav", MakeSound(WavKind("pcm8-mono-22050")));
+    WriteFile(folder + "wavs/\xD0\xB6\xD1\x83\xD0\xBA.wav", MakeSound(WavKind("pcm8-mono-22050")));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +120,9 @@ int main(int argc, char** argv) {
             }
         }
         return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "windows") {
+        return WriteWindowsInputs(std::string(argv[2]) + "/");
     }
     if (argc != 2) {
         std::fprintf(stderr, "usage: qvagg-comparison-inputs FOLDER\n");
@@ -91,7 +142,7 @@ int main(int argc, char** argv) {
     add(base, "door.wav", MakeSound(WavKind("ima-adpcm-mono-22050")));
     add(base, "music.wav", MakeSound(WavKind("pcm16-stereo-22050")));
     add(base, "readme.txt", qvtest::PatternBytes(700, 3));
-    add(base, "\xC3\xBCn\xC3\xAF.wav", MakeSound(WavKind("pcm8-mono-22050")));
+    add(base, "uni.wav", MakeSound(WavKind("pcm8-mono-22050")));
     add(base, "wind.wav", MakeSound(WavKind("ms-adpcm-stereo-22050")));
     base.WriteTo(folder + "base.agg");
 
@@ -114,6 +165,6 @@ int main(int argc, char** argv) {
     WriteFile(folder + "wavs/new.wav", MakeSound(WavKind("pcm16-stereo-44100")));
     WriteFile(folder + "wavs/Apple.wav", MakeSound(WavKind("extensible-pcm16-stereo-44100")));
     WriteFile(folder + "wavs/\xC3\xA9t\xC3\xA9.wav", MakeSound(WavKind("pcm8-mono-22050")));
-    WriteFile(folder + "wavs/\xC3\xBCn\xC3\xAF.wav", MakeSound(WavKind("pcm16-mono-22050")));
+    WriteFile(folder + "wavs/uni.wav", MakeSound(WavKind("pcm16-mono-22050")));
     return 0;
 }

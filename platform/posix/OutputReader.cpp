@@ -1,0 +1,11 @@
+#include "platform/OutputReader.h"
+
+#include <cerrno>
+
+namespace qv {
+
+bool OutputReaderGone() {
+    return errno == EPIPE;
+}
+
+} // namespace qv
