@@ -21,6 +21,10 @@ if [[ ! -f $WINEPREFIX/.qv-made ]]; then
             # debugger's log (wine passes no QT_ variable on: the prefix's environment holds it).
             timeout -k 10 60 wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /t REG_SZ \
                 /d 1 /f >/dev/null 2>&1 || true
+            # The offscreen platform of the window's tests draws with the fonts Linux's tests
+            # have (the windows platform takes the system's own).
+            timeout -k 10 60 wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /t REG_SZ \
+                /d 'Z:\usr\share\fonts\truetype\dejavu' /f >/dev/null 2>&1 || true
             touch "$WINEPREFIX/.qv-made"
         fi
     ) 9>"$WINEPREFIX.lock"
