@@ -502,8 +502,9 @@ fi
 installed='C:\Program Files\Quorvane Sound File Editor'
 [[ $(scripts/wine-run.sh "$installed\qvsound.exe" --version | tr -d '\r') == "qvsound $version" ]] ||
     install_failures+=("the installed qvsound.exe --version")
-cmp -s <("$linux_qvagg" list "$work/inputs/base.agg") \
-    <(scripts/wine-run.sh "$installed\qvagg.exe" list "$work/inputs/base.agg" | tr -d '\r') ||
+cmp -s <(cd "$work/inputs" && "$linux_qvagg" list base.agg) \
+    <(cd "$work/inputs" && "$root/scripts/wine-run.sh" "$installed\qvagg.exe" list base.agg |
+        tr -d '\r') ||
     install_failures+=("the installed qvagg.exe lists otherwise than Linux's")
 # The uninstaller runs from a copy of itself in the temporary folder: its end is the folder's.
 scripts/wine-run.sh "$programs/Uninstall.exe" /S || install_failures+=("the uninstaller failed")
