@@ -68,6 +68,9 @@ bool TAggArchive::ExtractSelectedFromOpenFile(const std::string& prefix) {
     RemoveStaleTemporariesIn(folder);
     TReplacingFiles files(folder, intoWorkFolder ? TReplacingFiles::EFolder::Own
                                                  : TReplacingFiles::EFolder::Users);
+    // The archive that is read is never written over: the files refuse it themselves where the
+    // system tells its identity, else each path is compared with it (ExtractEntry).
+    files.Protect(IdentityOf(AggFileName));
     const TLandingNames doubles(Lines, lines, prefix.empty() ? "." : FolderOf(prefix + "x"));
     std::unordered_set<std::string> reported;
     TBinaryFile out; // one stream, and its buffer, for every file in turn
@@ -149,7 +152,7 @@ bool TAggArchive::ExtractEntry(int i, const std::string& prefix, TReplacingFiles
     const std::string name = Lines.Text(i);
     const TOCArray& slot = EntArray[i];
     if (slot.Problem == EEntryProblem::UnsafeName || !IsPlainFileName(name) ||
-        IsSameFile(prefix + name, AggFileName)) {
+        (!files.Protecting() && IsSameFile(prefix + name, AggFileName))) {
         Box.Show("Unable to create " + name);
         return false;
     }

@@ -94,7 +94,8 @@ private:
     std::int64_t InBucket = 0;
 };
 
-// One pass over the decoder's frames, read as Sample, into peaks (and the meter, given one).
+// One pass over the decoder's frames, read as Sample, into peaks (and the meter, given one);
+// peaks gets its levels only when the pass ends without a problem.
 template <typename Sample>
 std::string ReadPeaks(TSoundDecoder& decoder, const std::string& name, int columns,
                       TSoundPeaks& peaks, const TCancelFlag* cancel, TLoudnessMeter* meter) {
@@ -177,18 +178,9 @@ std::string ComputePeaks(ISoundBytes& bytes, const std::string& name, int column
     }
     // Float samples beyond 16 bits' reach (or above full scale) and the meter need floats; the
     // rest take the fast road of 16-bit values.
-    std::string problem =
-        decoder.HoldsFloats() || meter
-            ? ReadPeaks<float>(decoder, name, columns, peaks, cancel, meter ? &*meter : nullptr)
-            : ReadPeaks<std::int16_t>(decoder, name, columns, peaks, cancel, nullptr);
-    if (!problem.empty()) {
-        const int rate = peaks.SampleRate;
-        const int channels = peaks.Channels;
-        peaks = TSoundPeaks{};
-        peaks.SampleRate = rate;
-        peaks.Channels = channels;
-    }
-    return problem;
+    return decoder.HoldsFloats() || meter
+               ? ReadPeaks<float>(decoder, name, columns, peaks, cancel, meter ? &*meter : nullptr)
+               : ReadPeaks<std::int16_t>(decoder, name, columns, peaks, cancel, nullptr);
 }
 
 std::string ComputeEntryPeaks(TBinaryFile& archive, const TOCArray& slot, int columns,

@@ -64,9 +64,13 @@ void TBufferedLog::EntryDone(std::uint64_t bytes) {
     if (!Progress) {
         return;
     }
-    const std::lock_guard<std::mutex> held(Lock);
+    // Once per entry: the lock only when the line is due.
     Foot.Advance(bytes);
-    DrawFootIfDue(TProgressLine::TClock::now());
+    const auto now = TProgressLine::TClock::now();
+    if (Foot.Due(now)) {
+        const std::lock_guard<std::mutex> held(Lock);
+        DrawFootIfDue(now);
+    }
 }
 
 void TBufferedLog::EndProgress() {

@@ -7,27 +7,28 @@
 namespace qvcli {
 
 void TProgressLine::Start(std::int64_t entries, std::uint64_t bytes, TClock::time_point now) {
-    Started = true;
     Begun = now;
-    NextDraw = now + Interval;
     Entries = entries;
     Bytes = bytes;
     DoneEntries = 0;
     DoneBytes = 0;
+    DueAt(now + Interval);
 }
 
 std::string TProgressLine::Draw(TClock::time_point now, int columns) {
-    NextDraw = now + Interval;
+    DueAt(now + Interval);
     const double seconds = std::chrono::duration<double>(now - Begun).count();
-    std::string text = std::to_string(DoneEntries) + " of " + std::to_string(Entries) +
-                       " entries, " + SizeText(static_cast<double>(DoneBytes)) + " of " +
+    const std::int64_t doneEntries = DoneEntries.load(std::memory_order_relaxed);
+    const std::uint64_t doneBytes = DoneBytes.load(std::memory_order_relaxed);
+    std::string text = std::to_string(doneEntries) + " of " + std::to_string(Entries) +
+                       " entries, " + SizeText(static_cast<double>(doneBytes)) + " of " +
                        SizeText(static_cast<double>(Bytes));
-    if (seconds > 0 && DoneBytes > 0) {
-        text += ", " + SizeText(static_cast<double>(DoneBytes) / seconds) + "/s";
+    if (seconds > 0 && doneBytes > 0) {
+        text += ", " + SizeText(static_cast<double>(doneBytes) / seconds) + "/s";
     }
     // What is left, at the pace so far: by bytes, or by entries where the entries hold none.
     const double done =
-        Bytes > 0 ? static_cast<double>(DoneBytes) : static_cast<double>(DoneEntries);
+        Bytes > 0 ? static_cast<double>(doneBytes) : static_cast<double>(doneEntries);
     const double all = Bytes > 0 ? static_cast<double>(Bytes) : static_cast<double>(Entries);
     if (done > 0 && all >= done) {
         text += ", " + DurationText(std::llround(seconds * (all - done) / done)) + " left";

@@ -26,6 +26,9 @@ public:
     int Get() const { return Fd; }
     // Gives the descriptor up without closing it; -1 when none was held.
     int Release() { return std::exchange(Fd, -1); }
+    // Puts the file's content on the disk: the system's own sync. 0, or its error (an errno
+    // value).
+    int Sync() const;
     // Closes what is held, then takes fd over.
     void Reset(int fd = -1) {
         if (Fd >= 0) {

@@ -30,5 +30,12 @@ TOwnerAndMode OwnerAndModeOf(const std::string& path);
 // when the owner or group it speaks for could be kept too. Without old, the file gets the mode
 // that a file newly created by the user gets (0666 less the umask).
 bool ApplyOwnerAndMode(int fd, const TOwnerAndMode& old);
+#ifndef _WIN32
+// The same for a file that has now's owner, group and mode, with newMode the mode of a file
+// newly created by the user: only what differs is changed.
+bool ApplyOwnerAndMode(int fd, const TOwnerAndMode& old, const TOwnerAndMode& now, mode_t newMode);
+// The mode that a file newly created by the user gets (0666 less the umask).
+mode_t NewFileMode();
+#endif
 
 } // namespace qv

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "platform/BinaryFile.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderHandle.h"
+#include "platform/OwnerAndMode.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,13 +34,19 @@ public:
     TReplacingFiles& operator=(const TReplacingFiles&) = delete;
     ~TReplacingFiles();
 
+    // Start refuses a target that is file, or a link to it (the archive being read, say).
+    void Protect(const TFileIdentity& file) { Protected = file; }
+    // True when a file is protected (all zero is none).
+    bool Protecting() const { return Protected != TFileIdentity{}; }
+
     // Starts the new content of the file name in out (a temporary file, private, 0600). False
     // when a file stands there that may not be written or, in a user's folder, that has other
-    // names (hard links) that a rename would leave with the old content, or when no temporary
-    // file can be made. A link at name is replaced by the new file, never followed.
+    // names (hard links) that a rename would leave with the old content, or that is the
+    // protected file, or when no temporary file can be made. A link at name is replaced by the
+    // new file, never followed.
     bool Start(const std::string& name, TBinaryFile& out);
     // Ends the content started last: flushed, given what it takes over from the file it
-    // replaces, its write to the disk started, closed. False (and the file dropped) on failure.
+    // replaces, closed. False (and the file dropped) on failure.
     bool Finish(TBinaryFile& out);
     // Drops the content started last: out closed, its temporary file removed.
     void Drop(TBinaryFile& out);
@@ -52,8 +61,8 @@ public:
         std::vector<std::string> Failed; // names whose target stays as it was
         std::vector<int> Errors;         // for each of them, the system's error of the call
     };
-    // Puts every finished file in place. In a user's folder each is synced first, the waits
-    // coming after every write was started; check, when given, is asked right before the first
+    // Puts every finished file in place. In a user's folder each is synced first, all of them
+    // after the last was written; check, when given, is asked right before the first
     // rename and false keeps every target as it is. stop, when given, is asked before each
     // rename: true leaves the rest where they are, to the folder's removal (Cancelled).
     TCommitted Commit(const std::function<bool()>& check = {},
@@ -86,24 +95,34 @@ private:
     // clean-up of stale temporary files removes.
     static bool IsSoleFile(const TFolderHandle& folder, const std::string& name);
     // True when what stands at name may not be replaced (Start): a file that may not be
-    // written, or one that this kind of folder does not replace by a rename. A link never is.
-    bool RefusesReplacement(const std::string& name) const;
+    // written, one that this kind of folder does not replace by a rename, or the protected
+    // file. A link never is, unless it leads to the protected file. Keeps in Old what the new
+    // file takes over from what stands there.
+    bool RefusesReplacement(const std::string& name);
     // Gives out what it takes over from the file that it replaces at Current (the owner, group
-    // and mode; nothing from a link), and starts its write to the disk where the system can.
-    bool TakeOver(TBinaryFile& out) const;
-    // Syncs each file of names, a few at a time: 0 for each one that was, else its error.
-    static std::vector<int> SyncEach(const TFolderHandle& folder,
-                                     const std::vector<std::string>& names);
+    // and mode; nothing from a link), each only where it differs from what out has.
+    bool TakeOver(TBinaryFile& out);
+    // A descriptor of out's file kept open for its sync, which then needs no open by name;
+    // none once as many are kept as the process may hold, or where the system keeps none.
+    TFileDescriptor KeepForSync(TBinaryFile& out);
 
     struct TFile {
         std::string Temporary;
         std::string Name;
+        TFileDescriptor Kept; // the file open for its sync, or nothing
     };
+    // Syncs each of files, many at a time: 0 for each one that was, else its error. Kept
+    // descriptors are closed.
+    static std::vector<int> SyncEach(const TFolderHandle& folder, std::vector<TFile>& files);
     const TFolderHandle& Folder;
     EFolder Kind;
+    TFileIdentity Protected;
     std::string Current; // the name started last and not yet finished
     std::string CurrentTemporary;
+    TOwnerAndMode Old; // what stood at Current when it was started
+    int NewMode = -1;  // the mode of a new file of the user's, once asked
     std::vector<TFile> Finished;
+    std::size_t KeptCount = 0; // of Finished, with a descriptor kept
     int LastError = 0;
 };
 

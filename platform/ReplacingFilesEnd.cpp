@@ -10,14 +10,16 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace qv {
 
 namespace {
 
 // Syncs run this many at a time: a file system that keeps a journal commits the syncs that wait
-// together in one go, where one after the other each would wait for a commit of its own.
-constexpr std::size_t SyncsAtATime = 32;
+// together in one go, and the disk's cache is flushed once for all that wait, where one after
+// the other each would wait for a commit and a flush of its own.
+constexpr std::size_t SyncsAtATime = 64;
 
 } // namespace
 
@@ -56,17 +58,18 @@ void TReplacingFiles::RemoveStale(const TFolderHandle& folder,
     }
 }
 
-std::vector<int> TReplacingFiles::SyncEach(const TFolderHandle& folder,
-                                           const std::vector<std::string>& names) {
-    std::vector<int> synced(names.size(), 0);
+std::vector<int> TReplacingFiles::SyncEach(const TFolderHandle& folder, std::vector<TFile>& files) {
+    std::vector<int> synced(files.size(), 0);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < names.size(); i = next++) {
-            synced[i] = SyncFile(folder, names[i]);
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            TFile& file = files[i];
+            synced[i] = file.Kept.IsOpen() ? file.Kept.Sync() : SyncFile(folder, file.Temporary);
+            file.Kept.Reset();
         }
     };
     std::vector<std::thread> helpers;
-    const std::size_t count = std::min(SyncsAtATime, names.size()) - (names.empty() ? 0 : 1);
+    const std::size_t count = std::min(SyncsAtATime, files.size()) - (files.empty() ? 0 : 1);
     for (std::size_t k = 0; k < count; ++k) {
         try {
             helpers.emplace_back(work);
@@ -113,12 +116,14 @@ void TReplacingFiles::Abandon() {
         Folder.Remove(file.Temporary);
     }
     Finished.clear();
+    KeptCount = 0;
 }
 
 void TReplacingFiles::Forget() {
     Current.clear();
     CurrentTemporary.clear();
     Finished.clear();
+    KeptCount = 0;
 }
 
 TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>& check,
@@ -130,16 +135,11 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
     // before, for a new file as for one that replaces another.
     std::vector<int> synced(Finished.size(), 0);
     if (Kind == EFolder::Users) {
-        std::vector<std::string> names;
-        names.reserve(Finished.size());
-        for (const TFile& file : Finished) {
-            names.push_back(file.Temporary);
-        }
-        synced = SyncEach(Folder, names);
+        synced = SyncEach(Folder, Finished);
     }
     for (std::size_t i = 0; i < Finished.size(); ++i) {
         if (synced[i] == 0) {
-            ready.push_back(Finished[i]);
+            ready.push_back(std::move(Finished[i]));
         } else {
             Folder.Remove(Finished[i].Temporary);
             result.Failed.push_back(Finished[i].Name);
@@ -147,6 +147,7 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
         }
     }
     Finished.clear();
+    KeptCount = 0;
     // The last look before the renames, as close to them as it gets: every slow step (writing,
     // syncing) lies before it.
     if (check && !check()) {

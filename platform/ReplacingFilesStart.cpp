@@ -48,6 +48,7 @@ bool TReplacingFiles::Finish(TBinaryFile& out) {
     if (!ok) {
         LastError = errno;
     }
+    TFileDescriptor kept = ok && Kind == EFolder::Users ? KeepForSync(out) : TFileDescriptor{};
     if (!out.Close() && ok) {
         LastError = errno;
         ok = false;
@@ -56,7 +57,7 @@ bool TReplacingFiles::Finish(TBinaryFile& out) {
         Drop(out);
         return false;
     }
-    Finished.push_back({CurrentTemporary, Current});
+    Finished.push_back({CurrentTemporary, Current, std::move(kept)});
     Current.clear();
     CurrentTemporary.clear();
     return true;

@@ -99,7 +99,9 @@ fi
 # The fuzz target replays the archives that the long run of build/ kept.
 start_beside fuzz scripts/test-fuzz.sh build
 step "Tests (build-asan/)"
-ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The sound server's client library leaks a connection that fails (no sound device): not ours.
+LSAN_OPTIONS=suppressions=$(pwd)/tests/LeakSuppressions.txt \
+    ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j"$test_jobs"
 
 end_beside windows

@@ -19,17 +19,23 @@ namespace {
 // second shows that the command is working.
 constexpr qint64 RepaintIntervalMs = 200;
 
+// Gathered lines reach the pane in blocks of up to this many, a line separator apart: the
+// document's cost goes by its blocks (one block a line took 1.5 us a line, over half a second
+// for a command of 100,000 entries), and a block of a few dozen lines lays out as fast as one.
+constexpr std::size_t LinesPerBlock = 32;
+const QChar LineSeparator(QChar::LineSeparator);
+
 QString Shown(const std::string& line) {
     return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
 }
 
-// The bytes a log line came from, kept with its block when the shown text would not give them
+// The bytes of the log lines of a block, kept with it when the shown text would not give them
 // back: names need not be in the locale's encoding, and Save writes them back as they were.
 class TLineBytes final : public QTextBlockUserData {
 public:
-    TLineBytes(std::string bytes, QString shown)
+    TLineBytes(std::vector<std::string> bytes, QString shown)
         : Bytes(std::move(bytes)), Shown(std::move(shown)) {}
-    std::string Bytes;
+    std::vector<std::string> Bytes;
     QString Shown;
 };
 
@@ -45,7 +51,20 @@ bool NeedsBytes(const std::string& line, const QString& shown) {
 
 void KeepBytesIfNeeded(QTextBlock block, const std::string& line, const QString& shown) {
     if (NeedsBytes(line, shown)) {
-        block.setUserData(new TLineBytes(line, shown));
+        block.setUserData(new TLineBytes({line}, shown));
+    }
+}
+
+// The lines of a block: those it was given, or those its text holds now.
+void AddBlockLines(const QTextBlock& block, std::vector<std::string>& lines) {
+    const auto* kept = dynamic_cast<const TLineBytes*>(block.userData());
+    const QString text = block.text();
+    if (kept != nullptr && kept->Shown == text) {
+        lines.insert(lines.end(), kept->Bytes.begin(), kept->Bytes.end());
+        return;
+    }
+    for (const QString& line : text.split(LineSeparator)) {
+        lines.push_back(line.toLocal8Bit().toStdString());
     }
 }
 } // namespace
@@ -58,6 +77,10 @@ TEventLogPane::TEventLogPane(QPlainTextEdit& pane, QProgressBar& progress)
 
 void TEventLogPane::AddLine(const std::string& line) {
     if (!OnGuiThread()) {
+        // The first line of the work shows its Cancel before the work goes on.
+        if (!StartTold.exchange(true)) {
+            RunOnGuiThread([this] { NoteStart(); });
+        }
         if (LineAdded) {
             RunOnGuiThread([&] { LineAdded(line); });
         }
@@ -70,6 +93,7 @@ void TEventLogPane::AddLine(const std::string& line) {
     }
     if (Gathering) {
         Pending.push_back(line);
+        NoteStart();
     } else {
         const QString shown = Shown(line);
         Pane.appendPlainText(shown);
@@ -84,22 +108,43 @@ void TEventLogPane::Flush() {
     if (Pending.empty()) {
         return;
     }
+    // The shown text of each block, and whether a line of it needs its bytes kept.
+    std::vector<QString> blocks;
+    std::vector<bool> needsBytes;
     QString text;
-    bool anyNeedsBytes = false;
     for (std::size_t i = 0; i < Pending.size(); ++i) {
+        if (i % LinesPerBlock == 0) {
+            blocks.emplace_back();
+            needsBytes.push_back(false);
+        } else {
+            blocks.back() += LineSeparator;
+        }
         const QString shown = Shown(Pending[i]);
-        anyNeedsBytes = anyNeedsBytes || NeedsBytes(Pending[i], shown);
-        if (i > 0) {
+        blocks.back() += shown;
+        if (NeedsBytes(Pending[i], shown)) {
+            needsBytes.back() = true;
+        }
+    }
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (b > 0) {
             text += QLatin1Char('\n');
         }
-        text += shown;
+        text += blocks[b];
     }
     const int before = Pane.document()->isEmpty() ? 0 : Pane.document()->blockCount();
     Pane.appendPlainText(text);
-    if (anyNeedsBytes) {
+    if (std::find(needsBytes.begin(), needsBytes.end(), true) != needsBytes.end()) {
         QTextBlock block = Pane.document()->findBlockByNumber(before);
-        for (std::size_t i = 0; i < Pending.size() && block.isValid(); ++i, block = block.next()) {
-            KeepBytesIfNeeded(block, Pending[i], Shown(Pending[i]));
+        for (std::size_t b = 0; b < blocks.size() && block.isValid(); ++b) {
+            // A name with a line end in it made more blocks of its own: those keep no bytes.
+            if (needsBytes[b] && block.text() == blocks[b]) {
+                const auto first = Pending.begin() + static_cast<std::ptrdiff_t>(b * LinesPerBlock);
+                const auto last = b + 1 < blocks.size() ? first + LinesPerBlock : Pending.end();
+                block.setUserData(new TLineBytes({first, last}, blocks[b]));
+            }
+            for (qsizetype ends = blocks[b].count(QLatin1Char('\n')); ends >= 0; --ends) {
+                block = block.next();
+            }
         }
     }
     Pending.clear();
@@ -115,6 +160,7 @@ void TEventLogPane::TakeIncoming() {
         Flush(); // what the GUI thread logged, before the box that may follow
         return;
     }
+    NoteStart();
     if (Running) {
         Steps += static_cast<int>(lines.size());
         Progress.show();
@@ -135,7 +181,11 @@ int TEventLogPane::LineCount() {
     if (Pane.document()->isEmpty()) {
         return 0;
     }
-    return Pane.document()->blockCount();
+    int count = 0;
+    for (QTextBlock block = Pane.document()->begin(); block.isValid(); block = block.next()) {
+        count += 1 + static_cast<int>(block.text().count(LineSeparator));
+    }
+    return count;
 }
 
 void TEventLogPane::Clear() {
@@ -150,18 +200,25 @@ void TEventLogPane::SaveToFile(const std::string& path) {
         // A line as appended goes out as its own bytes; one the user typed or changed, in the
         // locale's encoding.
         for (QTextBlock block = Pane.document()->begin(); block.isValid(); block = block.next()) {
-            const auto* kept = dynamic_cast<const TLineBytes*>(block.userData());
-            const QString text = block.text();
-            lines.push_back(kept != nullptr && kept->Shown == text
-                                ? kept->Bytes
-                                : text.toLocal8Bit().toStdString());
+            AddBlockLines(block, lines);
         }
     }
     WriteTextLines(path, lines);
 }
 
+void TEventLogPane::NoteStart() {
+    if (Gathering && !Started) {
+        Started = true;
+        if (WorkStarts) {
+            WorkStarts();
+        }
+    }
+}
+
 void TEventLogPane::BeginProgress(int expectedLines) {
     Gathering = true;
+    Started = false;
+    StartTold = false;
     Running = expectedLines > 0;
     if (!Running) {
         return;

@@ -1,6 +1,7 @@
 #include "ui/GatheredMessages.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace qvui {
@@ -19,6 +20,27 @@ const char* const OtherEntryReports[] = {"Cannot read ",
 // An entry of a mod that the archive does not hold as the mod's base.
 const char* const ConflictReports[] = {"Conflict "};
 const char* const WarningLines[] = {"Format differs "};
+// Reports of one file of an add or a replace, named before the text, each with the words of
+// the message of several.
+struct TNameFirstReport {
+    const char* Text;
+    const char* Several;
+};
+const TNameFirstReport NameFirstReports[] = {
+    {" is already in agg file", " files are already in agg file: "},
+    {" is not found in agg file", " files are not found in agg file: "},
+};
+
+// The report of one file, named before its text, that text is; null for any other message.
+const TNameFirstReport* NameFirstReportOf(const std::string& text) {
+    for (const TNameFirstReport& report : NameFirstReports) {
+        const std::string end(report.Text);
+        if (text.size() > end.size() && text.ends_with(end)) {
+            return &report;
+        }
+    }
+    return nullptr;
+}
 
 bool StartsWith(const std::string& text, const char* prefix) {
     const std::string start(prefix);
@@ -46,7 +68,7 @@ bool IsConflictReport(const std::string& text) {
 
 bool IsEntryReport(const std::string& text) {
     return IsDamageReport(text) || IsConflictReport(text) ||
-           !NameIn(text, OtherEntryReports).empty();
+           !NameIn(text, OtherEntryReports).empty() || NameFirstReportOf(text) != nullptr;
 }
 
 // The first few of the items, and how many more there are.
@@ -110,7 +132,18 @@ void TGatheredMessages::ShowGathered() {
         for (const std::string& report : reports) {
             Log.AddLine(report);
         }
-        if (std::all_of(reports.begin(), reports.end(), IsDamageReport)) {
+        const TNameFirstReport* kind = NameFirstReportOf(reports.front());
+        const bool allOfKind =
+            kind != nullptr && std::all_of(reports.begin(), reports.end(), [&](const auto& r) {
+                return NameFirstReportOf(r) == kind;
+            });
+        if (allOfKind) {
+            std::vector<std::string> names;
+            for (const std::string& report : reports) {
+                names.push_back(report.substr(0, report.size() - std::strlen(kind->Text)));
+            }
+            text = std::to_string(reports.size()) + kind->Several + FirstFew(names, ", ") + ".";
+        } else if (std::all_of(reports.begin(), reports.end(), IsDamageReport)) {
             std::vector<std::string> names;
             for (const std::string& report : reports) {
                 names.push_back(NameIn(report, DamageReports));

@@ -1,6 +1,7 @@
 // The message box of the window's commands. The reports that one command makes of single
 // entries or files (a load or a verify of a truncated archive makes one per entry, an extract
-// one per file it cannot write) gather into one message, shown when the command ends: the count
+// one per file it cannot write, an add one per file already in the archive, a replace one per
+// file of no entry) gather into one message, shown when the command ends: the count
 // and the first few names, with every report in the event log. The warnings that the command
 // logs (a sound format that changes) join that message, unless the user already answered a
 // question about them. Every other message is shown at once.

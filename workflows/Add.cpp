@@ -17,13 +17,20 @@ bool TEditSession::Add() {
     // The lines stay as they are while the command runs: the names of the files, as entries, are
     // looked up by hash.
     IndexAggLines();
+    // Told before the work folder is filled; when no file is left, nothing is written.
+    const std::vector<bool> there =
+        ReportSelectedNames(/*present=*/true, " is already in agg file");
+    if (EverySelected(there)) {
+        LeaveUnwritten();
+        return false;
+    }
     if (!CheckArchiveSize(/*adding=*/true, /*replacing=*/false) || (!DryRun && !PrepareRewrite())) {
         return false;
     }
-    return AddSelectedWavs();
+    return AddSelectedWavs(there);
 }
 
-bool TEditSession::AddSelectedWavs() {
+bool TEditSession::AddSelectedWavs(const std::vector<bool>& refused) {
     // Add indexed the lines before its checks; the list has not changed since.
     if (!LineNames.Built()) {
         IndexAggLines();
@@ -31,7 +38,7 @@ bool TEditSession::AddSelectedWavs() {
     const int oldCount = Agg.EntCount();
     Agg.EntArray.reserve(static_cast<std::size_t>(oldCount) +
                          static_cast<std::size_t>(Wavs.SelectedCount()));
-    if (!TakeSelectedWavs({}, [this](int line) { AddEntry(line); })) {
+    if (!TakeSelectedWavs(refused, [this](int line) { AddEntry(line); })) {
         return !Reported;
     }
     const bool added = Creating || Agg.EntCount() != oldCount;

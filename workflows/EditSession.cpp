@@ -236,15 +236,49 @@ void TEditSession::TakeBack() {
     }
 }
 
-bool TEditSession::CheckReplacements(bool adding, std::vector<bool>& refused) {
+std::vector<bool> TEditSession::ReportSelectedNames(bool present, const char* report) {
+    std::vector<bool> flags(static_cast<std::size_t>(Wavs.Count()), false);
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (!Wavs.Selected(i)) {
+            continue;
+        }
+        if (const std::string name = EntryNameOf(i); (FindAggLine(name) >= 0) == present) {
+            Report(name + report);
+            flags[static_cast<std::size_t>(i)] = true;
+        }
+    }
+    return flags;
+}
+
+bool TEditSession::EverySelected(const std::vector<bool>& flags) const {
+    for (int i = 0; i < Wavs.Count(); ++i) {
+        if (Wavs.Selected(i) &&
+            (static_cast<std::size_t>(i) >= flags.size() || !flags[static_cast<std::size_t>(i)])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TEditSession::LeaveUnwritten() {
+    if (!DryRun) {
+        RemoveLeftWorkFolder();
+    }
+}
+
+bool TEditSession::CheckReplacements(bool adding, std::vector<bool>& refused,
+                                     const std::vector<bool>& skipped) {
     // Which of two files of one name would be packed is nobody's guess.
     if (const std::string twice = DoubleWavName(); !twice.empty()) {
         Report("Duplicate entry " + twice);
         return false;
     }
     refused = CheckFormats();
+    for (std::size_t i = 0; i < skipped.size() && i < refused.size(); ++i) {
+        refused[i] = refused[i] || skipped[i];
+    }
     // When every file is refused the archive is left as it is.
-    if (std::count(refused.begin(), refused.end(), true) == Wavs.SelectedCount()) {
+    if (EverySelected(refused)) {
         return false;
     }
     return CheckArchiveSize(adding, /*replacing=*/true) && (DryRun || PrepareRewrite());

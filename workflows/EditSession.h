@@ -183,7 +183,17 @@ private:
     // one name, the format check (the flags of the refused lines in refused), not every file
     // refused, the size (adding: new names become entries too); then, but for a dry run, the
     // first steps of the rewrite. False when the command ends there.
-    bool CheckReplacements(bool adding, std::vector<bool>& refused);
+    // skipped: lines already refused (reported), which count as refused.
+    bool CheckReplacements(bool adding, std::vector<bool>& refused,
+                           const std::vector<bool>& skipped = {});
+    // Before any work: shows name + report for each selected WAV file whose entry name is an
+    // AGG-list line (present) or is none (!present). The flags of those lines.
+    std::vector<bool> ReportSelectedNames(bool present, const char* report);
+    // True when flags mark every selected WAV line.
+    bool EverySelected(const std::vector<bool>& flags) const;
+    // A command that refused every file before its work: what a killed run left of the work
+    // folder goes all the same, as the rewrite would have taken it.
+    void LeaveUnwritten();
     // A copy into the work folder broke off after the table was changed: the work files go,
     // and the table is loaded anew from the archive, which is as it was.
     void AbandonCommand();
@@ -277,8 +287,9 @@ private:
     // False when the command ends there: cancelled or a copy broken off (both reported, the
     // table read anew), or a dry run, which has then logged all it would do.
     bool TakeSelectedWavs(const std::vector<bool>& refused, const std::function<void(int)>& take);
-    // Adds the selected WAV files to the table and the work folder, merges and rebuilds.
-    bool AddSelectedWavs();
+    // Adds the selected WAV files (but those refused marks) to the table and the work folder,
+    // merges and rebuilds.
+    bool AddSelectedWavs(const std::vector<bool>& refused = {});
     // The text of a mod's manifest, read whole (it is small); false when it was not (shown).
     bool ReadManifest(const std::string& path, std::string& text);
     // Line i of the AGG list names slot i again, every line selected.

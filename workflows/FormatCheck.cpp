@@ -105,6 +105,10 @@ void TEditSession::ConvertAllForLoudness(const std::vector<bool>& refused) {
         const TTargetFormat target = TargetFormatOf(format);
         if (format.IsWav && CanConvertTo(target)) {
             ConvertTo[index] = target;
+        } else {
+            Agg.EventLog().AddLine("Loudness not matched " + EntryNameOf(line) +
+                                   (format.IsWav ? ": the converter does not write its format"
+                                                 : ": the entry is no WAV"));
         }
     }
 }

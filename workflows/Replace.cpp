@@ -11,8 +11,20 @@ bool TEditSession::Replace() {
     SoundNamesAsWav = FormatQuestion->OffersConversion();
     // The lines stay as they are while the command runs: their names are looked up by hash.
     IndexAggLines();
+    // Which of two files of one name would be packed is nobody's guess: that ends it first.
+    if (const std::string twice = DoubleWavName(); !twice.empty()) {
+        Report("Duplicate entry " + twice);
+        return false;
+    }
+    // Told before the work folder is filled; when no file is left, nothing is written.
+    const std::vector<bool> missing =
+        ReportSelectedNames(/*present=*/false, " is not found in agg file");
+    if (EverySelected(missing)) {
+        LeaveUnwritten();
+        return false;
+    }
     std::vector<bool> refused;
-    if (!CheckReplacements(/*adding=*/false, refused)) {
+    if (!CheckReplacements(/*adding=*/false, refused, missing)) {
         return false;
     }
     int replaced = 0;

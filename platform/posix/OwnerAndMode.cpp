@@ -5,15 +5,11 @@
 
 namespace qv {
 
-namespace {
-
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
-
-} // namespace
 
 TOwnerAndMode OwnerAndModeOf(const std::string& path) {
     TOwnerAndMode result;
@@ -49,6 +45,14 @@ bool ApplyOwnerAndMode(int fd, const TOwnerAndMode& old) {
     }
     // After the owner: a change of owner clears the set-user and set-group bits.
     return ::fchmod(fd, mode) == 0;
+}
+
+bool ApplyOwnerAndMode(int fd, const TOwnerAndMode& old, const TOwnerAndMode& now, mode_t newMode) {
+    if (old.Known && (old.Owner != now.Owner || old.Group != now.Group)) {
+        return ApplyOwnerAndMode(fd, old);
+    }
+    const mode_t wanted = old.Known ? old.Mode : newMode;
+    return wanted == now.Mode || ::fchmod(fd, wanted) == 0;
 }
 
 } // namespace qv

@@ -6,9 +6,11 @@
 #include "platform/OwnerAndMode.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,24 +35,42 @@ TStanding StandingAt(const TFolderHandle& folder, const std::string& name) {
 
 // Replacing by rename would get past a file's read-only mark; writing it in place would not.
 // The mark counts for every user, and a user who may not write the file does not replace it
-// either, even where the folder would let them rename another file over it.
+// either, even where the folder would let them rename another file over it. The owner's own
+// write bit answers for the owner; anyone else asks the system.
 bool IsWriteProtected(const TFolderHandle& folder, const std::string& name, const TStanding& at) {
     return S_ISREG(at.Info.st_mode) &&
            ((at.Info.st_mode & S_IWUSR) == 0 ||
-            ::faccessat(folder.Descriptor(), name.c_str(), W_OK, AT_EACCESS) != 0);
+            (at.Info.st_uid != ::geteuid() &&
+             ::faccessat(folder.Descriptor(), name.c_str(), W_OK, AT_EACCESS) != 0));
+}
+
+// True when what stands at name, or what a link there leads to, is the file protected.
+bool IsProtected(const TFolderHandle& folder, const std::string& name, const TStanding& at,
+                 const TFileIdentity& protectedFile) {
+    if (protectedFile == TFileIdentity{}) {
+        return false;
+    }
+    struct stat target = at.Info;
+    if (at.IsLink && ::fstatat(folder.Descriptor(), name.c_str(), &target, 0) != 0) {
+        return false;
+    }
+    return static_cast<std::uint64_t>(target.st_dev) == protectedFile.Device &&
+           static_cast<std::uint64_t>(target.st_ino) == protectedFile.Node;
+}
+
+TOwnerAndMode OwnerAndModeOf(const struct stat& info) {
+    return {true, info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
 }
 
 } // namespace
 
 // Syncs the content of the file at name (a temporary file of this program's, one name).
 int TReplacingFiles::SyncFile(const TFolderHandle& folder, const std::string& name) {
-    const int fd = folder.OpenSoleFile(name);
-    if (fd < 0) {
+    const TFileDescriptor fd(folder.OpenSoleFile(name));
+    if (!fd.IsOpen()) {
         return errno != 0 ? errno : EIO;
     }
-    const int synced = ::fsync(fd) == 0 ? 0 : errno;
-    const int closed = ::close(fd) == 0 ? 0 : errno;
-    return synced != 0 ? synced : closed;
+    return fd.Sync();
 }
 
 bool TReplacingFiles::IsSoleFile(const TFolderHandle& folder, const std::string& name) {
@@ -58,25 +78,41 @@ bool TReplacingFiles::IsSoleFile(const TFolderHandle& folder, const std::string&
     return at.Exists && S_ISREG(at.Info.st_mode) && at.Info.st_nlink == 1;
 }
 
-bool TReplacingFiles::RefusesReplacement(const std::string& name) const {
+bool TReplacingFiles::RefusesReplacement(const std::string& name) {
     const TStanding at = StandingAt(Folder, name);
-    return at.Exists && !at.IsLink &&
-           (IsWriteProtected(Folder, name, at) || (Kind == EFolder::Users && at.Info.st_nlink > 1));
+    // A link that is replaced itself hands nothing on.
+    Old = at.Exists && !at.IsLink ? OwnerAndModeOf(at.Info) : TOwnerAndMode{};
+    return at.Exists && (IsProtected(Folder, name, at, Protected) ||
+                         (!at.IsLink && (IsWriteProtected(Folder, name, at) ||
+                                         (Kind == EFolder::Users && at.Info.st_nlink > 1))));
 }
 
-bool TReplacingFiles::TakeOver(TBinaryFile& out) const {
-    // A link that is replaced itself hands nothing on.
-    const TStanding at = StandingAt(Folder, Current);
-    TOwnerAndMode old;
-    if (at.Exists && !at.IsLink) {
-        old = {true, at.Info.st_uid, at.Info.st_gid, static_cast<mode_t>(at.Info.st_mode & 07777)};
+bool TReplacingFiles::TakeOver(TBinaryFile& out) {
+    struct stat now {};
+    if (::fstat(out.Descriptor(), &now) != 0) {
+        return false;
     }
-    bool ok = ApplyOwnerAndMode(out.Descriptor(), old);
-#ifdef __linux__
-    // The disk starts on this file while the next ones are written; Commit() waits.
-    ok = ok && ::sync_file_range(out.Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
-#endif
-    return ok;
+    if (NewMode < 0) {
+        NewMode = static_cast<int>(NewFileMode());
+    }
+    return ApplyOwnerAndMode(out.Descriptor(), Old, OwnerAndModeOf(now),
+                             static_cast<mode_t>(NewMode));
+}
+
+TFileDescriptor TReplacingFiles::KeepForSync(TBinaryFile& out) {
+    // Half of what the process may hold open, the rest left to everything else.
+    static const std::size_t keepAtMost = [] {
+        struct rlimit limit {};
+        return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                   ? static_cast<std::size_t>(limit.rlim_cur / 2)
+                   : std::size_t{512};
+    }();
+    if (KeptCount >= keepAtMost) {
+        return {};
+    }
+    TFileDescriptor kept(::fcntl(out.Descriptor(), F_DUPFD_CLOEXEC, 0));
+    KeptCount += kept.IsOpen() ? 1 : 0;
+    return kept;
 }
 
 } // namespace qv

@@ -76,23 +76,32 @@ bool TReplacingFiles::IsSoleFile(const TFolderHandle& folder, const std::string&
     return at.IsFile && at.Links == 1;
 }
 
-bool TReplacingFiles::RefusesReplacement(const std::string& name) const {
+bool TReplacingFiles::RefusesReplacement(const std::string& name) {
     const TStanding at = StandingAt(Folder, name);
     // Replacing by rename would get past a file's read-only mark; writing it in place would not.
     // In a user's folder, a folder of the name is no file to replace.
     const std::string path = PathIn(Folder, name);
+    if (at.Exists && Protected != TFileIdentity{} && IdentityOf(path) == Protected) {
+        return true;
+    }
     return at.Exists && !at.IsLink &&
            ((at.IsFile && IsWriteProtected(path)) ||
             (Kind == EFolder::Users && (!at.IsFile || at.Links > 1)) ||
             HeldAgainstReplacement(path));
 }
 
-bool TReplacingFiles::TakeOver(TBinaryFile& out) const {
+bool TReplacingFiles::TakeOver(TBinaryFile& out) {
     // A link that is replaced itself hands nothing on.
     const TStanding at = StandingAt(Folder, Current);
     const TOwnerAndMode old =
         at.Exists && !at.IsLink ? OwnerAndModeOf(PathIn(Folder, Current)) : TOwnerAndMode{};
     return ApplyOwnerAndMode(out.Descriptor(), old);
+}
+
+// The file is synced by name in Commit: a second handle held open would keep it from being
+// renamed.
+TFileDescriptor TReplacingFiles::KeepForSync(TBinaryFile& /*out*/) {
+    return {};
 }
 
 } // namespace qv

@@ -64,10 +64,16 @@ std::wstring WidePath(const std::string& path) {
     std::wstring wide = Wide(path);
     // A folder's path may take no more than MAX_PATH less 12 (room for an 8.3 name).
     constexpr std::size_t Limit = MAX_PATH - 12;
-    if (wide.size() < Limit || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) {
+    if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) {
         return wide;
     }
-    // Absolute, with backslashes, "." and ".." gone: the prefix takes the path as it stands.
+    const bool absolute = wide.starts_with(L"\\\\") || (wide.size() >= 3 && wide[1] == L':' &&
+                                                        (wide[2] == L'\\' || wide[2] == L'/'));
+    if (absolute && wide.size() < Limit) {
+        return wide;
+    }
+    // Absolute, with backslashes, "." and ".." gone: the prefix takes the path as it stands. A
+    // relative path counts with the current folder before it.
     const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0) {
         return wide;
@@ -78,6 +84,9 @@ std::wstring WidePath(const std::string& path) {
         return wide;
     }
     full.resize(length);
+    if (full.size() < Limit || full.starts_with(L"\\\\.\\")) {
+        return wide; // a device (CON) is its own name
+    }
     if (full.starts_with(L"\\\\")) {
         return L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -181,11 +182,18 @@ TEST(Silence, HasNoLoudnessAndNoGain) {
 
 // ---- The channel mix: a different tone in each channel, each tone's level in each result ----
 
+// What the sox file becomes before the conversion.
+enum class ESource {
+    AsMade,   // sox's WAV (WAVE_FORMAT_EXTENSIBLE with a channel mask beyond two channels)
+    PlainWav, // rewritten as a plain WAV, which has no channel mask
+    Vorbis,   // encoded by ffmpeg as Ogg Vorbis, whose channels go in Vorbis's order
+};
+
 struct TChannelCase {
     const char* Label;
     const char* SoxArgs; // the source, as in LevelInputs (each tone at half scale)
-    bool WithoutMask;    // rewritten as a plain WAV, which has no channel mask
-    const char* Target;  // as add --format takes it
+    ESource Source;
+    const char* Target; // as add --format takes it
     std::vector<double> Tones;
     // The amplitude of each tone (in Tones' order) in each target channel, for sources at 0.5.
     std::vector<std::vector<double>> Expected;
@@ -198,19 +206,19 @@ constexpr double Third = 0.70710678 * Side;
 const TChannelCase ChannelCases[] = {
     {"stereo_to_mono",
      "-r 44100 -c 2 -b 16 {} synth 1 sine 440 sine 1000 gain -6.02",
-     false,
+     ESource::AsMade,
      "44100:16:1",
      {440, 1000},
      {{0.25, 0.25}}},
     {"mono_to_stereo",
      "-r 44100 -c 1 -b 16 {} synth 1 sine 440 gain -6.02",
-     false,
+     ESource::AsMade,
      "44100:16:2",
      {440},
      {{0.5}, {0.5}}},
     {"stereo_to_stereo",
      "-r 44100 -c 2 -b 16 {} synth 1 sine 440 sine 1000 gain -6.02",
-     false,
+     ESource::AsMade,
      "22050:16:2",
      {440, 1000},
      {{0.5, 0}, {0, 0.5}}},
@@ -218,7 +226,7 @@ const TChannelCase ChannelCases[] = {
     {"5.1_mask_to_stereo",
      "-r 48000 -c 6 -b 16 {} synth 1 sine 300 sine 500 sine 700 sine 60 sine 900 sine 1100 gain "
      "-6.02",
-     false,
+     ESource::AsMade,
      "48000:16:2",
      {300, 500, 700, 60, 900, 1100},
      {{0.5 * Side, 0, 0.5 * Third, 0, 0.5 * Third, 0},
@@ -226,7 +234,7 @@ const TChannelCase ChannelCases[] = {
     {"5.1_plain_to_stereo",
      "-r 48000 -c 6 -b 16 {} synth 1 sine 300 sine 500 sine 700 sine 60 sine 900 sine 1100 gain "
      "-6.02",
-     true,
+     ESource::PlainWav,
      "48000:16:2",
      {300, 500, 700, 60, 900, 1100},
      {{0.5 * Side, 0, 0.5 * Third, 0, 0.5 * Third, 0},
@@ -234,14 +242,23 @@ const TChannelCase ChannelCases[] = {
     {"5.1_mask_to_mono",
      "-r 48000 -c 6 -b 16 {} synth 1 sine 300 sine 500 sine 700 sine 60 sine 900 sine 1100 gain "
      "-6.02",
-     false,
+     ESource::AsMade,
      "48000:16:1",
      {300, 500, 700, 60, 900, 1100},
      {{0.25 * Side, 0.25 * Side, 0.5 * Third, 0, 0.25 * Third, 0.25 * Third}}},
+    // An Ogg stream has no mask, and its channels in Vorbis's order: L C R Ls Rs LFE.
+    {"5.1_vorbis_to_stereo",
+     "-r 48000 -c 6 -b 16 {} synth 1 sine 300 sine 500 sine 700 sine 60 sine 900 sine 1100 gain "
+     "-6.02",
+     ESource::Vorbis,
+     "48000:16:2",
+     {300, 500, 700, 60, 900, 1100},
+     {{0.5 * Side, 0, 0.5 * Third, 0, 0.5 * Third, 0},
+      {0, 0.5 * Side, 0.5 * Third, 0, 0, 0.5 * Third}}},
     // Four channels without a mask: no known layout, so the average.
     {"4_plain_to_stereo",
      "-r 44100 -c 4 -b 16 {} synth 1 sine 300 sine 500 sine 700 sine 900 gain -6.02",
-     true,
+     ESource::PlainWav,
      "44100:16:2",
      {300, 500, 700, 900},
      {{0.125, 0.125, 0.125, 0.125}, {0.125, 0.125, 0.125, 0.125}}},
@@ -260,11 +277,19 @@ TEST_P(ChannelMix, EachToneArrivesInTheChannelsTheRuleSends) {
     const TChannelCase& test = GetParam();
     std::string source = Temp.File("source.wav");
     Sox(SoxLine(test.SoxArgs, source));
-    if (test.WithoutMask) {
+    if (test.Source == ESource::PlainWav) {
         const std::string plain = Temp.File("plain.wav");
         Rewrite(source, plain, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         source = plain;
         ASSERT_FALSE(qv::ReadFileFormat(source).Extensible);
+    } else if (test.Source == ESource::Vorbis) {
+        // ffmpeg takes the layout from the mask and writes the channels in Vorbis's order.
+        const std::string ogg = Temp.File("source.ogg");
+        ASSERT_EQ(std::system(("ffmpeg -loglevel error -nostdin -i '" + source +
+                               "' -c:a libvorbis -q:a 8 '" + ogg + "'")
+                                  .c_str()),
+                  0);
+        source = ogg;
     }
     TBytes converted;
     ASSERT_EQ(qv::ConvertSoundFile(source, *qv::ParseTargetFormat(test.Target), converted), "");

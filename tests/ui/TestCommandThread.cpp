@@ -180,7 +180,9 @@ void TestCommandThread::DamagedArchiveGivesOneMessagePerCommand() {
     std::filesystem::create_directories(Folder->File("out"));
     // The lines in the pane while the box is up: the names it points to are there.
     int linesShown = 0;
-    Window->Messages->WhileShown = [&] { linesShown = (*Window)->REdit->document()->blockCount(); };
+    Window->Messages->WhileShown = [&] {
+        linesShown = static_cast<int>((*Window)->REdit->toPlainText().count(QLatin1Char('\n'))) + 1;
+    };
     const auto oneMessage = [&](const std::function<void()>& command) {
         Window->Messages->Texts.clear();
         (*Window)->REdit->clear();

@@ -76,15 +76,27 @@ void TestSaveInformation::NamesAsBytesInBothFiles() {
     TCurrentFolder here;
     qvtest::TTempFolder folder;
     const std::string name = "\xE9t\xE9.wav";
-    const std::string path = Archive(folder, {name});
+    // Among others, so that its lines reach the pane within a later block of the log's.
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(i == 25 ? name : "s" + std::to_string(100 + i) + ".wav");
+    }
+    const std::string path = Archive(folder, names);
     TWindow window;
     window.Open({path}, qvui::AggFilter);
     window->SelAllBtn1->click();
     window->ExtractBtn->click();
     window->Save1->trigger();
 
-    QCOMPARE(ReadFile(folder.File("AggList.txt")), name + "\r\n");
-    QCOMPARE(ReadFile(path + "Events.log"), "Creating " + name + "\r\nDone\r\n");
+    std::string list;
+    std::string log;
+    for (const std::string& each : names) {
+        list += each + "\r\n";
+        log += "Creating " + each + "\r\nDone\r\n";
+    }
+    QCOMPARE(ReadFile(folder.File("AggList.txt")), list);
+    QCOMPARE(ReadFile(path + "Events.log"), log);
+    QCOMPARE(window->EventLog().LineCount(), 80);
 }
 
 void TestSaveInformation::WhatIsEmptyIsNotWritten_data() {

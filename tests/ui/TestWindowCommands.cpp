@@ -21,6 +21,8 @@ private slots:
     void ManyDamagedEntriesInOneMessage_data();
     void ManyDamagedEntriesInOneMessage();
     void MissingRecentPathGreyedAndRemoved();
+    void RefusedNamesOfAnAddOrReplaceInOneMessage_data();
+    void RefusedNamesOfAnAddOrReplaceInOneMessage();
 
 private:
     std::string ThreeEntries(const qvtest::TTempFolder& folder) {
@@ -112,10 +114,21 @@ void TestWindowCommands::ProgressShowsOnlyWhenWorkStarts() {
     if (!openArchive) {
         window->SelAllBtn2->click();
     }
+    // Neither the bar nor Cancel while the refusal or the question is up.
     bool shown = false;
-    window.Messages->WhileShown = [&] { shown = shown || window->Progress->isVisible(); };
+    const auto look = [&] {
+        shown =
+            shown || window->Progress->isVisible() || window->EditCommands().CancelBtn->isVisible();
+    };
+    window.Messages->WhileShown = look;
+    window.Questions->WhileAsked = look;
     window->findChild<QPushButton*>(button)->click();
     QCOMPARE(window.Messages->Texts, std::vector<std::string>({message.toStdString()}));
+    if (openArchive) {
+        window->AggLines().SetSelected(0, true);
+        window->EditCommands().Remove1->trigger(); // answered No
+        QCOMPARE(window.Questions->Questions.size(), std::size_t(1));
+    }
     QVERIFY(!shown);
     QCOMPARE(window->EventLog().LineCount(), 0);
     QVERIFY(!window->Progress->isVisible());
@@ -206,6 +219,58 @@ void TestWindowCommands::MissingRecentPathGreyedAndRemoved() {
     window->fn0->trigger();
     QCOMPARE(window.Questions->Questions.size(), std::size_t(2));
     QCOMPARE(Lines(*window->AggListBox), QStringList({"a.wav"}));
+}
+
+void TestWindowCommands::RefusedNamesOfAnAddOrReplaceInOneMessage_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("several");
+    QTest::newRow("add of names in the archive") << "NewBtn"
+                                                 << "s"
+                                                 << " is already in agg file"
+                                                 << "8 files are already in agg file: ";
+    QTest::newRow("replace of names of no entry") << "ReplaceBtn"
+                                                  << "x"
+                                                  << " is not found in agg file"
+                                                  << "8 files are not found in agg file: ";
+}
+
+// Eight files that the command refuses, one by one: one message at the end, each name in the
+// log, and the work folder never filled for nothing.
+void TestWindowCommands::RefusedNamesOfAnAddOrReplaceInOneMessage() {
+    QFETCH(QString, button);
+    QFETCH(QString, prefix);
+    QFETCH(QString, report);
+    QFETCH(QString, several);
+    qvtest::TTempFolder folder;
+    qvtest::TTempFolder wavs;
+    qvtest::TArchiveBuilder builder;
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        builder.Add("s" + std::to_string(i) + ".wav", qvtest::PatternBytes(20));
+        files.push_back(wavs.File(prefix.toStdString() + std::to_string(i) + ".wav"));
+        WriteFile(files.back(), "w");
+    }
+    const qvtest::TBytes before = builder.WriteTo(folder.File("s.agg")).Bytes;
+    TWindow window;
+    window.Open({folder.File("s.agg")}, qvui::AggFilter);
+    window.Open(files, qvui::WavFilter);
+    window->SelAllBtn2->click();
+    window->findChild<QPushButton*>(button)->click();
+
+    const QString first = prefix + "0.wav, " + prefix + "1.wav, " + prefix + "2.wav, " + prefix +
+                          "3.wav, " + prefix + "4.wav and 3 more.";
+    QCOMPARE(window.Messages->Texts,
+             std::vector<std::string>(
+                 {(several + first + " Every one is named in the event log.").toStdString()}));
+    const QStringList log = window->REdit->toPlainText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(log.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(log[i], prefix + QString::number(i) + ".wav" + report);
+    }
+    QCOMPARE(qvtest::ReadBytes(folder.File("s.agg")), before);
+    QVERIFY(!std::filesystem::exists(folder.File("QVtmp")));
 }
 
 QTEST_MAIN(TestWindowCommands)

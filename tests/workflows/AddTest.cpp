@@ -74,19 +74,19 @@ TEST_F(Add, ExistingNameIsReportedAndKeepsItsData) {
     EXPECT_EQ(entries[3].Content, PatternBytes(60, 6));
 }
 
-TEST_F(Add, NothingNewStillRebuildsTheSameArchive) {
+// Every file refused before any work: nothing is extracted or written.
+TEST_F(Add, NothingNewLeavesTheArchiveUnwritten) {
     Open(Entries({"a.wav", "c.wav"}));
+    const TBytes before = ReadBytes(ArchivePath);
+    const auto stamp = fs::last_write_time(ArchivePath);
     ListWavs({Wav("a.wav", PatternBytes(77, 9)), Wav("c.wav", PatternBytes(88, 8))});
 
     EXPECT_FALSE(Session.Add());
     EXPECT_EQ(Box.Texts,
               (TStrings{"a.wav is already in agg file", "c.wav is already in agg file"}));
-    EXPECT_EQ(Log.Lines.back(), "Done");
-    EXPECT_EQ(Log.Lines.at(Log.Lines.size() - 6), "Writing agg headers");
-    const auto entries = ReadArchive(ArchivePath);
-    ASSERT_EQ(NamesOf(entries), (TStrings{"a.wav", "c.wav"}));
-    EXPECT_EQ(entries[0].Content, PatternBytes(100, 1));
-    EXPECT_EQ(entries[1].Content, PatternBytes(200, 2));
+    EXPECT_EQ(Log.Lines, TStrings{});
+    EXPECT_EQ(ReadBytes(ArchivePath), before);
+    EXPECT_EQ(fs::last_write_time(ArchivePath), stamp);
 }
 
 struct TMergeCase {
