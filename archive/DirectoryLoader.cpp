@@ -198,6 +198,12 @@ bool ReadRecords(TBinaryFile& file, const TDirectoryChain& chain, std::int32_t c
     return static_cast<std::int32_t>(slots.size()) == count;
 }
 
+namespace {
+
+constexpr std::size_t RoomForNewEntries = 1024;
+
+} // namespace
+
 bool TAggArchive::LoadDirectory() {
     assert(InFile.IsOpen() && "LoadDirectory reads from the archive its caller opened");
     Discard();
@@ -217,7 +223,8 @@ bool TAggArchive::LoadDirectory() {
         return damaged();
     }
     try {
-        EntArray.reserve(static_cast<std::size_t>(FirstDirHeader.EntCount));
+        // With room for the entries of an add, which then moves no slot of the table.
+        EntArray.reserve(static_cast<std::size_t>(FirstDirHeader.EntCount) + RoomForNewEntries);
     } catch (const std::bad_alloc&) {
         Discard();
         Box.Show("Unable to allocate memory for EntArray");

@@ -614,6 +614,9 @@ bool IsOtherSoundFile(const std::string& path) {
     if (!bytes.Open(path).empty()) {
         return false;
     }
+    if (!MayHoldOtherSound(bytes)) {
+        return false;
+    }
     TSoundDecoder decoder(bytes);
     return decoder.Open(path).empty() && !decoder.IsWav();
 }

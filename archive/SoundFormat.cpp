@@ -174,9 +174,43 @@ std::string CodecName(int format, int& bits) {
     }
 }
 
+// The length of the MPEG audio frame whose 4-byte header is at head; 0 when it is no header.
+std::int64_t MpegFrameLength(const std::uint8_t* head) {
+    if (head[0] != 0xFF || (head[1] & 0xE0) != 0xE0) {
+        return 0;
+    }
+    const int version = (head[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = (head[1] >> 1) & 3;   // 3: Layer I, 2: Layer II, 1: Layer III
+    const int bitrateIndex = head[2] >> 4;
+    const int rateIndex = (head[2] >> 2) & 3;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) {
+        return 0;
+    }
+    static constexpr int Kbps[5][14] = {
+        {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG-1 Layer I
+        {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // MPEG-1 Layer II
+        {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // MPEG-1 Layer III
+        {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // MPEG-2 Layer I
+        {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // MPEG-2 II, III
+    };
+    static constexpr int Rates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int row = mpeg1 ? 3 - layer : (layer == 3 ? 3 : 4);
+    const std::int64_t bitrate = std::int64_t{Kbps[row][bitrateIndex - 1]} * 1000;
+    const std::int64_t rate = Rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const int padding = (head[2] >> 1) & 1;
+    if (layer == 3) {
+        return (12 * bitrate / rate + padding) * 4;
+    }
+    return (layer == 1 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
+}
+
 // The codec, channels, rate, width and duration of a sound file that is no WAV.
 TSoundFormat ReadOtherSoundFormat(ISoundBytes& bytes) {
     TSoundFormat format;
+    if (!MayHoldOtherSound(bytes)) {
+        return format;
+    }
     TSoundStream stream(bytes, ReadBudget);
     SF_INFO info{};
     SNDFILE* sound = stream.Open(info);
@@ -201,6 +235,21 @@ TSoundFormat ReadOtherSoundFormat(ISoundBytes& bytes) {
 }
 
 } // namespace
+
+bool MayHoldOtherSound(ISoundBytes& bytes) {
+    std::uint8_t head[4];
+    if (!bytes.Read(0, head, sizeof head)) {
+        return false;
+    }
+    if (std::memcmp(head, "fLaC", 4) == 0 || std::memcmp(head, "OggS", 4) == 0 ||
+        std::memcmp(head, "ID3", 3) == 0) {
+        return true;
+    }
+    const std::int64_t length = MpegFrameLength(head);
+    std::uint8_t next[4];
+    return length > 0 && bytes.Read(length, next, sizeof next) && MpegFrameLength(next) > 0 &&
+           (next[1] & 0xFE) == (head[1] & 0xFE) && (next[2] & 0x0C) == (head[2] & 0x0C);
+}
 
 TSoundFormat ReadSoundFormat(ISoundBytes& bytes) {
     TSoundFormat format;

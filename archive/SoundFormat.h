@@ -61,6 +61,12 @@ inline constexpr std::int64_t MaxChannelBlockBytes = 1 << 20;
 
 TSoundFormat ReadSoundFormat(ISoundBytes& bytes);
 
+// Whether bytes that are no RIFF WAVE start as a FLAC, Ogg or MP3 stream does (its signature, an
+// ID3 tag, or two MPEG audio frame headers in a row): only such bytes are handed to libsndfile
+// as another sound, whose MPEG decoder writes warnings to standard error on bytes that only
+// start like a frame.
+bool MayHoldOtherSound(ISoundBytes& bytes);
+
 // The formats of many entries of one archive, through one open file. One reader serves one
 // thread; readers in different threads share nothing.
 class TEntryFormatReader {

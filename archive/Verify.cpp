@@ -112,13 +112,17 @@ bool VerifyStreams(TAggArchive& archive) {
     return allWhole;
 }
 
-bool VerifyArchiveFile(const std::string& path, IEventLog& log, IMessageBox& messages) {
+bool VerifyArchiveFile(const std::string& path, IEventLog& log, IMessageBox& messages,
+                       int* entries) {
     TAggLineList lines;
     TAggArchive archive(lines, log, messages);
     // One lock from the load to the last stream read.
     const TCommandLock lock(archive, path, ELockMode::Shared);
     if (!lock || !archive.OpenArchive(path)) {
         return false;
+    }
+    if (entries != nullptr) {
+        *entries = archive.EntCount();
     }
     return VerifyStreams(archive);
 }

@@ -16,7 +16,9 @@ namespace qv {
 bool VerifyStreams(TAggArchive& archive);
 
 // Loads the archive at path afresh (with the loader's own checks and messages) and verifies
-// its streams; true when the archive loaded and every entry is whole.
-bool VerifyArchiveFile(const std::string& path, IEventLog& log, IMessageBox& messages);
+// its streams; true when the archive loaded and every entry is whole. entries, when given,
+// receives the number of entries it found.
+bool VerifyArchiveFile(const std::string& path, IEventLog& log, IMessageBox& messages,
+                       int* entries = nullptr);
 
 } // namespace qv

@@ -97,7 +97,7 @@ const std::array<TOption, 4> Common{{
 const std::array<TOption, 24> Table{{
     {"-0,--null", nullptr, "",
      "each name ended by a NUL byte instead of a line end: the names that list writes, and "
-     "those that -T reads",
+     "those that -T reads; diff ends its letter and each name so",
      &L::Null, nullptr},
     {"-T,--files-from", "FILE", "a file",
      "more operands (entry names or WAV files) from FILE, one a line (with --null each ended "
@@ -121,7 +121,8 @@ const std::array<TOption, 24> Table{{
      "decoded false and the reason in decode_problem); a name that is not UTF-8 has U+FFFD for "
      "each bad byte "
      "in name "
-     "and its exact bytes in name_bytes",
+     "and its exact bytes in name_bytes. diff: one object per difference: status, name, "
+     "new_name (of a rename), with name_bytes and new_name_bytes for names that are not UTF-8",
      &L::Json, nullptr},
     {"--to", "DIR", "a folder",
      "the folder the entries are written to; the archive's folder "

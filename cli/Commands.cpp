@@ -143,15 +143,24 @@ void SelectAllWavLines(TWavLines& wavs) {
 // selected line is left.
 bool CheckNewFilesAreWav(const TAggLines& entries, TWavLines& wavs, bool strict,
                          TReporting report) {
-    std::unordered_set<std::string> known;
-    for (int i = 0; i < entries.Count(); ++i) {
-        known.insert(entries.Text(i));
+    // The names of the files, by hash, and every entry looked up among them once: K files among
+    // N entries cost K + N, and the table is as small as the files given.
+    std::unordered_map<std::string, bool> isEntry;
+    for (int i = 0; i < wavs.Count(); ++i) {
+        if (wavs.Selected(i)) {
+            isEntry.emplace(wavs.Text(i), false);
+        }
+    }
+    for (int i = 0; i < entries.Count() && !isEntry.empty(); ++i) {
+        if (const auto found = isEntry.find(entries.Text(i)); found != isEntry.end()) {
+            found->second = true;
+        }
     }
     std::vector<int> others;
     for (int i = 0; i < wavs.Count(); ++i) {
         const std::string path = wavs.FilePath(i);
         // Sound files of other kinds (FLAC, Ogg ...) are the engine's to refuse or convert.
-        if (wavs.Selected(i) && !known.contains(wavs.Text(i)) && !IsSoundFileName(wavs.Text(i)) &&
+        if (wavs.Selected(i) && !isEntry.at(wavs.Text(i)) && !IsSoundFileName(wavs.Text(i)) &&
             FileExists(path) && !ReadFileFormat(path).IsWav) {
             report.Log.AddLine("Not a WAV file " + wavs.Text(i));
             others.push_back(i);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -311,6 +312,7 @@ bool SwapWithBackupFile(const std::string& path, const TFileIdentity& identity) 
     // (on Windows) keeps both renames from being done, and its pending name from going again:
     // nothing is begun then.
     if (backup::HeldAgainstRename(file) || backup::HeldAgainstRename(backup)) {
+        errno = 0; // refused, as a rewrite is then: no call of the system failed
         return false;
     }
     const std::string pending = PendingName(backup, PendingMark, IdentityOf(file).Node);

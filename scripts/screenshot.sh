@@ -3,7 +3,8 @@
 # real sounds of several formats open, a few WAV files listed, some lines selected and the
 # waveform of one entry in the strip, drawn on a virtual X server. Then, driving the real program
 # by keys: the Archive menu, the one message of a damaged verify, the question of a replace by a
-# file of another sound format, and the Edit menu after that replace (Undo offered).
+# file of another sound format, and the Edit menu after that replace (Undo offered). Last, a replace
+# in an archive of 100,000 entries (the status line at the designed size) and the File menu.
 # Usage: scripts/screenshot.sh [BUILD_DIR]   (default: build; needs xvfb-run from Debian's xvfb)
 set -euo pipefail
 
@@ -13,7 +14,7 @@ if ! command -v xvfb-run >/dev/null; then
     echo "xvfb-run is missing: apt-get install xvfb" >&2
     exit 1
 fi
-cmake --build "$build" -j6 --target qvsound-screenshot qvsound-demo-archive qvagg
+cmake --build "$build" -j6 --target qvsound-screenshot qvsound-demo-archive qvagg qvagg-mkbench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -157,3 +158,43 @@ xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive-mods.sh" "$build" "$work" "$
 cmp "$work/target.agg" "$work/sounds.agg" # Remove mod gave the archive back
 echo "wrote $root/docs/window-compare.png, $root/docs/window-apply-mod.png and" \
     "$root/docs/window-remove-mod.png"
+
+# At the designed size after a replace of 50 files in an archive of 100,000 entries, every line
+# of both lists selected: the status line shows its counts whole. Then the File menu.
+mkdir -p "$work/large/w"
+"$build/bin/qvagg-mkbench" archive "$work/large/big.agg" 100000 20000000 e
+"$build/bin/qvagg-mkbench" wavs "$work/large/w" 50 200 e
+cat >"$work/drive-large.sh" <<'DRIVE'
+#!/usr/bin/env bash
+set -euo pipefail
+build=$1 work=$2 docs=$3
+export XDG_CONFIG_HOME=$work/config
+window() { xdotool search --name "Quorvane Sound File Editor" | head -1; }
+keys() {
+    xdotool windowfocus --sync "$(window)"
+    xdotool key --delay 300 "$@"
+}
+shot() {
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$(window)")"
+    import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+$((Y - 20))" +repage "$1"
+}
+cd "$work"
+"$build/bin/qvsound" "$work/big.agg" "$work"/w/*.wav &
+app=$!
+sleep 6
+keys alt+s alt+a alt+r
+# The replace writes 100,000 entries anew; its backup stands once the new archive does.
+for _ in $(seq 1 120); do
+    sleep 1
+    [ -f "$work/big.agg.bak" ] && break
+done
+sleep 3
+shot "$docs/window-large-replace.png"
+keys alt+f
+shot "$docs/window-file-menu.png"
+kill "$app"; wait "$app" 2>/dev/null || true
+DRIVE
+chmod +x "$work/drive-large.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive-large.sh" "$build" "$work/large" "$root/docs"
+echo "wrote $root/docs/window-large-replace.png and $root/docs/window-file-menu.png"

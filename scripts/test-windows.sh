@@ -332,7 +332,8 @@ win_qvagg "$f" list ansi.agg || ok=0
 verdict crlf-list $ok
 
 # An undo while another program holds the archive open, without leave to delete or rename it:
-# refused as a rewrite is, every try, with nothing left beside it; once let go, it goes through.
+# refused with the message of a rewrite, every try, with nothing left beside it; once let go, it
+# goes through.
 f=$(fault_folder held-undo)
 ok=1
 win_qvagg "$f" -q remove ansi.agg plain.wav || ok=0
@@ -349,7 +350,7 @@ win_qvagg "$f" undo ansi.agg && ok=0
 win_qvagg "$f" undo ansi.agg && ok=0
 touch "$faults/held-undo.stop"
 wait "$holder"
-[[ $(grep -c '^qvagg: Cannot create ansi.agg' "$f.err") -eq 2 ]] || ok=0
+[[ $(grep -cx 'qvagg: Cannot create ansi.agg' "$f.err") -eq 2 ]] || ok=0
 grep -q 'Cannot write' "$f.err" && ok=0
 cmp -s "$f/ansi.agg" "$faults/held-undo.before" || ok=0
 nothing_left "$f" || ok=0

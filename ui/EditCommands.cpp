@@ -186,6 +186,9 @@ void TEditCommands::BindKeys() {
 
 void TEditCommands::CommandStarts() {
     Cancel.Reset();
+}
+
+void TEditCommands::WorkStarts() {
     const QProgressBar* progress = Form.Progress;
     const QPoint at = progress->mapTo(&Form, QPoint(progress->width(), 0));
     CancelBtn->setGeometry(at.x() - 60, at.y() - 4, 60, progress->height() + 8);

@@ -52,8 +52,10 @@ public:
     // one and the WAV files, without the work folder. Remembered beside Keep backup.
     void FastRewriteClick(bool fast);
 
-    // A command starts or ends: the Cancel button shows and takes clicks meanwhile.
+    // A command starts or ends; the Cancel button shows from the start of its work (its first
+    // log line, with the progress bar) to its end, and takes clicks meanwhile.
     void CommandStarts();
+    void WorkStarts();
     void CommandEnds();
 
     QMenu* Edit1 = nullptr;

@@ -77,6 +77,10 @@ TEventLogPane::TEventLogPane(QPlainTextEdit& pane, QProgressBar& progress)
 
 void TEventLogPane::AddLine(const std::string& line) {
     if (!OnGuiThread()) {
+        // The first line of the work shows its Cancel before the work goes on.
+        if (!StartTold.exchange(true)) {
+            RunOnGuiThread([this] { NoteStart(); });
+        }
         if (LineAdded) {
             RunOnGuiThread([&] { LineAdded(line); });
         }
@@ -89,6 +93,7 @@ void TEventLogPane::AddLine(const std::string& line) {
     }
     if (Gathering) {
         Pending.push_back(line);
+        NoteStart();
     } else {
         const QString shown = Shown(line);
         Pane.appendPlainText(shown);
@@ -155,6 +160,7 @@ void TEventLogPane::TakeIncoming() {
         Flush(); // what the GUI thread logged, before the box that may follow
         return;
     }
+    NoteStart();
     if (Running) {
         Steps += static_cast<int>(lines.size());
         Progress.show();
@@ -200,8 +206,19 @@ void TEventLogPane::SaveToFile(const std::string& path) {
     WriteTextLines(path, lines);
 }
 
+void TEventLogPane::NoteStart() {
+    if (Gathering && !Started) {
+        Started = true;
+        if (WorkStarts) {
+            WorkStarts();
+        }
+    }
+}
+
 void TEventLogPane::BeginProgress(int expectedLines) {
     Gathering = true;
+    Started = false;
+    StartTold = false;
     Running = expectedLines > 0;
     if (!Running) {
         return;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -48,6 +49,9 @@ public:
     // Told every line as the engine adds it, before it may wait in a batch (tests that act at
     // an exact line use it). It runs on the GUI thread, while the command's thread waits.
     std::function<void(const std::string&)> LineAdded;
+    // Told once per command, on the GUI thread, when its first line reaches the pane: its work
+    // has begun (a command that ends at a refusal or a question before it logs no line).
+    std::function<void()> WorkStarts;
 
 private:
     void Advance();
@@ -59,6 +63,9 @@ private:
     bool Running = false;
     int Steps = 0; // lines of the command so far
     bool Gathering = false;
+    bool Started = false;               // the command's first line came
+    std::atomic<bool> StartTold{false}; // a command's thread told the GUI thread so
+    void NoteStart();
     std::vector<std::string> Pending;
     std::mutex IncomingLock;
     std::vector<std::string> Incoming; // from a command's thread

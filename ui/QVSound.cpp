@@ -185,6 +185,7 @@ TForm1::TForm1(QWidget* owner, TWindowSeams seams) : QMainWindow(owner) {
         qvui::ISoundPlayer& player = Commands->Player();
         return player.Playing() ? player.PositionSeconds() : -1.0;
     };
+    Log->WorkStarts = [this] { Commands->WorkStarts(); };
     BindHandlers();
     CreateShortcuts();
     // Every drop-down menu in the window's font, not the system's larger one.
@@ -456,6 +457,12 @@ QString TForm1::Caption() const {
 }
 
 void TForm1::UpdateStatus() {
+    // A command's own word stays until the selection changes.
+    if (!StatusNote.isEmpty()) {
+        StatusLine->setText(StatusNote);
+        StatusNote.clear();
+        return;
+    }
     const QLocale locale;
     StatusLine->setText(QStringLiteral("%1 of %2 entries,\n%3 of %4 WAV files")
                             .arg(locale.toString(AggList->Selection().SelectedCount()),
@@ -611,11 +618,23 @@ void TForm1::WavListDelete() {
 void TForm1::Verify1Click() {
     const std::string path = Agg->AggFileName;
     Log->AddLine("Verifying " + path);
-    OffGuiThread([this, &path] {
-        if (qv::VerifyArchiveFile(path, *EngineLog, *Gathered)) {
+    int entries = 0;
+    bool whole = false;
+    OffGuiThread([this, &path, &entries, &whole] {
+        whole = qv::VerifyArchiveFile(path, *EngineLog, *Gathered, &entries);
+        if (whole) {
             EngineLog->AddLine("Done");
         }
     });
+    if (whole) {
+        const QString count = QLocale().toString(entries);
+        const QString what = entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries");
+        Log->AddLine(QStringLiteral("Verified %1 %2, none damaged")
+                         .arg(count, what)
+                         .toLocal8Bit()
+                         .toStdString());
+        StatusNote = QStringLiteral("Verified %1 %2,\nnone damaged").arg(count, what);
+    }
 }
 
 void TForm1::ShowWaveformOf(const qvui::TListView* list) {

@@ -207,7 +207,9 @@ private:
     void CreateShortcuts();
     // After each command: caption, status line, and the details of lines that changed.
     void CommandEnded();
+    // The status line: the counts of the selection, or once StatusNote, a command's result.
     void UpdateStatus();
+    QString StatusNote;
     // The waveform strip shows the current line of the list; nothing when the list it shows
     // has none.
     void ShowWaveformOf(const qvui::TListView* list);

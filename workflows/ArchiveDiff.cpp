@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace qv {
@@ -16,32 +17,26 @@ namespace {
 
 // The window each archive is read through: large enough that a read costs little per byte.
 constexpr std::size_t WindowSize = 1024 * 1024;
+// Entries of equal size are compared on up to MostThreads threads, each reading its own part
+// of both archives, with at least ComparesPerThread comparisons for each.
+constexpr std::size_t ComparesPerThread = 256;
+constexpr std::size_t MostThreads = 4;
 
-// One archive as the comparison reads it: its file, read front to back through a window that
-// the compared bytes are looked at in place, and the digests it took.
-struct TSide {
-    TAggArchive& Agg;
+// An archive's file read front to back through a window that the compared bytes are looked at
+// in place.
+struct TReader {
     TBinaryFile File;
-    std::unordered_map<int, std::string> Digests;
     std::vector<std::uint8_t> Window;
     std::int64_t WindowStart = -1;
     std::int64_t FileSize = -1;
-    bool Opened = false;
 
-    explicit TSide(TAggArchive& agg) : Agg(agg) {}
-
-    bool Open() {
-        if (!Opened) {
-            Opened = File.OpenRead(Agg.AggFileName);
-            FileSize = Opened ? File.Size() : -1;
-            if (!Opened || FileSize < 0) {
-                Agg.Messages().Show("Cannot open " + Agg.AggFileName);
-                Opened = false;
-            }
+    bool Open(const std::string& path) {
+        if (!File.OpenRead(path)) {
+            return false;
         }
-        return Opened;
+        FileSize = File.Size();
+        return FileSize >= 0;
     }
-    const TOCArray& Slot(int i) const { return Agg.EntArray[static_cast<std::size_t>(i)]; }
     // count bytes (at most WindowSize) of the file at offset, in place; null when they cannot
     // be read.
     const std::uint8_t* At(std::int64_t offset, std::size_t count) {
@@ -61,11 +56,32 @@ struct TSide {
         }
         return Window.data() + (offset - WindowStart);
     }
+};
+
+// One archive as the comparison reads it, and the digests it took.
+struct TSide {
+    TAggArchive& Agg;
+    TReader Reader;
+    std::unordered_map<int, std::string> Digests;
+    bool Opened = false;
+
+    explicit TSide(TAggArchive& agg) : Agg(agg) {}
+
+    bool Open() {
+        if (!Opened) {
+            Opened = Reader.Open(Agg.AggFileName);
+            if (!Opened) {
+                Agg.Messages().Show("Cannot open " + Agg.AggFileName);
+            }
+        }
+        return Opened;
+    }
+    const TOCArray& Slot(int i) const { return Agg.EntArray[static_cast<std::size_t>(i)]; }
     // Empty (shown) when the entry cannot be read.
     const std::string& Digest(int i) {
         auto [at, fresh] = Digests.try_emplace(i);
         if (fresh && Open()) {
-            at->second = EntryDigest(File, Slot(i));
+            at->second = EntryDigest(Reader.File, Slot(i));
             if (at->second.empty()) {
                 Agg.Messages().Show("Cannot read " + Agg.AggFileName);
             }
@@ -74,37 +90,89 @@ struct TSide {
     }
 };
 
-// Whether the two entries, of equal size, hold the same bytes; empty (shown) when either cannot
-// be read.
-std::optional<bool> SameBytes(TSide& a, int i, TSide& b, int j) {
-    if (!a.Open() || !b.Open()) {
-        return std::nullopt;
-    }
+// What a comparison of two entries of equal size found.
+enum class EBytes : std::uint8_t { Same, Differ, OldUnread, NewUnread, Stopped };
+
+// A comparison to make: the old and the new slot, and where the result stands in the list.
+struct TCompare {
+    int Old = -1;
+    int New = -1;
+    std::size_t At = 0;
+};
+
+EBytes CompareBytes(TReader& a, const TOCArray& x, TReader& b, const TOCArray& y) {
     TEntryContent left;
     TEntryContent right;
-    if (!left.Open(a.File, a.Slot(i)) || !right.Open(b.File, b.Slot(j))) {
-        a.Agg.Messages().Show("Cannot read " + a.Agg.AggFileName);
-        return std::nullopt;
+    if (!left.Open(a.File, x)) {
+        return EBytes::OldUnread;
+    }
+    if (!right.Open(b.File, y)) {
+        return EBytes::NewUnread;
     }
     for (std::uint32_t at = 0; at < left.Size();) {
         const std::size_t count =
             std::min<std::size_t>({left.RunLength(at), right.RunLength(at), WindowSize / 2});
-        const std::uint8_t* x = a.At(left.FileOffset(at), count);
-        if (x == nullptr) {
-            a.Agg.Messages().Show("Cannot read " + a.Agg.AggFileName);
-            return std::nullopt;
+        const std::uint8_t* p = a.At(left.FileOffset(at), count);
+        if (p == nullptr) {
+            return EBytes::OldUnread;
         }
-        const std::uint8_t* y = b.At(right.FileOffset(at), count);
-        if (y == nullptr) {
-            b.Agg.Messages().Show("Cannot read " + b.Agg.AggFileName);
-            return std::nullopt;
+        const std::uint8_t* q = b.At(right.FileOffset(at), count);
+        if (q == nullptr) {
+            return EBytes::NewUnread;
         }
-        if (std::memcmp(x, y, count) != 0) {
-            return false;
+        if (std::memcmp(p, q, count) != 0) {
+            return EBytes::Differ;
         }
         at += static_cast<std::uint32_t>(count);
     }
-    return true;
+    return EBytes::Same;
+}
+
+// Compares the entries of compares[first, last) with readers of their own.
+void CompareRange(TAggArchive& older, TAggArchive& newer, const std::vector<TCompare>& compares,
+                  std::size_t first, std::size_t last, std::vector<EBytes>& results) {
+    if (first == last) {
+        return;
+    }
+    TReader a;
+    TReader b;
+    const bool openA = a.Open(older.AggFileName);
+    const bool openB = openA && b.Open(newer.AggFileName);
+    for (std::size_t k = first; k < last; ++k) {
+        if (!openA || !openB) {
+            results[k] = openA ? EBytes::NewUnread : EBytes::OldUnread;
+        } else if (newer.CancelRequested()) {
+            results[k] = EBytes::Stopped;
+        } else {
+            const TCompare& c = compares[k];
+            results[k] = CompareBytes(a, older.EntArray[static_cast<std::size_t>(c.Old)], b,
+                                      newer.EntArray[static_cast<std::size_t>(c.New)]);
+        }
+    }
+}
+
+// Compares every entry pair of compares, on a few threads when they are many: the work is
+// mostly the copy out of the page cache, which several cores share.
+std::vector<EBytes> CompareAll(TAggArchive& older, TAggArchive& newer,
+                               const std::vector<TCompare>& compares) {
+    std::vector<EBytes> results(compares.size(), EBytes::Same);
+    const std::size_t threads =
+        compares.size() < ComparesPerThread
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MostThreads);
+    std::vector<std::thread> others;
+    const std::size_t part = (compares.size() + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t first = std::min(compares.size(), t * part);
+        const std::size_t last = std::min(compares.size(), first + part);
+        others.emplace_back(
+            [&, first, last] { CompareRange(older, newer, compares, first, last, results); });
+    }
+    CompareRange(older, newer, compares, 0, std::min(part, compares.size()), results);
+    for (std::thread& thread : others) {
+        thread.join();
+    }
+    return results;
 }
 
 } // namespace
@@ -163,6 +231,7 @@ bool DiffArchives(TAggArchive& older, TAggArchive& newer, bool times,
     std::vector<int> onlyOld;
     // Removed entries wait for a rename; their place in the result is kept.
     std::vector<std::size_t> removedAt;
+    std::vector<TCompare> compares;
     for (int i = 0; i < older.EntCount(); ++i) {
         if (newer.StopIfCancelled()) {
             return false;
@@ -186,21 +255,12 @@ bool DiffArchives(TAggArchive& older, TAggArchive& newer, bool times,
         if (damaged(b, j) || brokenOld) {
             continue;
         }
-        const TEntryRecord& x = a.Slot(i).Record;
-        const TEntryRecord& y = b.Slot(j).Record;
-        bool equal = false;
-        if (x.DataSize == y.DataSize) {
-            const std::optional<bool> bytes = SameBytes(a, i, b, j);
-            if (!bytes) {
-                whole = false;
-                continue;
-            }
-            equal = *bytes;
-        }
-        if (!equal) {
+        // Entries of different sizes differ; the bytes of the others are compared below.
+        if (a.Slot(i).Record.DataSize != b.Slot(j).Record.DataSize) {
             differences.push_back({EDifference::Changed, i, j});
-        } else if (times && x.TimeStamp != y.TimeStamp) {
-            differences.push_back({EDifference::TimeChanged, i, j});
+        } else {
+            compares.push_back({i, j, differences.size()});
+            differences.push_back({EDifference::Changed, i, j});
         }
     }
 
@@ -238,6 +298,45 @@ bool DiffArchives(TAggArchive& older, TAggArchive& newer, bool times,
             }
         }
     }
+
+    // The entries of equal size: those of the same bytes leave the list, or differ in their time
+    // stamps only.
+    const std::vector<EBytes> results = CompareAll(older, newer, compares);
+    if (newer.StopIfCancelled()) {
+        return false;
+    }
+    std::vector<bool> kept(differences.size(), true);
+    for (std::size_t k = 0; k < compares.size(); ++k) {
+        const TCompare& c = compares[k];
+        switch (results[k]) {
+        case EBytes::Differ:
+            break;
+        case EBytes::Same:
+            if (times && a.Slot(c.Old).Record.TimeStamp != b.Slot(c.New).Record.TimeStamp) {
+                differences[c.At].Kind = EDifference::TimeChanged;
+            } else {
+                kept[c.At] = false;
+            }
+            break;
+        case EBytes::OldUnread:
+        case EBytes::NewUnread:
+        case EBytes::Stopped: {
+            const TAggArchive& unread = results[k] == EBytes::OldUnread ? older : newer;
+            older.Messages().Show("Cannot read " + unread.AggFileName);
+            kept[c.At] = false;
+            whole = false;
+            break;
+        }
+        }
+    }
+    std::vector<TDifference> found;
+    found.reserve(differences.size());
+    for (std::size_t k = 0; k < differences.size(); ++k) {
+        if (kept[k]) {
+            found.push_back(differences[k]);
+        }
+    }
+    differences = std::move(found);
     for (const int j : added) {
         if (!renamedTo[static_cast<std::size_t>(j)]) {
             differences.push_back({EDifference::Added, -1, j});

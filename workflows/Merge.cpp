@@ -63,15 +63,21 @@ void TEditSession::MergeNewEntries(int oldCount) {
     }
     order.insert(order.end(), tail.begin(), tail.end());
 
-    std::vector<TOCArray> merged;
-    merged.reserve(slots.size());
-    for (const std::size_t i : order) {
-        merged.push_back(std::move(slots[i]));
+    // In place, from the back: an old slot only moves back (new ones come before it), so its
+    // place is written after it was read; slots before the first new one stay where they are.
+    std::vector<TOCArray> added;
+    added.reserve(count - old);
+    for (std::size_t a = old; a < count; ++a) {
+        added.push_back(std::move(slots[a]));
     }
-    for (std::size_t i = count; i < slots.size(); ++i) {
-        merged.push_back(std::move(slots[i]));
+    for (std::size_t j = count; j-- > 0;) {
+        const std::size_t from = order[j];
+        if (from >= old) {
+            slots[j] = std::move(added[from - old]);
+        } else if (from != j) {
+            slots[j] = std::move(slots[from]);
+        }
     }
-    slots = std::move(merged);
 }
 
 } // namespace qv

@@ -39,6 +39,8 @@ protected:
                 args.push_back(folder.File("w/" + given[i].substr(1)));
             } else if (given[i] == "%") {
                 args.push_back(folder.File("out"));
+            } else if (given[i] == "&") {
+                args.push_back(folder.File("mod"));
             } else {
                 args.push_back(given[i]);
             }
@@ -54,6 +56,27 @@ protected:
         fs::create_directories(folder.File("out"));
         WriteBytes(folder.File("w/a.wav"), PatternBytes(15000, 7));
         WriteBytes(folder.File("w/d.wav"), PatternBytes(9500, 8));
+        const std::string label = GetParam().Label;
+        if (label == "ApplyMod" || label == "RemoveMod") {
+            // The mod of a.wav replaced and d.wav added; taken off, it is on the archive first.
+            const std::string modded = folder.File("y.agg");
+            fs::copy_file(folder.File("x.agg"), modded);
+            ASSERT_EQ(RunQvagg({"-q", "--no-backup", "update", modded, folder.File("w/a.wav"),
+                                folder.File("w/d.wav")})
+                          .Status,
+                      0);
+            ASSERT_EQ(RunQvagg({"-q", "diff", "--export", folder.File("mod"), "--with-base",
+                                folder.File("x.agg"), modded})
+                          .Status,
+                      0);
+            fs::remove(modded);
+            if (label == "RemoveMod") {
+                ASSERT_EQ(RunQvagg({"-q", "--no-backup", "apply", folder.File("x.agg"),
+                                    folder.File("mod")})
+                              .Status,
+                          0);
+            }
+        }
     }
 };
 
@@ -99,16 +122,18 @@ TEST_P(CancelAtEveryLine, LeavesTheOldArchiveAndNothingElse) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CancelAtEveryLine,
-                         ::testing::Values(TCancelCase{"Replace", {"replace", "@a.wav"}},
-                                           TCancelCase{"Add", {"add", "@d.wav"}},
-                                           TCancelCase{"Remove", {"remove", "bb.wav"}},
-                                           TCancelCase{"Rename", {"rename", "c.wav", "cc.wav"}},
-                                           TCancelCase{"Create",
-                                                       {"create", "--force", "@a.wav", "@d.wav"}},
-                                           TCancelCase{"Repack", {"repack"}},
-                                           TCancelCase{"Extract", {"extract", "--to", "%"}}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CancelAtEveryLine,
+    ::testing::Values(TCancelCase{"Replace", {"replace", "@a.wav"}},
+                      TCancelCase{"Add", {"add", "@d.wav"}},
+                      TCancelCase{"Remove", {"remove", "bb.wav"}},
+                      TCancelCase{"Rename", {"rename", "c.wav", "cc.wav"}},
+                      TCancelCase{"Create", {"create", "--force", "@a.wav", "@d.wav"}},
+                      TCancelCase{"Repack", {"repack"}}, TCancelCase{"ApplyMod", {"apply", "&"}},
+                      TCancelCase{"RemoveMod", {"apply", "--reverse", "&"}},
+                      TCancelCase{"ApplyFolder", {"apply", "@"}},
+                      TCancelCase{"Extract", {"extract", "--to", "%"}}),
+    [](const auto& info) { return std::string(info.param.Label); });
 
 } // namespace
 } // namespace qvtest

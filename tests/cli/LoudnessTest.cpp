@@ -1,6 +1,6 @@
 // qvagg and loudness: list's loudness and true peak, replace and update --convert
-// --match-loudness (checked by ffmpeg's meter), add --format --loudness, the usage errors, and
-// a cut sound that never becomes an empty entry.
+// --match-loudness (checked by ffmpeg's meter), add --format --loudness, the usage errors, a
+// cut sound that never becomes an empty entry, and sound files told by their codec.
 #include "tests/cli/QvaggRun.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ArchiveReader.h"
@@ -200,6 +200,47 @@ TEST(CutSound, IsRefusedNotTakenAsAnEmptySound) {
     const TStoredArchive after = ReadStoredArchive(archive);
     ASSERT_EQ(after.Entries.size(), 1u);
     EXPECT_EQ(after.Entries[0].Content, before);
+}
+
+// The format warning names a sound file's codec; bytes that only start like an MPEG frame are no
+// sound and leave standard error to qvagg's own lines (the MPEG decoder would warn there).
+TEST(CodecNames, SoundFilesAreToldByTheirCodecAndFrameLikeBytesStayQuiet) {
+    TTempFolder folder;
+    const std::string door = folder.File("door.wav");
+    Sox("-n -r 22050 -c 1 -b 16 '" + door + "' synth 0.2 sine 440");
+    const std::string archive = folder.File("x.agg");
+    TBytes frameLike = {0xFF, 0xFB, 0x90, 0x64};
+    const TBytes rest = PatternBytes(3000, 9);
+    frameLike.insert(frameLike.end(), rest.begin(), rest.end());
+    TArchiveBuilder builder;
+    builder.Add("door.wav", ReadBytes(door));
+    builder.Add("frame.wav", frameLike);
+    builder.WriteTo(archive);
+    TQvaggResult run = RunQvagg({"list", "--long", archive});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_NE(run.Out.find("not WAV"), std::string::npos) << run.Out;
+
+    const std::string flac = folder.File("door.flac");
+    const std::string mp3 = folder.File("horn.mp3");
+    const std::string odd = folder.File("odd.wav");
+    Sox("-n -r 48000 -c 2 -b 24 '" + flac + "' synth 0.6 sine 440");
+    Sox("-n -r 44100 -c 1 '" + mp3 + "' synth 1 sine 440");
+    WriteBytes(odd, frameLike);
+    run = RunQvagg({"replace", "--dry-run", archive, flac});
+    EXPECT_EQ(run.Status, 1) << run.Err; // door.flac is no entry's name without --convert
+    run = RunQvagg({"replace", "--convert", "--dry-run", archive, flac});
+    EXPECT_NE(run.Err.find("Format differs door.wav: PCM 16-bit mono 22050 Hz 0.20 s -> FLAC "
+                           "24-bit stereo 48000 Hz 0.60 s"),
+              std::string::npos)
+        << run.Err;
+    run = RunQvagg({"add", archive, mp3, odd});
+    EXPECT_EQ(run.Status, 1);
+    for (const std::string& line :
+         {"qvagg: Not a WAV file " + mp3, std::string("Not a WAV file odd.wav")}) {
+        EXPECT_NE(run.Err.find(line + "\n"), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(run.Err.find("warning"), std::string::npos) << run.Err;
 }
 
 } // namespace

@@ -78,7 +78,8 @@ protected:
         builder.Add("boom one.wav", qvtest::PatternBytes(40, 2));
         builder.Add("click.wav", qvtest::PatternBytes(50, 3));
         builder.WriteTo(Folder.File("sounds.agg"));
-        for (const char* name : {"other.AGG", "a.wav", "B.WAV", "notes.txt"}) {
+        for (const char* name :
+             {"other.AGG", "a.wav", "B.WAV", "notes.txt", "door.flac", "wind.Opus"}) {
             qvtest::WriteBytes(Folder.File(name), {1, 2, 3});
         }
         std::filesystem::create_directory(Folder.Path() / "sub");
@@ -144,6 +145,17 @@ const TCompletionCase Cases[] = {
     {"AFolderForTheModOfApply", {"apply", "sounds.agg", ""}, {"sub"}},
     {"NoCommandThatDoesNotExist", {"play", "sounds.agg", ""}, {}},
     {"CommandsOfHelp", {"help", "re"}, {"remove", "rename", "repack", "replace"}},
+    // After an opening quote the shell closes, a name goes in as the quote reads it.
+    {"EntryNamesAfterADoubleQuote", {"list", "sounds.agg", "\"b"}, {"beep.wav", "boom one.wav"}},
+    {"EntryNamesAfterASingleQuote", {"list", "sounds.agg", "'boom"}, {"boom one.wav"}},
+    {"SoundFilesWhereUpdateConverts",
+     {"update", "--convert", "sounds.agg", ""},
+     {"B.WAV", "a.wav", "door.flac", "sub", "wind.Opus"}},
+    {"SoundFilesWhereAddConverts",
+     {"add", "--format", "22050:16:1", "sounds.agg", ""},
+     {"B.WAV", "a.wav", "door.flac", "sub", "wind.Opus"}},
+    {"OnlyWavFilesWhereAddDoesNotConvert", {"add", "sounds.agg", ""}, {"B.WAV", "a.wav", "sub"}},
+    {"AnEntryNameForFormatLike", {"add", "sounds.agg", "--format-like", "c"}, {"click.wav"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bash, CompletionTest, testing::ValuesIn(Cases),

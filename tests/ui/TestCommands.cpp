@@ -4,6 +4,7 @@
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <map>
@@ -169,8 +170,16 @@ void TestCommands::VerifyReadsTheArchiveOnDisk() {
     form.ClearBtn->click();
     Window->Messages->Texts.clear();
     form.Verify1->trigger();
-    QCOMPARE(LogLines(), QStringList({QString::fromStdString("Verifying " + path), "Done"}));
+    // A verify that finds nothing damaged says so, in the log and on the status line, until
+    // the selection changes.
+    QCOMPARE(LogLines(), QStringList({QString::fromStdString("Verifying " + path), "Done",
+                                      "Verified 3 entries, none damaged"}));
     QVERIFY(Window->Messages->Texts.empty());
+    QCOMPARE(form.StatusLine->text(), QString("Verified 3 entries,\nnone damaged"));
+    form.SelAllBtn1->click();
+    QCOMPARE(form.StatusLine->text(), QString("3 of 3 entries,\n0 of 0 WAV files"));
+    form.AggLines().SetSelected(0, false);
+    form.AggLines().SetSelected(2, false);
 
     // The second header of a.wav, changed on disk after the open: the window's table still
     // holds the archive as loaded, and verify reads the file as it is now.
@@ -183,6 +192,7 @@ void TestCommands::VerifyReadsTheArchiveOnDisk() {
     form.Verify1->trigger();
     QCOMPARE(LogLines(), QStringList({QString::fromStdString("Verifying " + path)}));
     QCOMPARE(Window->Messages->Texts, std::vector<std::string>{"Damaged entry a.wav"});
+    QCOMPARE(form.StatusLine->text(), QString("1 of 3 entries,\n0 of 0 WAV files"));
     QCOMPARE(SelectedLines(*form.AggListBox), QStringList({"d.wav"}));
     QVERIFY(Window->Errors->Texts.empty());
 }

@@ -114,10 +114,21 @@ void TestWindowCommands::ProgressShowsOnlyWhenWorkStarts() {
     if (!openArchive) {
         window->SelAllBtn2->click();
     }
+    // Neither the bar nor Cancel while the refusal or the question is up.
     bool shown = false;
-    window.Messages->WhileShown = [&] { shown = shown || window->Progress->isVisible(); };
+    const auto look = [&] {
+        shown =
+            shown || window->Progress->isVisible() || window->EditCommands().CancelBtn->isVisible();
+    };
+    window.Messages->WhileShown = look;
+    window.Questions->WhileAsked = look;
     window->findChild<QPushButton*>(button)->click();
     QCOMPARE(window.Messages->Texts, std::vector<std::string>({message.toStdString()}));
+    if (openArchive) {
+        window->AggLines().SetSelected(0, true);
+        window->EditCommands().Remove1->trigger(); // answered No
+        QCOMPARE(window.Questions->Questions.size(), std::size_t(1));
+    }
     QVERIFY(!shown);
     QCOMPARE(window->EventLog().LineCount(), 0);
     QVERIFY(!window->Progress->isVisible());
