@@ -119,10 +119,21 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
         dataBytes += slot.Record.DataSize;
     }
     Log.WorkAhead(EntCount(), dataBytes);
-    TBinaryFile workFile; // one stream, and its buffer, for every work file in turn
-    for (int i = 0; i < EntCount(); ++i) {
+    TBinaryFile workFile;                // one stream, and its buffer, for every work file in turn
+    std::vector<std::uint8_t> runBuffer; // one piece for every run of stored entries in turn
+    for (int i = 0; i < EntCount();) {
         if (StopIfCancelled()) {
             return false;
+        }
+        if (road == ERoad::Direct && fromArchive) {
+            const int run = PackStoredRun(i, stored, runBuffer);
+            if (run < 0) {
+                return false;
+            }
+            if (run > 0) {
+                i += run;
+                continue;
+            }
         }
         const bool packed = road == ERoad::WorkFolder
                                 ? PackWorkFile(i, workFile)
@@ -131,6 +142,7 @@ bool TAggArchive::WriteNewArchive(ERoad road, bool changes) {
             return false;
         }
         Log.EntryDone(EntArray[i].Record.DataSize);
+        ++i;
     }
     // The last moment at which a cancel leaves the old archive: from here on the command ends.
     if (StopIfCancelled()) {

@@ -111,6 +111,10 @@ std::vector<TModCase> ModCases() {
          Base,
          {{"a.wav", 100, 1}, {"z.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
          "R b.wav -> z.wav\n"},
+        {"RenamedInCase",
+         Base,
+         {{"a.wav", 100, 1}, {"B.WAV", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
+         "R b.wav -> B.WAV\n"},
         // Other bytes under another name: no rename, but a removal and an addition.
         {"RenamedAndChanged",
          Base,
