@@ -227,6 +227,15 @@ private:
     // error: the errno value of a write that failed.
     bool EndPacking(ECopyResult packed, const std::string& source, int error);
     ECopyResult CopyStoredEntry(int i, TFileOffset storedOffset);
+    // Packs the entries from first on that lie one after the other in the loaded archive as the
+    // rebuild lays them out (stored: their offsets there), read and written in one piece of
+    // buffer with their new first headers put in: how many it packed (0: none, the next one
+    // goes alone), -1 on a failure it reported.
+    int PackStoredRun(int first, const std::vector<TFileOffset>& stored,
+                      std::vector<std::uint8_t>& buffer);
+    // Packs stored entry i the usual way, its line "Packing" already out: 1, or -1 on a failure
+    // it reported.
+    int PackAlone(int i, const std::vector<TFileOffset>& stored);
 
     // True when the file on disk is still the one that was loaded.
     bool UnchangedOnDisk() const;

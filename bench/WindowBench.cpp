@@ -435,10 +435,11 @@ int main(int argc, char** argv) {
     }
 
     if (part("large")) {
+        // The work folder's road takes seconds a round: fewer rounds of it.
         ratios.emplace_back(LargeEntries, "work folder",
-                            bench.Ratio(large, LargeEntries, false, 2));
+                            bench.Ratio(large, LargeEntries, false, 3));
         ratios.emplace_back(LargeEntries, "fast rewrite",
-                            bench.Ratio(large, LargeEntries, true, 2));
+                            bench.Ratio(large, LargeEntries, true, 7));
     }
     double largeOpen = -1;
     if (part("open")) {

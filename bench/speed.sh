@@ -10,7 +10,8 @@
 # backup's own cost is shown apart.
 #
 # Each figure comes from ROUNDS rounds (default 5): the ratio to the durable copy timed next to
-# it, minimum and median, and the largest peak RSS. Every command is timed in a pair with its own
+# it, minimum and median, the least time against the least of the copies, and the largest peak
+# RSS. Every command is timed in a pair with its own
 # durable copy, the copy first in odd rounds and second in even ones, and the commands of a case
 # run in one order in odd rounds and in the opposite order in even ones. Before each timed
 # command its inputs are restored, a scratch file of the archive's size is written and deleted
@@ -248,18 +249,23 @@ run_op() {
     esac
 }
 
-# The ratios of op to base, per round, of one case: "min median" of op/base and the largest
-# peak RSS of op; "-" when op was not timed.
+# The ratios of op to base, per round, of one case: "min median" of op/base, the largest peak
+# RSS of op, and the least time of op against the least of base, or of every copy of the case
+# when base is a copy (the rounds least disturbed by other work on the machine); "-" when op
+# was not timed.
 ratio() {
     awk -v c="$1" -v op="$2" -v base="$3" "$qv_awk_median"'
-        $1 == c && $3 == op { t[$2] = $4; if ($5 > rss) rss = $5 }
+        $1 == c && $3 == op { t[$2] = $4; if ($5 > rss) rss = $5; if (lt == "" || $4 < lt) lt = $4 }
         $1 == c && $3 == base { b[$2] = $4 }
+        $1 == c && ($3 == base || (index(base, "copy:") == 1 && index($3, "copy:") == 1)) {
+            if (lb == "" || $4 < lb) lb = $4
+        }
         END {
             n = 0
             for (r in t) if (r in b && b[r] > 0) v[++n] = t[r] / b[r]
-            if (n == 0) { printf "- - -"; exit }
+            if (n == 0) { printf "- - - -"; exit }
             med = sorted_median(v, n)
-            printf "%.2f %.2f %d", v[1], med, rss / 1024
+            printf "%.2f %.2f %d %.2f", v[1], med, rss / 1024, (lb > 0 ? lt / lb : 0)
         }' "$times"
 }
 
@@ -420,7 +426,7 @@ mark() {
     fi
 }
 
-table_head "Ratio to the durable copy timed in a pair with it (min / median), peak RSS" " entries, "
+table_head "Ratio to the durable copy timed in a pair with it (min / median; least time against least), peak RSS" " entries, "
 printf '| durable copy (seconds) |'
 for size_case in "${cases[@]}"; do
     read -r count bytes <<<"$size_case"
@@ -432,8 +438,9 @@ for op in "${ops[@]}"; do
     printf '| %s |' "$(title_of "$op")"
     for size_case in "${cases[@]}"; do
         read -r count bytes <<<"$size_case"
-        read -r lo med rss <<<"$(ratio "c$count-$bytes" "$op" "copy:$op")"
-        printf ' %s / %s, %s MiB |' "$(mark "$op" "$lo")" "$(mark "$op" "$med")" "$rss"
+        read -r lo med rss least <<<"$(ratio "c$count-$bytes" "$op" "copy:$op")"
+        printf ' %s / %s; %s, %s MiB |' "$(mark "$op" "$lo")" "$(mark "$op" "$med")" \
+            "$(mark "$op" "$least")" "$rss"
     done
     echo
 done
@@ -463,7 +470,7 @@ against() {
     printf '| %s |' "$title"
     for size_case in "${cases[@]}"; do
         read -r count bytes <<<"$size_case"
-        read -r lo med _ <<<"$(ratio "c$count-$bytes" "$op" "$base")"
+        read -r lo med _ _ <<<"$(ratio "c$count-$bytes" "$op" "$base")"
         printf ' %s / %s |' "$lo" "$med"
     done
     echo

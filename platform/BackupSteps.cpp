@@ -4,6 +4,7 @@
 // they are made of (BackupCalls.h) and its own look at what stands at the backup's name.
 #include "platform/Backup.h"
 #include "platform/BackupCalls.h"
+#include "platform/FileStatus.h"
 
 #include "platform/Folders.h"
 #include "platform/OwnerAndMode.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -280,14 +282,15 @@ EBackupUse BackupUseOf(const std::string& path) {
     if (path.empty() || OpenBackup(path, file, identity) != EBackupKind::Acceptable) {
         return EBackupUse::None;
     }
-    std::error_code ec;
-    const auto archiveTime = fs::last_write_time(PathOf(ReplacedFileOf(path)), ec);
-    if (ec) {
+    // Not std::filesystem's times: on Windows its library keeps whole seconds only, and an undo
+    // within the second of the change would not be told from the change.
+    const std::optional<TFileStatus> archive = StatusOf(ReplacedFileOf(path));
+    if (!archive) {
         return EBackupUse::None;
     }
-    const auto backupTime = fs::last_write_time(PathOf(BackupPathOf(path)), ec);
+    const std::optional<TFileStatus> backup = StatusOf(BackupPathOf(path));
     // A backup that was written after the archive is the version that an undo set aside.
-    return !ec && backupTime > archiveTime ? EBackupUse::Redo : EBackupUse::Undo;
+    return backup && backup->WrittenAfter(*archive) ? EBackupUse::Redo : EBackupUse::Undo;
 }
 
 bool SwapWithBackup(const std::string& path) {

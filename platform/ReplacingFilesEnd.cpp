@@ -20,6 +20,34 @@ namespace {
 // together in one go, and the disk's cache is flushed once for all that wait, where one after
 // the other each would wait for a commit and a flush of its own.
 constexpr std::size_t SyncsAtATime = 64;
+// Renames over old files run this many at a time: each waits while the file it replaced is
+// freed (and its blocks handed back to the disk), which the folder's lock does not hold up.
+constexpr std::size_t RenamesAtATime = 16;
+
+// Calls work(i) for each i below count, from up to threads threads at once (the caller's one
+// among them).
+void RunAtOnce(std::size_t count, std::size_t threads,
+               const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    const auto each = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            work(i);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t extra = std::min(threads, count) - (count == 0 ? 0 : 1);
+    for (std::size_t k = 0; k < extra; ++k) {
+        try {
+            helpers.emplace_back(each);
+        } catch (const std::system_error&) {
+            break; // fewer at a time, then
+        }
+    }
+    each();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
 
 } // namespace
 
@@ -60,27 +88,11 @@ void TReplacingFiles::RemoveStale(const TFolderHandle& folder,
 
 std::vector<int> TReplacingFiles::SyncEach(const TFolderHandle& folder, std::vector<TFile>& files) {
     std::vector<int> synced(files.size(), 0);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++) {
-            TFile& file = files[i];
-            synced[i] = file.Kept.IsOpen() ? file.Kept.Sync() : SyncFile(folder, file.Temporary);
-            file.Kept.Reset();
-        }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t count = std::min(SyncsAtATime, files.size()) - (files.empty() ? 0 : 1);
-    for (std::size_t k = 0; k < count; ++k) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer at a time, then
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    RunAtOnce(files.size(), SyncsAtATime, [&](std::size_t i) {
+        TFile& file = files[i];
+        synced[i] = file.Kept.IsOpen() ? file.Kept.Sync() : SyncFile(folder, file.Temporary);
+        file.Kept.Reset();
+    });
     return synced;
 }
 
@@ -158,6 +170,25 @@ TReplacingFiles::TCommitted TReplacingFiles::Commit(const std::function<bool()>&
         return result;
     }
     bool renamed = false;
+    // Every file is on the disk: the renames may go in any order, many at once, as long as
+    // nothing asks to stop between them.
+    if (!stop && Kind == EFolder::Users) {
+        std::vector<int> errors(ready.size(), 0);
+        RunAtOnce(ready.size(), RenamesAtATime, [&](std::size_t i) {
+            if (!Folder.Rename(ready[i].Temporary, ready[i].Name)) {
+                errors[i] = errno;
+                Folder.Remove(ready[i].Temporary);
+            }
+        });
+        for (std::size_t i = 0; i < ready.size(); ++i) {
+            renamed = renamed || errors[i] == 0;
+            if (errors[i] != 0) {
+                result.Failed.push_back(ready[i].Name);
+                result.Errors.push_back(errors[i]);
+            }
+        }
+        ready.clear();
+    }
     for (const TFile& file : ready) {
         if (stop && stop()) {
             result.Cancelled = true;

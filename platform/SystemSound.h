@@ -7,8 +7,8 @@
 namespace qv {
 
 // Starts playing the WAV bytes at wav, stopping what played before. They must stay as they are
-// until the sound has ended or StopSystemSound has returned. False, with why, when the system
-// cannot play them.
+// until the sound has ended or StopSystemSound has returned. False, with why, when there is no
+// device or the system refuses them at once; a sound it finds wrong later stays silent.
 bool StartSystemSound(const void* wav, std::string& why);
 // Stops the sound under way, if any; when it returns the bytes are no longer read.
 void StopSystemSound();

@@ -35,6 +35,8 @@ qv_packages=(
     # the window for Windows: its icon, and the installer
     icoutils
     nsis
+    # the fonts of the window's tests under wine
+    fonts-dejavu-core
     lintian
     bash-completion
     # the screenshot of the window (scripts/screenshot.sh) and looks at the real window

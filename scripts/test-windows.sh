@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Windows build, cross-built with mingw-w64 and tested under wine: installs what it needs,
-# cross-builds the libraries once (build-win-deps/, kept) and then qvagg.exe and the engine's
-# tests (build-win/), runs those tests under wine, and compares qvagg.exe with the Linux build
-# of qvagg (LINUX_BUILD, build/ by default, which must be built) on the same archives: the same
-# exit status, output and messages (CR LF aside where the text is the console's) and the same
-# bytes in every file afterwards. Then the cases where Windows must differ, and the zip of
-# qvagg.exe. Exits non-zero on any failure.
+# cross-builds the libraries and Qt once (kept in the user's cache folder) and then qvagg.exe,
+# qvsound.exe and their tests (build-win/), runs those tests under wine (the window's on the
+# offscreen platform), and compares qvagg.exe with the Linux build of qvagg (LINUX_BUILD, build/
+# by default, which must be built) on the same archives: the same exit status, output and
+# messages (CR LF aside where the text is the console's) and the same bytes in every file
+# afterwards. Then the cases where Windows must differ, the real window on the windows platform
+# under Xvfb, and the zip and the installer, installed and removed again under wine. Exits
+# non-zero on any failure.
 #   scripts/test-windows.sh [LINUX_BUILD]
 set -euo pipefail
 
@@ -18,13 +20,16 @@ linux_build=$(realpath "${1:-build}")
 jobs=${QV_JOBS:-$(nproc)}
 step() { printf '\n=== %s\n' "$*"; }
 
-step "Libraries for Windows (build-win-deps/)"
+step "Libraries for Windows (in the user's cache folder)"
 deps=$(scripts/build-win-deps.sh | tail -n1)
+
+step "Qt for Windows (in the user's cache folder; its first build takes a while)"
+qt=$(scripts/build-win-qt.sh | tail -n1)
 
 step "Cross-build (build-win/), warnings as errors"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DQV_WIN_DEPS="$deps" -DGTest_DIR="$deps/lib/cmake/GTest" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV_WERROR=ON >/dev/null
+    -DQV_WIN_DEPS="$deps" -DGTest_DIR="$deps/lib/cmake/GTest" -DQV_WIN_QT="$qt" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
 export QV_WINEPREFIX=$root/build-win/wineprefix
 scripts/wine-run.sh cmd /c exit 0 # makes the wine prefix before anything runs in it
 # One wine server for every run (a run that starts while the server of the one before shuts
@@ -36,13 +41,12 @@ scripts/wine-run.sh cmd /c exit 0 </dev/null >/dev/null 2>&1
 trap 'WINEPREFIX=$QV_WINEPREFIX wineserver -k || true' EXIT
 cmake --build build-win -j"$jobs"
 
-step "Engine and workflow tests under wine (build-win/)"
-# Now and then wine fails to start a program at all (it ends at once, printing nothing): such a
-# test is run once more.
-ctest --test-dir build-win --output-on-failure -j"$jobs" --repeat until-pass:2 --timeout 120
+step "Engine, workflow and window tests under wine (build-win/)"
+ctest --test-dir build-win --output-on-failure -j"$jobs" --timeout 120
 
 step "qvagg.exe under wine against the Linux qvagg"
-cmake --build "$linux_build" -j"$jobs" --target qvagg qvagg-comparison-inputs >/dev/null
+cmake --build "$linux_build" -j"$jobs" --target qvagg qvagg-comparison-inputs \
+    qvsound-demo-archive >/dev/null
 work=$root/build-win/comparison
 rm -rf "$work"
 mkdir -p "$work"
@@ -414,10 +418,114 @@ if [[ $failures -ne 0 ]]; then
     exit 1
 fi
 
-step "qvagg.exe in a zip (build-win/)"
+# The real window, on the windows platform under Xvfb, in a wine desktop of its own: started
+# on an archive in the folder current at its start, it extracts every entry (Select All,
+# Extract Files) byte for byte as the Linux qvagg does, and at Exit writes the settings file
+# there, naming the archive.
 version=$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-rm -f "build-win/qvagg-$version-windows-x86_64.zip"
-(cd build-win/bin && cmake -E tar cf "../qvagg-$version-windows-x86_64.zip" --format=zip qvagg.exe)
-echo "build-win/qvagg-$version-windows-x86_64.zip"
+step "qvsound.exe on the windows platform under Xvfb"
+window=$root/build-win/window
+rm -rf "$window"
+mkdir -p "$window/run" "$window/linux"
+"$linux_build/bin/qvsound-demo-archive" "$window/run/sounds.agg"
+"$linux_qvagg" extract "$window/run/sounds.agg" --to "$window/linux" 2>/dev/null
+cat >"$window/drive.sh" <<'DRIVE'
+#!/usr/bin/env bash
+# In the X server of xvfb-run: starts the window, gives it keys until its extraction matches,
+# then ends it through File > Exit.
+set -uo pipefail
+root=$1 window=$2
+cd "$window/run"
+"$root/scripts/wine-run.sh" explorer /desktop=qvcheck,1000x800 \
+    "$root/build-win/bin/qvsound.exe" sounds.agg &
+app=$!
+extracted() {
+    local file
+    for file in "$window/linux"/*; do
+        cmp -s "$file" "$window/run/${file##*/}" || return 1
+    done
+}
+for _ in $(seq 30); do
+    desktop=$(xdotool search --name qvcheck 2>/dev/null | head -1)
+    if [[ -n $desktop ]]; then
+        xdotool windowfocus --sync "$desktop" key --delay 200 alt+s alt+e
+    fi
+    sleep 2
+    extracted && break
+done
+extracted || { echo "the window's extraction differs from Linux's"; kill "$app"; exit 1; }
+xdotool windowfocus --sync "$desktop" key ctrl+q
+wait "$app"
+DRIVE
+chmod +x "$window/drive.sh"
+if xvfb-run -a -n "${QV_SERVER_NUM:-99}" -s "-screen 0 1024x768x24" "$window/drive.sh" "$root" "$window"; then
+    settings=$(tr -d '\r' <"$window/run/ViRedUviv.ini" 2>/dev/null || true)
+    expected=Z:$(tr / '\\' <<<"$window/run/sounds.agg")
+    if [[ $settings == "$expected" ]]; then
+        echo "extracted as on Linux, and recorded in ViRedUviv.ini of the start folder"
+    else
+        echo "WRONG: the settings file of the start folder holds '$settings', not '$expected'"
+        failures=$((failures + 1))
+    fi
+else
+    echo "WRONG: the real window did not extract as on Linux"
+    failures=$((failures + 1))
+fi
+
+# The packages: the portable zip and the installer, which installs silently into Program Files
+# with its Start-menu entry and the .agg file type, runs from there, and uninstalls silently
+# leaving nothing behind.
+step "The zip and the installer (build-win/)"
+mapfile -t packages < <(scripts/package-windows.sh build-win)
+printf '%s\n' "${packages[@]}"
+setup=${packages[1]}
+stage=$(find build-win/package -mindepth 1 -maxdepth 1 -type d)
+programs="$QV_WINEPREFIX/drive_c/Program Files/Quorvane Sound File Editor"
+menu="$QV_WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+registry() { # the default value of a key, or nothing
+    WINEPREFIX=$QV_WINEPREFIX WINEDEBUG=-all wine reg query "$1" /ve 2>/dev/null |
+        sed -n 's/^ *(Default) *REG_SZ *//p' | tr -d '\r'
+}
+install_failures=()
+scripts/wine-run.sh "$setup" /S || install_failures+=("the installer failed")
+if ! diff <(cd "$stage" && find . | LC_ALL=C sort) \
+    <(cd "$programs" 2>/dev/null && find . ! -name Uninstall.exe | LC_ALL=C sort) >/dev/null; then
+    install_failures+=("the installed files are not the package's")
+fi
+[[ -f $programs/Uninstall.exe ]] || install_failures+=("no uninstaller")
+[[ -f "$menu/Quorvane Sound File Editor.lnk" ]] || install_failures+=("no Start-menu entry")
+[[ $(registry 'HKCR\.agg') == Quorvane.AggArchive ]] || install_failures+=("no .agg file type")
+[[ $(registry 'HKCR\Quorvane.AggArchive\shell\open\command') == \
+    '"C:\Program Files\Quorvane Sound File Editor\qvsound.exe" "%1"' ]] ||
+    install_failures+=("archives do not open in qvsound.exe")
+[[ $(registry 'HKCR\Quorvane.AggArchive\DefaultIcon') == *'qvsound.exe,0' ]] ||
+    install_failures+=("archives do not have the editor's icon")
+installed='C:\Program Files\Quorvane Sound File Editor'
+[[ $(scripts/wine-run.sh "$installed\qvsound.exe" --version | tr -d '\r') == "qvsound $version" ]] ||
+    install_failures+=("the installed qvsound.exe --version")
+cmp -s <(cd "$work/inputs" && "$linux_qvagg" list base.agg) \
+    <(cd "$work/inputs" && "$root/scripts/wine-run.sh" "$installed\qvagg.exe" list base.agg |
+        tr -d '\r') ||
+    install_failures+=("the installed qvagg.exe lists otherwise than Linux's")
+# The uninstaller runs from a copy of itself in the temporary folder: its end is the folder's.
+scripts/wine-run.sh "$programs/Uninstall.exe" /S || install_failures+=("the uninstaller failed")
+for _ in $(seq 100); do
+    [[ -e $programs ]] || break
+    sleep 0.2
+done
+[[ ! -e $programs ]] || install_failures+=("the uninstall left $(cd "$programs" && find . | wc -l) files")
+[[ ! -e "$menu/Quorvane Sound File Editor.lnk" ]] || install_failures+=("the Start-menu entry stays")
+[[ -z $(registry 'HKCR\.agg') && -z $(registry 'HKCR\Quorvane.AggArchive') ]] ||
+    install_failures+=("the file type stays in the registry")
+if [[ ${#install_failures[@]} -eq 0 ]]; then
+    echo "installed, ran and uninstalled cleanly"
+else
+    printf 'WRONG: %s\n' "${install_failures[@]}"
+    failures=$((failures + ${#install_failures[@]}))
+fi
+if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) of the window and the packages failed"
+    exit 1
+fi
 
 step "Windows build passed"

@@ -1,4 +1,5 @@
 #include "ui/CommandLine.h"
+#include "platform/ParentConsole.h"
 #include "ui/PathText.h"
 
 #include <QCommandLineParser>
@@ -6,6 +7,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace qvui {
 
@@ -34,6 +38,18 @@ void AnswerHelpOrVersion(QCommandLineParser& parser, int argc, char* argv[]) {
         return;
     }
     QCoreApplication core(argc, argv); // names the program in the texts
+#ifdef Q_OS_WIN
+    // A program of the window system there: Qt would show the text in a box, even to a console.
+    if (qv::StandardOutputReachesSomeone()) {
+        const QString text = version
+                                 ? QCoreApplication::applicationName() + QLatin1Char(' ') +
+                                       QCoreApplication::applicationVersion() + QLatin1Char('\n')
+                                 : parser.helpText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+        std::exit(0);
+    }
+#endif
     if (version) {
         parser.showVersion();
     }

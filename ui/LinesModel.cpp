@@ -96,11 +96,17 @@ void TLinesModel::SetDetails(int line, const TLineDetails& details) {
 }
 
 void TLinesModel::SetDetails(const std::vector<std::pair<int, TLineDetails>>& lines) {
+    // Only the lines whose details change are told: a view goes through every line of the
+    // range, and after a change of one entry of 100,000 the others read as they did.
     int first = Shown;
     int last = -1;
     for (const auto& [line, details] : lines) {
         if (line >= 0 && line < LineCount()) {
-            Lines[static_cast<std::size_t>(line)].Details = details;
+            TLineDetails& kept = Lines[static_cast<std::size_t>(line)].Details;
+            if (kept == details) {
+                continue;
+            }
+            kept = details;
             first = std::min(first, line);
             last = std::max(last, std::min(line, Shown - 1));
         }

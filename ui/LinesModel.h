@@ -23,6 +23,7 @@ struct TLineDetails {
     std::int64_t TimeStamp = 0; // seconds since 1970; 0 shows none
     bool HasFormat = false;
     QString Format;
+    bool operator==(const TLineDetails&) const = default;
 };
 
 class TLinesModel final : public QAbstractTableModel {

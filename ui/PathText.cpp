@@ -1,5 +1,6 @@
 #include "ui/PathText.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace qvui {
@@ -14,7 +15,8 @@ QString PathText(const std::string& path) {
 
 std::string EnginePath(const QString& path) {
 #ifdef Q_OS_WIN
-    return path.toStdString();
+    // Qt's dialogs and drops give '/'; the window shows and records paths as Windows writes them.
+    return QDir::toNativeSeparators(path).toStdString();
 #else
     return QFile::encodeName(path).toStdString();
 #endif

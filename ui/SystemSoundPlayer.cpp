@@ -43,9 +43,11 @@ public:
         // The copy is the one the system reads from until the sound is stopped.
         Bytes = bytes;
         TByteArraySound sound(Bytes);
-        Seconds = qv::ReadSoundFormat(sound).Seconds;
-        std::string why;
-        if (!qv::StartSystemSound(Bytes.constData(), why)) {
+        const qv::TSoundFormat format = qv::ReadSoundFormat(sound);
+        Seconds = format.Seconds;
+        // The system's player tells nothing of a sound it cannot read: it stays silent.
+        std::string why = "not a WAV sound";
+        if (!format.IsWav || !qv::StartSystemSound(Bytes.constData(), why)) {
             Bytes.clear();
             if (Failed) {
                 Reporting = true;

@@ -117,8 +117,13 @@ bool TEditSession::ApplyMod(const std::string& dir, bool reverse, bool force) {
     // Outside data: every name must be one an entry may bear, and each one a change's alone.
     std::unordered_set<std::string> named;
     for (const TModStep& step : steps) {
-        for (const std::string* name : {&step.Change.Name, &step.Change.NewName}) {
-            if (name->empty() && name == &step.Change.NewName) {
+        const TModChange& c = step.Change;
+        for (const std::string* name : {&c.Name, &c.NewName}) {
+            if (name == &c.NewName && (name->empty() || FoldCase(c.NewName) == FoldCase(c.Name))) {
+                // No new name, or one that changes only the case of the name.
+                if (!name->empty() && !CheckNewName(*name)) {
+                    return false;
+                }
                 continue;
             }
             if (!CheckNewName(*name)) {

@@ -10,7 +10,8 @@ std::optional<TFileStatus> StatusOf(const std::string& path) {
         return std::nullopt;
     }
     return TFileStatus{static_cast<std::int64_t>(info.st_size),
-                       static_cast<std::int64_t>(info.st_mtime)};
+                       static_cast<std::int64_t>(info.st_mtime),
+                       static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
 } // namespace qv

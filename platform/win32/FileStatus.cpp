@@ -13,7 +13,7 @@ std::optional<TFileStatus> StatusOf(const std::string& path) {
     // FILETIME counts 100 ns from 1601-01-01, 11644473600 s before 1970-01-01.
     const auto ticks = (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                        data.ftLastWriteTime.dwLowDateTime;
-    return TFileStatus{size, ticks / 10000000 - 11644473600LL};
+    return TFileStatus{size, ticks / 10000000 - 11644473600LL, ticks % 10000000 * 100};
 }
 
 } // namespace qv

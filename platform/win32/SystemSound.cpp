@@ -7,12 +7,17 @@
 namespace qv {
 
 bool StartSystemSound(const void* wav, std::string& why) {
-    // SND_NODEFAULT: a sound that cannot be played fails, instead of the system's beep.
-    if (::PlaySoundW(static_cast<LPCWSTR>(wav), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT)) {
-        return true;
+    // Played in the background, the sound fails unseen: what can be known fails here.
+    if (::waveOutGetNumDevs() == 0) {
+        why = "no audio output device";
+        return false;
     }
-    why = ::waveOutGetNumDevs() == 0 ? "no audio output device" : "not a sound the system can play";
-    return false;
+    // SND_NODEFAULT: a sound that cannot be played stays silent, without the system's beep.
+    if (!::PlaySoundW(static_cast<LPCWSTR>(wav), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT)) {
+        why = "the system cannot play it";
+        return false;
+    }
+    return true;
 }
 
 void StopSystemSound() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -97,11 +98,20 @@ struct TScreen {
     std::vector<std::string> Drawn;
 };
 
-// The extraction of an archive that holds a.wav twice: a message at the first entry, where the
-// run stops for longer than the progress line waits before it shows, then the other two.
+// The extraction of an archive that holds a.wav and c.wav twice each: a message at the first
+// entry, where the run stops for longer than the progress line waits before it shows, and
+// another at the fourth, while the line is shown.
 class ProgressAtATerminal : public ::testing::Test {
 protected:
-    void SetUp() override { OneNameTwice().WriteTo(Archive); }
+    void SetUp() override {
+        TArchiveBuilder builder;
+        unsigned seed = 1;
+        for (const char* name : {"a.wav", "b.wav", "a.wav", "c.wav", "c.wav"}) {
+            builder.Add(name, PatternBytes(10 * seed, seed));
+            ++seed;
+        }
+        builder.WriteTo(Archive);
+    }
 
     TQvaggResult Run(const std::vector<std::string>& options, const TQvaggLimits& limits) {
         std::vector<std::string> args = options;
@@ -131,9 +141,10 @@ TEST_F(ProgressAtATerminal, ShowsTheLineUnderTheMessagesAndClearsItAtTheEnd) {
         std::vector<std::string> Options;
         std::vector<std::string> Rows;
     };
-    const std::string message = Message("Duplicate entry a.wav");
-    for (const TCase& c :
-         {TCase{{}, {message, ""}}, TCase{{"-v"}, {message, "Creating b.wav", "Done", ""}}}) {
+    const std::string first = Message("Duplicate entry a.wav");
+    const std::string second = Message("Duplicate entry c.wav");
+    for (const TCase& c : {TCase{{}, {first, second, ""}},
+                           TCase{{"-v"}, {first, "Creating b.wav", "Done", second, ""}}}) {
         SCOPED_TRACE(c.Options.empty() ? "default" : c.Options.front());
         TQvaggLimits terminal;
         terminal.OnTerminal = true;
@@ -141,15 +152,17 @@ TEST_F(ProgressAtATerminal, ShowsTheLineUnderTheMessagesAndClearsItAtTheEnd) {
         // The last row, the progress line's, is cleared at the end.
         const TScreen screen(run.Out);
         EXPECT_EQ(screen.Rows, c.Rows) << run.Out;
-        ASSERT_FALSE(screen.Drawn.empty()) << run.Out;
-        EXPECT_EQ(screen.Drawn.front().rfind("1 of 3 entries, 10 B of 60 B, ", 0), 0u)
-            << screen.Drawn.front();
+        // A slow start may show "0 of 5" before the stop; after it, the first entry is done.
+        EXPECT_TRUE(std::any_of(screen.Drawn.begin(), screen.Drawn.end(), [](const std::string& d) {
+            return d.starts_with("1 of 5 entries, 10 B of 150 B, ");
+        })) << run.Out;
         fs::remove(Temp.File("b.wav"));
     }
 }
 
 TEST_F(ProgressAtATerminal, APipeAFileAndQuietGetTheLogAsEver) {
-    const std::string log = Message("Duplicate entry a.wav") + "\nCreating b.wav\nDone\n";
+    const std::string log = Message("Duplicate entry a.wav") + "\nCreating b.wav\nDone\n" +
+                            Message("Duplicate entry c.wav") + "\n";
     TQvaggLimits pipe;
     pipe.ShellScript = "qvagg \"$@\" 2>&1 | cat; exit ${PIPESTATUS[0]}";
     EXPECT_EQ(Run({}, pipe).Out, log);
@@ -158,7 +171,8 @@ TEST_F(ProgressAtATerminal, APipeAFileAndQuietGetTheLogAsEver) {
     fs::remove(Temp.File("b.wav"));
     TQvaggLimits terminal;
     terminal.OnTerminal = true;
-    EXPECT_EQ(Run({"-q"}, terminal).Out, Message("Duplicate entry a.wav") + "\r\n");
+    EXPECT_EQ(Run({"-q"}, terminal).Out, Message("Duplicate entry a.wav") + "\r\n" +
+                                             Message("Duplicate entry c.wav") + "\r\n");
 }
 
 } // namespace

@@ -18,10 +18,15 @@ public:
     TTempFolder& operator=(const TTempFolder&) = delete;
 
     const std::filesystem::path& Path() const { return Root; }
-    // Path of a file in the folder, as a string.
-    std::string File(const std::string& name) const { return (Root / name).string(); }
-    // The folder with a trailing separator.
-    std::string Prefix() const { return Root.string() + "/"; }
+    // Path of a file in the folder, as a string, with the system's separators (as a program
+    // of the system writes it).
+    std::string File(const std::string& name) const {
+        return (Root / name).make_preferred().string();
+    }
+    // The folder with the system's trailing separator.
+    std::string Prefix() const {
+        return Root.string() + static_cast<char>(std::filesystem::path::preferred_separator);
+    }
 
 private:
     std::filesystem::path Root;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <filesystem>
+
 using namespace qvuitest;
 
 class TestCommandLine : public QObject {
@@ -90,8 +92,10 @@ void TestCommandLine::OperandsAsGivenBytes_data() {
     QTest::newRow("none") << TList{"qvsound"} << TList{};
     QTest::newRow("archive and WAV files")
         << TList{"qvsound", "a.agg", "/x/b.wav", "c.wav"} << TList{"a.agg", "/x/b.wav", "c.wav"};
+#ifndef Q_OS_WIN // there the arguments are the ANSI code page's, turned into UTF-8 paths
     QTest::newRow("not valid in the locale")
         << TList{"qvsound", "\xE9t\xE9.wav", "s\xFF.agg"} << TList{"\xE9t\xE9.wav", "s\xFF.agg"};
+#endif
     QTest::newRow("after --, names that look like options")
         << TList{"qvsound", "a.wav", "--", "-b.wav", "--"} << TList{"a.wav", "-b.wav", "--"};
     QTest::newRow("a name equal to the program's")
@@ -110,6 +114,10 @@ void TestCommandLine::OperandsAsGivenBytes() {
     QCommandLineParser parser;
     qvui::DeclareOptions(parser);
     QVERIFY(parser.parse(texts));
+    // Paths as the system writes them (on Windows with its own separators).
+    for (std::string& operand : operands) {
+        operand = std::filesystem::path(operand).make_preferred().string();
+    }
     QCOMPARE(qvui::FileOperands(parser, static_cast<int>(argv.size()), argv.data()), operands);
 }
 

@@ -366,7 +366,14 @@ void TestMainWindow::FailureInHandlerGoesToErrorBox() {
     builder.WriteTo(archive);
     TWindow window;
     window.Open({archive}, qvui::AggFilter);
-    std::filesystem::remove_all(folder.Path() / "gone");
+    // Windows keeps a folder while a file in it is open: the reader of the entries' details
+    // may still hold the archive for a moment.
+    const auto removed = [&folder] {
+        std::error_code removal;
+        std::filesystem::remove_all(folder.Path() / "gone", removal);
+        return !removal;
+    };
+    QTRY_VERIFY(removed());
 
     window->Save1->trigger();
     QCOMPARE(window.Errors->Texts.size(), std::size_t(1));

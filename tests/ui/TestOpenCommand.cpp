@@ -164,6 +164,9 @@ void TestOpenCommand::DamagedArchiveAfterAGoodOne() {
 }
 
 void TestOpenCommand::NamesAreBytes() {
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: on Windows names are the ANSI code page's, not the file system's bytes");
+#endif
     qvtest::TTempFolder folder;
     const std::string latin1 = "\xE9t\xE9.wav"; // no UTF-8
     const std::string utf8 = "\xC3\xA9t\xC3\xA9.wav";

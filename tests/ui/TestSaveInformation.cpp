@@ -70,6 +70,9 @@ void TestSaveInformation::ListAndLogByteForByte() {
 
 // A name that is not in the locale's encoding goes to both files as the bytes it is.
 void TestSaveInformation::NamesAsBytesInBothFiles() {
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: on Windows names are the ANSI code page's, not the file system's bytes");
+#endif
     TCurrentFolder here;
     qvtest::TTempFolder folder;
     const std::string name = "\xE9t\xE9.wav";

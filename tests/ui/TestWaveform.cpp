@@ -102,6 +102,9 @@ void TestWaveform::PeaksComeFromTheWorkerOncePerSelection() {
 }
 
 void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: the Windows build's libsndfile reads no FLAC (no external codecs)");
+#endif
     qvtest::TTempFolder folder;
     qvtest::TTempFolder sounds;
     qvtest::TArchiveBuilder builder;
@@ -203,6 +206,9 @@ void TestWaveform::StripHintsWhenNothingIsChosen() {
 }
 
 void TestWaveform::StripTellsLoudnessAndASoundFilesCodec() {
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: the Windows build's libsndfile reads no FLAC (no external codecs)");
+#endif
     qvtest::TTempFolder sounds;
     qvtest::WriteBytes(sounds.File("door.flac"),
                        qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000, 28800));
@@ -219,6 +225,9 @@ void TestWaveform::StripTellsLoudnessAndASoundFilesCodec() {
 }
 
 void TestWaveform::MatchLoudnessConvertsWithTheEntrysLoudness() {
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: the Windows build's libsndfile reads no FLAC (no external codecs)");
+#endif
     qvtest::TTempFolder folder;
     qvtest::TTempFolder sounds;
     qvtest::TArchiveBuilder builder;

@@ -102,7 +102,7 @@ void TestWindowSeams::FileDialogChoosesSeveralFiles() {
     QVERIFY(dialog.Run());
 
     QCOMPARE(filterShown, QString("wav file (*.wav)"));
-    QCOMPARE(folderShown, QString::fromStdString(sounds.Path().string()));
+    QCOMPARE(QDir::toNativeSeparators(folderShown), QString::fromStdString(sounds.Path().string()));
     std::vector<std::string> files = dialog.Files();
     std::sort(files.begin(), files.end());
     QCOMPARE(files, std::vector<std::string>({sounds.File("a.wav"), sounds.File("b.wav")}));

@@ -1,6 +1,8 @@
 #include "tests/ui/UiTestSupport.h"
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 
 #include <QMenu>
@@ -60,6 +62,14 @@ bool TScriptedQuestionBox::Ask(const std::string& question) {
 }
 
 TWindow::TWindow() {
+#ifdef Q_OS_WIN
+    // The window's own settings go to a folder of each test program, never the tester's: wine
+    // would keep them for every test in its one profile (Linux's tests are given their own
+    // configuration folder).
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QCoreApplication::applicationDirPath() + QStringLiteral("/config-") +
+                           QCoreApplication::applicationName());
+#endif
     auto dialog = std::make_unique<TScriptedOpenDialog>();
     auto messages = std::make_unique<TRecordingMessageBox>();
     auto errors = std::make_unique<TRecordingErrorBox>();
