@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace qv {
 
@@ -50,18 +51,11 @@ public:
                 ++Current;
                 Left = Chunks[Current].Used;
                 cut = cut || started;
-                NeedSeek = true;
                 continue;
-            }
-            if (NeedSeek) {
-                if (!File.Seek(Chunks[Current].Payload + (Chunks[Current].Used - Left))) {
-                    return false;
-                }
-                NeedSeek = false;
             }
             const std::size_t take = static_cast<std::size_t>(
                 std::min<TFileOffset>(Left, static_cast<TFileOffset>(size)));
-            if (!File.Read(data, take)) {
+            if (!Take(Chunks[Current].Payload + (Chunks[Current].Used - Left), data, take)) {
                 return false;
             }
             data += take;
@@ -74,13 +68,36 @@ public:
     }
 
 private:
+    // The bytes of the current chunk are read a window at a time, not item by item.
+    static constexpr TFileOffset WindowBytes = 1024 * 1024;
+
+    // Copies size bytes at offset at of the current chunk, which holds them, into data.
+    bool Take(TFileOffset at, std::uint8_t* data, std::size_t size) {
+        const auto bytes = static_cast<TFileOffset>(size);
+        if (bytes > WindowBytes) {
+            return File.ReadAt(at, data, size);
+        }
+        if (at < WindowStart ||
+            at + bytes > WindowStart + static_cast<TFileOffset>(Window.size())) {
+            Window.resize(static_cast<std::size_t>(std::min<TFileOffset>(Left, WindowBytes)));
+            if (!File.ReadAt(at, Window.data(), Window.size())) {
+                Window.clear();
+                return false;
+            }
+            WindowStart = at;
+        }
+        std::memcpy(data, Window.data() + (at - WindowStart), size);
+        return true;
+    }
+
     TBinaryFile& File;
     const TChunkSpan* Chunks;
     int Count;
     int Current = 0;
     TFileOffset Pos;
     TFileOffset Left;
-    bool NeedSeek = true;
+    std::vector<std::uint8_t> Window;
+    TFileOffset WindowStart = 0;
 };
 
 } // namespace

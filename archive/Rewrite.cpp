@@ -334,28 +334,42 @@ bool TAggArchive::WriteArchiveHeaders() {
     TFirstDirHeader written = FirstDirHeader;
     written.Chunk = WrittenChunkHeader(FirstDirHeader.Chunk);
     const TFirstDirHeaderBytes first = Encode(written);
-    if (!OutFile.Write(header.data(), header.size()) ||
-        !OutFile.Write(first.data(), first.size())) {
-        return false;
-    }
+    // The directory goes out in large pieces gathered here, not record by record.
+    constexpr std::size_t PieceBytes = 1024 * 1024;
+    std::vector<std::uint8_t> piece;
+    piece.reserve(PieceBytes + MaxNameLen + 64);
+    const auto put = [&piece](const auto& bytes) {
+        piece.insert(piece.end(), bytes.begin(), bytes.end());
+    };
+    const auto flush = [this, &piece] {
+        const bool out = OutFile.Write(piece.data(), piece.size());
+        piece.clear();
+        return out;
+    };
+    put(header);
+    put(first);
     int slot = 0;
     for (int chunk = 0; chunk < PlannedChunks; ++chunk) {
         if (chunk > 0) {
-            const TChunkHeaderBytes bytes = Encode(WrittenChunkHeader(DirHeaders[chunk - 1]));
-            if (!OutFile.Write(bytes.data(), bytes.size())) {
-                return false;
-            }
+            put(Encode(WrittenChunkHeader(DirHeaders[chunk - 1])));
         }
         for (int k = 0; k < DirCounts[chunk]; ++k, ++slot) {
             const TOCArray& entry = EntArray[slot];
-            const TEntryRecordBytes record = Encode(entry.Record);
             // The plan has made sure that every name has its bytes.
             const std::optional<std::string> name = StoredEntryName(entry.Name);
-            if (!name || !OutFile.Write(record.data(), record.size()) ||
-                !OutFile.Write(name->data(), name->size()) || !OutFile.PutByte(0)) {
+            if (!name) {
+                return false;
+            }
+            put(Encode(entry.Record));
+            put(*name);
+            piece.push_back(0);
+            if (piece.size() >= PieceBytes && !flush()) {
                 return false;
             }
         }
+    }
+    if (!flush()) {
+        return false;
     }
     Log.AddLine("Done");
     return true;

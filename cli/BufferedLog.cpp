@@ -58,6 +58,7 @@ void TBufferedLog::WorkAhead(std::int64_t entries, std::uint64_t bytes) {
     }
     const std::lock_guard<std::mutex> held(Lock);
     Foot.Start(entries, bytes, TProgressLine::TClock::now());
+    FootOfPass = false;
 }
 
 void TBufferedLog::EntryDone(std::uint64_t bytes) {
@@ -70,6 +71,7 @@ void TBufferedLog::EntryDone(std::uint64_t bytes) {
     if (Foot.Due(now)) {
         const std::lock_guard<std::mutex> held(Lock);
         DrawFootIfDue(now);
+        FootOfPass = true;
     }
 }
 
@@ -114,8 +116,9 @@ void TBufferedLog::WriteEvery() {
     while (!Stopping) {
         Wake.wait_for(held, Interval, [this] { return Stopping; });
         WriteBlock();
-        // A long step between two entries (the syncs at the end) still sees the line drawn.
-        if (Progress) {
+        // A long step between two entries (the syncs at the end) still sees the line drawn
+        // anew, once an entry has drawn it: before that there is nothing done to tell.
+        if (Progress && FootOfPass) {
             DrawFootIfDue(TProgressLine::TClock::now());
         }
     }

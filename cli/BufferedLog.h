@@ -56,7 +56,8 @@ private:
     std::size_t Pending = 0; // bytes in the block not yet written
     std::atomic<bool> Progress = false;
     TProgressLine Foot;
-    bool FootShown = false; // the cursor stands at the end of the drawn progress line
+    bool FootShown = false;  // the cursor stands at the end of the drawn progress line
+    bool FootOfPass = false; // an entry of this pass drew the line
     // A plain wait on a flag: the waits on a stop token lose their wake now and then on some
     // systems (a program of the Windows build hung at its end).
     bool Stopping = false;

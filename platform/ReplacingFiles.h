@@ -122,7 +122,8 @@ private:
     TOwnerAndMode Old; // what stood at Current when it was started
     int NewMode = -1;  // the mode of a new file of the user's, once asked
     std::vector<TFile> Finished;
-    std::size_t KeptCount = 0; // of Finished, with a descriptor kept
+    std::size_t KeptCount = 0;  // of Finished, with a descriptor kept
+    std::size_t KeepAtMost = 0; // descriptors kept at most; 0 until asked
     int LastError = 0;
 };
 

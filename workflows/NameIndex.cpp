@@ -1,14 +1,21 @@
 #include "workflows/NameIndex.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace qv {
 
+namespace {
+
+char FoldByte(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
 std::string FoldCase(std::string name) {
     for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = FoldByte(c);
     }
     return name;
 }
@@ -38,7 +45,9 @@ int TNameIndex::Find(const std::string& name) const {
 }
 
 bool TNameIndex::HoldsFolded(const std::string& name) const {
-    return Folded.Find(FoldCase(name)) >= 0;
+    const char first = name.empty() ? '\0' : FoldByte(name[0]);
+    return Folded.MayHold(static_cast<unsigned char>(first), name.size()) &&
+           Folded.Find(FoldCase(name)) >= 0;
 }
 
 namespace {
@@ -47,6 +56,16 @@ constexpr std::size_t FewestSlots = 16;
 
 std::uint32_t TagOf(std::size_t hash) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+}
+
+constexpr std::size_t LargestSizeTold = 127;
+
+bool Has(const auto& bits, std::size_t bit) {
+    return (bits[bit / 64] >> (bit % 64) & 1U) != 0;
+}
+
+void Set(auto& bits, std::size_t bit) {
+    bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
 std::size_t SlotsFor(std::size_t count) {
@@ -58,6 +77,15 @@ std::size_t SlotsFor(std::size_t count) {
 }
 
 } // namespace
+
+bool TNameIndex::TTable::MayHold(unsigned char first, std::size_t size) const {
+    return Has(FirstBytes, first) && Has(Sizes, std::min(size, LargestSizeTold));
+}
+
+void TNameIndex::TTable::Mark(std::string_view name) {
+    Set(FirstBytes, name.empty() ? 0U : static_cast<unsigned char>(name[0]));
+    Set(Sizes, std::min(name.size(), LargestSizeTold));
+}
 
 void TNameIndex::TTable::Reserve(std::size_t count) {
     Names.reserve(count);
@@ -81,13 +109,15 @@ void TNameIndex::TTable::Insert(std::string name, int place) {
         return;
     }
     Slots[slot] = {static_cast<std::int32_t>(Names.size()), TagOf(hash)};
+    Mark(name);
     Names.push_back(std::move(name));
     Places.push_back(place);
     Hashes.push_back(hash);
 }
 
 int TNameIndex::TTable::Find(std::string_view name) const {
-    if (Slots.empty()) {
+    if (Slots.empty() ||
+        !MayHold(name.empty() ? 0U : static_cast<unsigned char>(name[0]), name.size())) {
         return -1;
     }
     const std::int32_t at = Slots[SlotOf(name, std::hash<std::string_view>{}(name))].At;
@@ -100,6 +130,8 @@ void TNameIndex::TTable::Clear() {
     Hashes.clear();
     Slots.clear();
     FirstDouble = -1;
+    FirstBytes = {};
+    Sizes = {};
 }
 
 std::size_t TNameIndex::TTable::SlotOf(std::string_view name, std::size_t hash) const {

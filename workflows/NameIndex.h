@@ -5,6 +5,7 @@
 // 100,000 names costs no allocation per name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,6 +52,14 @@ private:
         };
         std::vector<TSlot> Slots;
         int FirstDouble = -1;
+        // The first bytes and the sizes of the names held (a size from 127 on counts as 127),
+        // so that a look-up of a name that cannot be there costs no hash: a table of the few
+        // names a command was given, asked about every entry of the archive.
+        std::array<std::uint64_t, 4> FirstBytes{};
+        std::array<std::uint64_t, 2> Sizes{};
+        // False when no name held begins with first (0 for the empty name) and has size bytes.
+        bool MayHold(unsigned char first, std::size_t size) const;
+        void Mark(std::string_view name);
 
         void Reserve(std::size_t count);
         void Insert(std::string name, int place);

@@ -101,13 +101,13 @@ bool TReplacingFiles::TakeOver(TBinaryFile& out) {
 
 TFileDescriptor TReplacingFiles::KeepForSync(TBinaryFile& out) {
     // Half of what the process may hold open, the rest left to everything else.
-    static const std::size_t keepAtMost = [] {
+    if (KeepAtMost == 0) {
         struct rlimit limit {};
-        return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                   ? static_cast<std::size_t>(limit.rlim_cur / 2)
-                   : std::size_t{512};
-    }();
-    if (KeptCount >= keepAtMost) {
+        KeepAtMost = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                         ? static_cast<std::size_t>(limit.rlim_cur / 2)
+                         : std::size_t{512};
+    }
+    if (KeptCount >= KeepAtMost) {
         return {};
     }
     TFileDescriptor kept(::fcntl(out.Descriptor(), F_DUPFD_CLOEXEC, 0));

@@ -289,6 +289,33 @@ TEST_F(QvaggMods, AConflictWritesNothingAndForceAppliesTheRest) {
     EXPECT_EQ(Seen(Target), Seen(expected));
 }
 
+// A manifest edited on Windows ends its lines with CR LF.
+TEST_F(QvaggMods, AManifestOfCrLfLinesApplies) {
+    MakeMod();
+    std::string text;
+    for (const std::string& line : Lines(Text(ReadBytes(Mod + "/mod.txt")))) {
+        text += line + "\r\n";
+    }
+    WriteBytes(Mod + "/mod.txt", TBytes(text.begin(), text.end()));
+    WriteBytes(Target, ReadBytes(Old));
+    const TQvaggResult applied = RunQvagg({"-q", "apply", Target, Mod});
+    EXPECT_EQ(applied.Status, 0) << applied.Err;
+    EXPECT_EQ(Seen(Target), Seen(NewSpecs));
+}
+
+// A rename onto a name the archive holds already would leave that name twice.
+TEST_F(QvaggMods, ARenameOntoANameTheArchiveHoldsIsAConflict) {
+    MakeMod();
+    TSpecs other = Base;
+    other.push_back({"c2.wav", 50, 9});
+    WriteArchive(Target, other);
+    const TBytes before = ReadBytes(Target);
+    const TQvaggResult refused = RunQvagg({"-q", "apply", Target, Mod});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err, Message("Conflict c.wav") + "\n");
+    EXPECT_EQ(ReadBytes(Target), before);
+}
+
 TEST_F(QvaggMods, ReverseWithoutBaseTakesOffOnlyWhatItCan) {
     MakeMod(/*withBase=*/false);
     WriteBytes(Target, ReadBytes(Old));
@@ -383,8 +410,9 @@ std::vector<TBadManifest> BadManifests() {
         {"UnknownKind", "qvagg mod 1\ncopy x.wav\n", "Bad mod manifest MOD/mod.txt: line 2"},
         {"NameTwice", add + "x.wav 5 " + Zeros + " 1\nadd X.WAV 5 " + Zeros + " 1\n",
          "Bad mod manifest MOD/mod.txt: X.WAV twice"},
-        // The file is not what the manifest says: its size lies.
+        // The file is not what the manifest says: its size lies, or its digest.
         {"SizeLies", add + "x.wav 5 " + Zeros + " 1\n", "Damaged mod file MOD/x.wav"},
+        {"DigestLies", add + "x.wav 50 " + Zeros + " 1\n", "Damaged mod file MOD/x.wav"},
     };
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -151,9 +152,10 @@ TEST_F(ProgressAtATerminal, ShowsTheLineUnderTheMessagesAndClearsItAtTheEnd) {
         // The last row, the progress line's, is cleared at the end.
         const TScreen screen(run.Out);
         EXPECT_EQ(screen.Rows, c.Rows) << run.Out;
-        ASSERT_FALSE(screen.Drawn.empty()) << run.Out;
-        EXPECT_EQ(screen.Drawn.front().rfind("1 of 5 entries, 10 B of 150 B, ", 0), 0u)
-            << screen.Drawn.front();
+        // A slow start may show "0 of 5" before the stop; after it, the first entry is done.
+        EXPECT_TRUE(std::any_of(screen.Drawn.begin(), screen.Drawn.end(), [](const std::string& d) {
+            return d.starts_with("1 of 5 entries, 10 B of 150 B, ");
+        })) << run.Out;
         fs::remove(Temp.File("b.wav"));
     }
 }
