@@ -3,6 +3,7 @@
 #include "archive/AggFormat.h"
 #include "archive/ChannelMix.h"
 #include "archive/SoundDecoder.h"
+#include "archive/SoundPeaks.h"
 #include "archive/SoundStream.h"
 #include "platform/BinaryFile.h"
 
@@ -433,10 +434,68 @@ private:
     std::thread Worker; // last: it starts once the rest is there
 };
 
-// libebur128 finds the true peak by 4-times oversampling (2 times from 96 kHz), which can miss
-// up to a few tenths of a dB of a peak between its points that finer meters find: the ceiling is
-// kept with this much to spare.
-constexpr double TruePeakMarginDb = 0.2;
+// The result file: libsndfile writing RIFF WAVE into bytes in memory, through the quantiser;
+// opened anew, it starts the bytes over.
+class TWavWriter {
+public:
+    TWavWriter(std::vector<std::uint8_t>& out, const TTargetFormat& target)
+        : Memory{out}, Target(target) {}
+
+    bool Open() {
+        Quantiser.reset();
+        Sound.reset();
+        Memory.Bytes.clear();
+        Memory.Position = 0;
+        Memory.Overflow = false;
+        Info = {};
+        Info.samplerate = RateForBlock(Target);
+        Info.channels = Target.Channels;
+        Info.format = SF_FORMAT_WAV | SubFormatOf(Target);
+        Sound.reset(sf_open_virtual(&Io, SFM_WRITE, &Info, &Memory));
+        if (!Sound) {
+            return false;
+        }
+        // The game's files carry no PEAK chunk, nor anything else beyond fmt, fact and data.
+        sf_command(Sound.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        Quantiser.emplace(Sound.get(), Target);
+        return true;
+    }
+    bool Write(const float* samples, std::int64_t frames) {
+        return Quantiser->Write(samples, frames);
+    }
+    // Closing writes the header with the final sizes; false when the bytes overflowed.
+    bool Close() {
+        Quantiser.reset();
+        Sound.reset();
+        if (Memory.Overflow) {
+            return false;
+        }
+        if (Info.samplerate != Target.SampleRate) {
+            SetAdpcmRate(Memory.Bytes, Target.SampleRate);
+        }
+        return true;
+    }
+    bool Overflow() const { return Memory.Overflow; }
+
+private:
+    TMemoryOut Memory;
+    TTargetFormat Target;
+    SF_VIRTUAL_IO Io{TMemoryOut::Length, TMemoryOut::Seek, TMemoryOut::Read, TMemoryOut::Write,
+                     TMemoryOut::Tell};
+    SF_INFO Info{};
+    std::unique_ptr<SNDFILE, TSndfileCloser> Sound;
+    std::optional<TQuantiser> Quantiser;
+};
+
+// The loudness an ADPCM result may miss its goal by before it is written anew, and the most
+// times it is.
+constexpr double AdpcmCorrectionDb = 0.1;
+constexpr int AdpcmPasses = 4;
+
+// libebur128 finds the true peak by 4-times oversampling (2 times from 96 kHz), which on noise
+// can miss a few tenths of a dB of a peak between its points that finer meters (ffmpeg's, at
+// 192 kHz) find: the ceiling is kept with this much to spare.
+constexpr double TruePeakMarginDb = 0.4;
 
 // The gain that brings before to the goal, lowered where the true peak would pass the ceiling.
 TGainReport GainFor(const TLoudness& before, const TLoudnessGoal& goal) {
@@ -452,6 +511,7 @@ TGainReport GainFor(const TLoudness& before, const TLoudnessGoal& goal) {
         report.GainDb -= report.ReducedDb;
     }
     report.CeilingDbtp = goal.CeilingDbtp;
+    report.AfterLufs = *before.Lufs + report.GainDb;
     return report;
 }
 
@@ -471,22 +531,11 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
     const int to = target.Channels;
     const TChannelMix mix(from, to, decoder.Speakers());
 
-    TMemoryOut memory{out};
-    SF_VIRTUAL_IO io{TMemoryOut::Length, TMemoryOut::Seek, TMemoryOut::Read, TMemoryOut::Write,
-                     TMemoryOut::Tell};
-    SF_INFO outInfo{};
-    outInfo.samplerate = RateForBlock(target);
-    outInfo.channels = to;
-    outInfo.format = SF_FORMAT_WAV | SubFormatOf(target);
-    std::unique_ptr<SNDFILE, TSndfileCloser> sound(
-        sf_open_virtual(&io, SFM_WRITE, &outInfo, &memory));
-    if (!sound) {
+    TWavWriter writer(out, target);
+    // Without a goal, the frames go to the file as they come.
+    if (!goal && !writer.Open()) {
         return NotConvertibleMessage(name);
     }
-    // The game's files carry no PEAK chunk, nor anything else beyond fmt, fact and data.
-    sf_command(sound.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-
-    TQuantiser quantiser(sound.get(), target);
     // With a goal, the converted frames are held (and measured) until the gain is known.
     std::optional<THeldFrames> held;
     if (goal) {
@@ -495,7 +544,7 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
     bool tooLarge = false;
     const TFrameSink sink = [&](const float* samples, std::int64_t frames) {
         if (!held) {
-            return quantiser.Write(samples, frames);
+            return writer.Write(samples, frames);
         }
         tooLarge = !held->Add(samples, frames);
         return !tooLarge;
@@ -506,7 +555,8 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
         return NotConvertibleMessage(name);
     }
     const auto failed = [&] {
-        return memory.Overflow || tooLarge ? "File too large " + name : NotConvertibleMessage(name);
+        return writer.Overflow() || tooLarge ? "File too large " + name
+                                             : NotConvertibleMessage(name);
     };
     std::vector<float> in(static_cast<std::size_t>(BlockFrames * from));
     std::vector<float> mapped(static_cast<std::size_t>(BlockFrames * to));
@@ -537,33 +587,64 @@ std::string ConvertInto(ISoundBytes& bytes, const std::string& name, const TTarg
     if (resampler && !resampler->Drain()) {
         return failed();
     }
-    if (held) {
-        const TGainReport gain = GainFor(held->Result(), *goal);
-        if (report != nullptr) {
-            *report = gain;
+    if (!held) {
+        return writer.Close() ? std::string() : failed();
+    }
+    TGainReport gain = GainFor(held->Result(), *goal);
+    // The frames held, at a gain, written anew into out.
+    const auto encode = [&](double gainDb) {
+        const auto factor = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+        if (!writer.Open()) {
+            return false;
         }
-        const auto factor = static_cast<float>(std::pow(10.0, gain.GainDb / 20.0));
         std::vector<float> block;
         for (const std::vector<float>& frames : held->Frames()) {
-            if (cancel != nullptr && cancel->IsRequested()) {
-                return ConversionCancelled;
-            }
             block.assign(frames.begin(), frames.end());
             for (float& sample : block) {
                 sample *= factor;
             }
-            if (!quantiser.Write(block.data(), static_cast<std::int64_t>(block.size()) / to)) {
-                return failed();
+            if (!writer.Write(block.data(), static_cast<std::int64_t>(block.size()) / to)) {
+                return false;
             }
         }
+        return writer.Close();
+    };
+    if (!encode(gain.GainDb)) {
+        return failed();
     }
-    // Closing writes the header with the final sizes.
-    sound.reset();
-    if (memory.Overflow) {
-        return "File too large " + name;
+    // ADPCM changes a sound's loudness by up to about a LU (its steps lag behind noise) and its
+    // true peak by a few tenths of a dB: the result is measured as the game will decode it and
+    // written again, a few times at most, with the gain corrected by what the encoding moved.
+    const double ceiling = goal->CeilingDbtp - TruePeakMarginDb;
+    for (int pass = 0; target.BitsPerSample == 4 && gain.Before.Lufs && pass < AdpcmPasses;
+         ++pass) {
+        if (cancel != nullptr && cancel->IsRequested()) {
+            return ConversionCancelled;
+        }
+        TMemoryBytes result(out.data(), out.size());
+        TSoundPeaks measured;
+        if (!ComputePeaks(result, name, 0, measured, cancel, /*loudness=*/true).empty() ||
+            !measured.Loudness.Lufs || !measured.Loudness.TruePeakDbtp) {
+            break;
+        }
+        const double full = gain.AfterLufs - *measured.Loudness.Lufs;
+        const double room = ceiling - *measured.Loudness.TruePeakDbtp;
+        // Never past the ceiling for the loudness's sake.
+        const double correction = std::min(full, room);
+        if (correction < full) {
+            gain.ReducedDb += full - correction;
+            gain.AfterLufs -= full - correction;
+        }
+        if (room >= 0 && std::abs(correction) <= AdpcmCorrectionDb) {
+            break;
+        }
+        gain.GainDb += correction;
+        if (!encode(gain.GainDb)) {
+            return failed();
+        }
     }
-    if (outInfo.samplerate != target.SampleRate) {
-        SetAdpcmRate(out, target.SampleRate);
+    if (report != nullptr) {
+        *report = gain;
     }
     return {};
 }
@@ -597,8 +678,7 @@ std::string GainLine(const std::string& name, const TGainReport& report) {
     }
     char text[160];
     std::snprintf(text, sizeof text, "%+.1f dB (%s -> %s)", report.GainDb,
-                  DescribeLufs(report.Before.Lufs).c_str(),
-                  DescribeLufs(*report.Before.Lufs + report.GainDb).c_str());
+                  DescribeLufs(report.Before.Lufs).c_str(), DescribeLufs(report.AfterLufs).c_str());
     std::string line = "Gain " + name + ": " + text;
     if (report.ReducedDb > 0) {
         std::snprintf(text, sizeof text,

@@ -54,6 +54,10 @@ struct TGainReport {
     double GainDb = 0;      // applied
     double ReducedDb = 0;   // taken off the gain that would have reached the goal, for the ceiling
     double CeilingDbtp = 0; // the goal's ceiling
+    // The loudness reached: the goal, or less where the ceiling held the gain back. (An ADPCM
+    // result's gain also makes up for what the encoding took, so it may differ from
+    // AfterLufs - Before.)
+    double AfterLufs = 0;
 };
 
 // Converts the sound in bytes, named name in messages, into out. Empty, or the message: "Not a
@@ -72,7 +76,7 @@ std::string ConvertSoundFile(const std::string& path, const TTargetFormat& targe
 
 // The log line of a gain: "Gain door.wav: +3.1 dB (-26.1 LUFS -> -23.0 LUFS)", with
 // ", reduced by 2.0 dB to keep the true peak at or below -1.0 dBTP" where the ceiling took some
-// of it (the measured true peak is kept 0.2 dB below the ceiling).
+// of it (the measured true peak is kept 0.4 dB below the ceiling).
 std::string GainLine(const std::string& name, const TGainReport& report);
 
 // A sound that libsndfile reads and that is no RIFF WAVE (FLAC, Ogg, MP3, AIFF...): such a file

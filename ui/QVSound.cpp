@@ -329,11 +329,13 @@ void TForm1::CreateShortcuts() {
     addAction(Reload1);
     connect(Reload1, &QAction::triggered, this, [this] { RunCommand([this] { Reload1Click(); }); });
     AggListBox->setToolTip(QString());
-    // Alt+letter in every control runs its button, whether or not the window is active.
+    // Alt+letter in every control that takes the focus runs its button, whether or not the
+    // window is active.
     auto* accelerators = new qvui::TAcceleratorKeys(*this, *MainMenu1);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{AggListBox, WavListBox, REdit, AggFilter, WavFilter}) {
-        accelerators->Watch(*control);
+    for (QWidget* control : centralWidget()->findChildren<QWidget*>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) != 0) {
+            accelerators->Watch(*control);
+        }
     }
 }
 

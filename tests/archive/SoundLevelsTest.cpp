@@ -45,9 +45,10 @@ void Rewrite(const std::string& from, const std::string& to, int format) {
     ASSERT_EQ(sf_writef_float(out.get(), frames.data(), inInfo.frames), inInfo.frames);
 }
 
+// sox in its repeatable mode: the same noise in every run.
 void Sox(const std::string& args) {
     std::string out;
-    ASSERT_TRUE(RunSox(args, out)) << args << ": " << out;
+    ASSERT_TRUE(RunSox("-R " + args, out)) << args << ": " << out;
 }
 
 // ---- Peaks and loudness against sox and ffmpeg, and conversions to a loudness ----
@@ -110,11 +111,12 @@ TEST_P(SoundLevels, PeakLoudnessAndAConversionToALoudnessAgreeWithOtherMeters) {
     ASSERT_TRUE(ffmpeg.Lufs && peaks.Loudness.Lufs);
     EXPECT_NEAR(*peaks.Loudness.Lufs, *ffmpeg.Lufs, 0.5) << "loudness";
     ASSERT_TRUE(ffmpeg.TruePeak && peaks.Loudness.TruePeakDbtp);
-    EXPECT_NEAR(*peaks.Loudness.TruePeakDbtp, *ffmpeg.TruePeak, 0.5) << "true peak";
+    // libebur128 oversamples 4 times, ffmpeg to 192 kHz: on noise they may part by most of a dB.
+    EXPECT_NEAR(*peaks.Loudness.TruePeakDbtp, *ffmpeg.TruePeak, 1.0) << "true peak";
 
     // A quiet goal is met; a loud one is met as far as the true peak's ceiling lets it.
     for (const double goal : {-24.0, -6.0}) {
-        for (const char* format : {"22050:16:1", "44100:16:2"}) {
+        for (const char* format : {"22050:16:1", "44100:16:2", "22050:4:1:ima", "22050:4:2:ms"}) {
             SCOPED_TRACE(std::string(format) + " at " + std::to_string(goal) + " LUFS");
             TBytes converted;
             qv::TGainReport report;
@@ -125,7 +127,8 @@ TEST_P(SoundLevels, PeakLoudnessAndAConversionToALoudnessAgreeWithOtherMeters) {
             WriteBytes(result, converted);
             const TMeterReading after = FfmpegLoudness(result);
             ASSERT_TRUE(after.Lufs && after.TruePeak);
-            EXPECT_NEAR(*after.Lufs, goal - report.ReducedDb, 0.5);
+            EXPECT_NEAR(report.AfterLufs, goal - report.ReducedDb, 1e-9);
+            EXPECT_NEAR(*after.Lufs, report.AfterLufs, 0.5);
             EXPECT_LE(*after.TruePeak, -1.0);
             EXPECT_GE(report.ReducedDb, 0.0);
             if (goal < -20) {

@@ -14,9 +14,10 @@
 namespace qvtest {
 namespace {
 
+// sox in its repeatable mode: the same noise in every run.
 void Sox(const std::string& args) {
     std::string out;
-    ASSERT_TRUE(RunSox(args, out)) << args << ": " << out;
+    ASSERT_TRUE(RunSox("-R " + args, out)) << args << ": " << out;
 }
 
 // An archive of a quiet voice-like entry (door.wav, PCM 16-bit mono 22050 Hz) and a loud effect
