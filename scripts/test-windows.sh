@@ -436,7 +436,7 @@ cat >"$window/drive.sh" <<'DRIVE'
 set -uo pipefail
 root=$1 window=$2
 cd "$window/run"
-"$root/scripts/wine-run.sh" explorer /desktop=qvcheck,1000x800 \
+QV_WINE_TIMEOUT=180 "$root/scripts/wine-run.sh" explorer /desktop=qvcheck,1000x800 \
     "$root/build-win/bin/qvsound.exe" sounds.agg &
 app=$!
 extracted() {
