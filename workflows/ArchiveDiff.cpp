@@ -22,7 +22,7 @@ constexpr std::size_t WindowSize = 256 * 1024;
 // Entries of equal size are compared on up to MostThreads threads, each reading its own part
 // of both archives, with at least ComparesPerThread comparisons for each.
 constexpr std::size_t ComparesPerThread = 256;
-constexpr std::size_t MostThreads = 4;
+constexpr std::size_t MostThreads = 8;
 
 // An archive's file read front to back through a window that the compared bytes are looked at
 // in place.
