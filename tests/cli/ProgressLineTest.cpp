@@ -119,7 +119,7 @@ protected:
         if (!limits.ShellScript.empty()) {
             // The stop would be the shell's child's, which the runner does not wait for.
             TQvaggResult run = RunQvagg(args, limits);
-            EXPECT_EQ(run.Status, 1) << run.Out << run.Err;
+            EXPECT_EQ(run.Status, 1) << "signal " << run.Signal << "\n" << run.Out << run.Err;
             return run;
         }
         int pauses = 0;
@@ -127,7 +127,7 @@ protected:
             args, {Message("Duplicate entry a.wav"), Message("Duplicate entry c.wav")},
             [] { std::this_thread::sleep_for(TProgressLine::Interval * 2); }, pauses, limits);
         EXPECT_EQ(pauses, 2);
-        EXPECT_EQ(run.Status, 1) << run.Out << run.Err;
+        EXPECT_EQ(run.Status, 1) << "signal " << run.Signal << "\n" << run.Out << run.Err;
         return run;
     }
 
