@@ -206,7 +206,10 @@ bool TAggArchive::CheckReplaceable() {
     }
     // Found before anything is written, not after the new archive took the old one's place.
     if (KeepBackup && PathExists(AggFileName) && !BackupPlaceFree(AggFileName)) {
-        Box.Show("Cannot create " + BackupPathOf(AggFileName));
+        // What the rename into its place would be refused with: a folder stands there, or a
+        // file of another user's in a sticky folder.
+        const std::string backup = BackupPathOf(AggFileName);
+        Box.ShowFailure("Cannot create ", backup, backup, FolderExists(backup) ? EISDIR : EPERM);
         return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include "workflows/WavLines.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -213,7 +214,9 @@ bool ExtractEntries(const std::string& archive, const std::optional<std::string>
     }
     const std::string target = folder.value_or(FolderOf(agg.AggFileName));
     if (!FolderExists(target)) {
-        report.Messages.Show("Cannot open " + target);
+        // What opening it as a folder would be refused with.
+        report.Messages.ShowFailure("Cannot open ", target, target,
+                                    PathExists(target) ? ENOTDIR : ENOENT);
         return false;
     }
     const bool allFound = SelectNamedLines(open.Lines, givenNames, match, report);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,11 @@ private:
     // none once as many are kept as the process may hold, or where the system keeps none.
     TFileDescriptor KeepForSync(TBinaryFile& out);
 
+    // Syncs run this many at a time: a file system that keeps a journal commits the syncs that
+    // wait together in one go, and the disk's cache is flushed once for all that wait, where one
+    // after the other each would wait for a commit and a flush of its own.
+    static constexpr std::size_t SyncsAtATime = 64;
+
     struct TFile {
         std::string Temporary;
         std::string Name;
@@ -122,8 +128,8 @@ private:
     TOwnerAndMode Old; // what stood at Current when it was started
     int NewMode = -1;  // the mode of a new file of the user's, once asked
     std::vector<TFile> Finished;
-    std::size_t KeptCount = 0;  // of Finished, with a descriptor kept
-    std::size_t KeepAtMost = 0; // descriptors kept at most; 0 until asked
+    std::size_t KeptCount = 0;             // of Finished, with a descriptor kept
+    std::optional<std::size_t> KeepAtMost; // descriptors kept at most, once asked
     int LastError = 0;
 };
 

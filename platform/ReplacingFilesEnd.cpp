@@ -16,10 +16,6 @@ namespace qv {
 
 namespace {
 
-// Syncs run this many at a time: a file system that keeps a journal commits the syncs that wait
-// together in one go, and the disk's cache is flushed once for all that wait, where one after
-// the other each would wait for a commit and a flush of its own.
-constexpr std::size_t SyncsAtATime = 64;
 // Renames over old files run this many at a time: each waits while the file it replaced is
 // freed (and its blocks handed back to the disk), which the folder's lock does not hold up.
 constexpr std::size_t RenamesAtATime = 16;

@@ -73,7 +73,8 @@ step "Formatting (clang-format, .clang-format)"
 sources | xargs -0 clang-format --dry-run -Werror
 
 start_beside windows_libraries bash -c \
-    'printf "\n=== Libraries for Windows (build-win-deps/)\n"; scripts/build-win-deps.sh'
+    'printf "\n=== Libraries and Qt for Windows (kept in the cache folder)\n"
+     scripts/build-win-deps.sh && scripts/build-win-qt.sh'
 
 step "Build (build/), warnings as errors"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON

@@ -100,14 +100,17 @@ bool TReplacingFiles::TakeOver(TBinaryFile& out) {
 }
 
 TFileDescriptor TReplacingFiles::KeepForSync(TBinaryFile& out) {
-    // Half of what the process may hold open, the rest left to everything else.
-    if (KeepAtMost == 0) {
+    // With the syncs by name that run at once, half of what the process may hold open; the rest
+    // is left to everything else.
+    if (!KeepAtMost) {
         struct rlimit limit {};
-        KeepAtMost = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                         ? static_cast<std::size_t>(limit.rlim_cur / 2)
-                         : std::size_t{512};
+        const std::size_t half =
+            ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                ? static_cast<std::size_t>(limit.rlim_cur / 2)
+                : std::size_t{1024};
+        KeepAtMost = half > SyncsAtATime ? half - SyncsAtATime : 0;
     }
-    if (KeptCount >= KeepAtMost) {
+    if (KeptCount >= *KeepAtMost) {
         return {};
     }
     TFileDescriptor kept(::fcntl(out.Descriptor(), F_DUPFD_CLOEXEC, 0));

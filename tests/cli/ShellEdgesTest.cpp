@@ -48,7 +48,8 @@ TEST_P(QvaggShell, DoesWhatTheScriptMeans) {
     TStrings err;
     for (const std::string& line : c.Err) {
         const std::size_t at = line.find('@');
-        err.push_back(at == std::string::npos ? line : line.substr(0, at) + archive);
+        err.push_back(at == std::string::npos ? line
+                                              : line.substr(0, at) + archive + line.substr(at + 1));
     }
     EXPECT_EQ(Lines(run.Err), err);
     // Standard input's copy is gone.
@@ -121,6 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "",
                    {"qvagg: Cannot write standard output: Bad file descriptor"}},
+        TShellCase{"ExtractToAFileThatIsNoFolder",
+                   "qvagg extract \"$1\" --to \"$1\" a.wav",
+                   1,
+                   "",
+                   {"qvagg: Cannot open @: Not a directory"}},
         TShellCase{"UndoRemovesWhatAKilledChangeLeft",
                    "qvagg -q remove \"$1\" a.wav && : > \"$1.qvnew-1-2-3\" && "
                    "qvagg -q undo \"$1\" && ls \"$2\" && qvagg list \"$1\"",

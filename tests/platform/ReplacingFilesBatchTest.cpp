@@ -45,14 +45,14 @@ mode_t ModeOf(const std::string& path) {
 TEST(ReplacingFilesBatch, MoreFilesThanMayStayOpenAreAllPutInPlace) {
     TTempFolder folder;
     const mode_t mask = ::umask(022);
-    constexpr int Files = 90; // over and above the 32 descriptors kept under a limit of 64
+    constexpr int Files = 200; // over and above the 64 descriptors kept under a limit of 256
     for (int i = 0; i < Files; i += 3) {
         const std::string old = folder.File("f" + std::to_string(i));
         WriteBytes(old, PatternBytes(10, 1));
         fs::permissions(old, fs::perms(0640));
     }
     {
-        const TDescriptorLimit limit(64);
+        const TDescriptorLimit limit(256);
         qv::TFolderHandle handle;
         ASSERT_TRUE(handle.Open(folder.Path().string()));
         qv::TReplacingFiles files(handle, qv::TReplacingFiles::EFolder::Users);
