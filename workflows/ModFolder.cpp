@@ -110,25 +110,6 @@ bool ExportMod(TAggArchive& older, TAggArchive& newer, const std::vector<TDiffer
         return false;
     }
 
-    const std::string folder = FolderPrefix(dir);
-    const std::string baseFolder = FolderPrefix(folder + BaseFolderName);
-    if (!MakeFolders(dir) || (withBase && !MakeFolders(baseFolder))) {
-        box.Show("Cannot create " + (FolderExists(dir) ? baseFolder : dir));
-        return false;
-    }
-    if (!brought.empty()) {
-        SelectSlots(newer, brought);
-        if (!newer.OpenAndExtractSelected(folder)) {
-            return false;
-        }
-    }
-    if (withBase && !base.empty()) {
-        SelectSlots(older, base);
-        if (!older.OpenAndExtractSelected(baseFolder)) {
-            return false;
-        }
-    }
-
     TModManifest manifest;
     for (const TDifference& d : differences) {
         TModChange change;
@@ -160,11 +141,36 @@ bool ExportMod(TAggArchive& older, TAggArchive& newer, const std::vector<TDiffer
         }
         manifest.Changes.push_back(std::move(change));
     }
-    const std::string text = ManifestText(manifest);
+    std::string unstored;
+    const std::optional<std::string> text = ManifestText(manifest, unstored);
+    if (!text) {
+        box.Show("Unsafe entry name " + unstored);
+        return false;
+    }
+
+    const std::string folder = FolderPrefix(dir);
+    const std::string baseFolder = FolderPrefix(folder + BaseFolderName);
+    if (!MakeFolders(dir) || (withBase && !MakeFolders(baseFolder))) {
+        box.Show("Cannot create " + (FolderExists(dir) ? baseFolder : dir));
+        return false;
+    }
+    if (!brought.empty()) {
+        SelectSlots(newer, brought);
+        if (!newer.OpenAndExtractSelected(folder)) {
+            return false;
+        }
+    }
+    if (withBase && !base.empty()) {
+        SelectSlots(older, base);
+        if (!older.OpenAndExtractSelected(baseFolder)) {
+            return false;
+        }
+    }
+
     const std::string path = folder + ManifestName;
     TBinaryFile out;
     TReplacingFile file(out);
-    if (!file.Begin(path) || !out.Write(text.data(), text.size()) || !file.Commit()) {
+    if (!file.Begin(path) || !out.Write(text->data(), text->size()) || !file.Commit()) {
         file.Abandon();
         box.Show("Cannot write " + path);
         return false;
