@@ -416,7 +416,8 @@ verdict closed-pipe $ok
 # Mods and JSON name the stored bytes on both systems: a mod of an archive whose caf\xE9.wav
 # changed is the same mod.txt from either qvagg; Linux's mod, its files named as Windows names
 # them, gives the archive Linux's apply gives; list --json has the same name_bytes. Under a
-# code page that cannot hold the name (932) the mod is refused, naming its line.
+# code page that cannot hold the name (932) the mod is refused, naming its line, and no mod is
+# made of the entry.
 f=$(fault_folder mod-names)
 ok=1
 cafe=$(printf 'caf\xe9.wav')
@@ -446,11 +447,13 @@ grep -aq '"name_bytes":\[99,97,102,233,46,119,97,118\]' "$f.raw" || ok=0
 mkdir -p "$faults/locale"
 localedef -i ja_JP -f UTF-8 "$faults/locale/ja_JP.UTF-8" || ok=0
 cp "$f/ansi.agg" "$faults/mod-names.before"
-(cd "$f" && LOCPATH=$faults/locale LANG=ja_JP.UTF-8 "$root/scripts/wine-run.sh" "$windows_qvagg" \
-    apply ansi.agg moved) 2>"$f.err.raw" && ok=0
+in_932() { (cd "$f" && LOCPATH=$faults/locale LANG=ja_JP.UTF-8 "$root/scripts/wine-run.sh" "$@"); }
+in_932 "$windows_qvagg" apply ansi.agg moved 2>"$f.err.raw" && ok=0
 console_text "$f.err.raw" >>"$f.err"
 grep -qxF 'qvagg: Bad mod manifest moved\mod.txt: line 2: no name of this system'"'"'s code page: caf\xe9.wav' \
     "$f.err" || ok=0
+in_932 "$windows_qvagg" -q diff --export in-932 ansi.agg new.agg >/dev/null 2>&1 && ok=0
+[[ ! -e $f/in-932 ]] || ok=0
 cmp -s "$f/ansi.agg" "$faults/mod-names.before" || ok=0
 nothing_left "$f" || ok=0
 verdict mod-names $ok
