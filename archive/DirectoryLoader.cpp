@@ -184,7 +184,8 @@ bool ReadRecords(TBinaryFile& file, const TDirectoryChain& chain, std::int32_t c
         if (static_cast<std::int32_t>(slots.size()) == count) {
             return false; // more records than the count
         }
-        TOCArray slot;
+        // Built in place; on damage the caller discards the table.
+        TOCArray& slot = slots.emplace_back();
         slot.RecordPos = static_cast<std::int32_t>(stream.Position());
         bool recordCut = false;
         bool nameCut = false;
@@ -210,7 +211,6 @@ bool ReadRecords(TBinaryFile& file, const TDirectoryChain& chain, std::int32_t c
         }
         // The rebuild writes the name and one NUL; count exactly that.
         slot.Record.NameLen = static_cast<std::int32_t>(stored.size() + 1);
-        slots.push_back(std::move(slot));
     }
     return static_cast<std::int32_t>(slots.size()) == count;
 }
@@ -252,8 +252,11 @@ bool TAggArchive::LoadDirectory() {
     }
     DirHeaders = chain.Headers;
     DirChunkCount = chain.Count;
-    for (const TOCArray& slot : EntArray) {
-        Lines.Add(slot.Name);
+    if (ListsEntries) {
+        Lines.Reserve(static_cast<int>(EntArray.size()));
+        for (const TOCArray& slot : EntArray) {
+            Lines.Add(slot.Name);
+        }
     }
 
     Loaded = true;

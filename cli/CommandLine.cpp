@@ -196,7 +196,12 @@ private:
         command->fallthrough();
         command->allow_extras();
         command->set_help_flag();
-        command->add_option(operandsName, Operands);
+        // Every word as it is: with extra arguments allowed, CLI11 would split a word "[a,b]"
+        // into a and b. A minimum no command line reaches makes the list take every word.
+        command->add_option(operandsName, Operands)
+            ->expected(CLI::detail::expected_max_vector_size, CLI::detail::expected_max_vector_size)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         // CLI11 2.1 hands the words after "--" back to the parent once a command's operands
         // have one word; a second operand list that never fills keeps them with the command.
         command->add_option("after-end", Never);

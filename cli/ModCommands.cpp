@@ -29,10 +29,12 @@ namespace {
 
 // One archive of the command line, locked for the command.
 struct TLockedArchive {
-    TLockedArchive(TReporting report, const std::string& path, ELockMode mode, bool keepBackup)
+    TLockedArchive(TReporting report, const std::string& path, ELockMode mode, bool keepBackup,
+                   bool listed = true)
         : Archive(Lines, report.Log, report.Messages) {
         Archive.SetCancelFlag(&InstallCancelSignals());
         Archive.KeepBackup = keepBackup;
+        Archive.ListsEntries = listed;
         Lock.emplace(Archive, path, mode);
         Loaded = *Lock && Archive.OpenArchive(path);
     }
@@ -138,11 +140,13 @@ bool DiffCommand(const std::string& olderPath, const std::string& newerPath,
     }
     // The two directories load at once; the new archive's reports follow the old one's.
     THeldReports held;
+    // Only the export extracts entries, which goes by the lines.
+    const bool listed = options.Export.has_value();
     std::optional<TLockedArchive> loaded;
     std::thread loading([&] {
-        loaded.emplace(TReporting{held, held}, newerPath, ELockMode::Shared, false);
+        loaded.emplace(TReporting{held, held}, newerPath, ELockMode::Shared, false, listed);
     });
-    TLockedArchive older(report, olderPath, ELockMode::Shared, false);
+    TLockedArchive older(report, olderPath, ELockMode::Shared, false, listed);
     loading.join();
     held.Release(report);
     TLockedArchive& newer = *loaded;

@@ -91,6 +91,27 @@ if [[ ! -f $prefix/lib/libgtest.a ]]; then
     cmake --build "$deps/build-gtest" -j"$jobs"
     cmake --install "$deps/build-gtest"
 fi
+# The LGPL libraries once more as DLLs, in the prefix's dll/ folder: the window's programs link
+# these, and the packages ship them beside the programs, where a user can replace them (the
+# engine's tests and a build without the window link the static ones above).
+dlls=$prefix/dll
+for library in sndfile soxr ebur128; do
+    [[ -f $dlls/lib/lib$library.dll.a ]] && continue
+    case $library in
+    sndfile) options=(-DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF
+        -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
+        -DBUILD_REGTEST=OFF) ;;
+    soxr) options=(-DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+        -DWITH_LSR_BINDINGS=OFF) ;;
+    ebur128) options=(-DENABLE_TESTS=OFF) ;;
+    esac
+    source_dir=$(compgen -G "$deps/lib$library-*/CMakeLists.txt" | head -n1 | xargs dirname)
+    cmake -S "$source_dir" -B "$deps/build-$library-dll" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dlls" -DBUILD_SHARED_LIBS=ON \
+        "${options[@]}"
+    cmake --build "$deps/build-$library-dll" -j"$jobs"
+    cmake --install "$deps/build-$library-dll"
+done
 # The header-only libraries, as Debian has them, but in the prefix: /usr/include itself is no
 # place for a cross compiler to look.
 if [[ ! -f $prefix/include/CLI/CLI.hpp ]]; then

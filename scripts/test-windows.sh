@@ -213,10 +213,11 @@ Creating plain.wav
 Done" \
     "base.agg case.agg names.agg plain.wav wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/uni.wav wavs/été.wav "
 
-# A device name is the device in every folder: never read as an archive, nor written into.
+# A device name is the device in every folder: never read as an archive, nor written into
+# (the device stands there, so the target is something that is no folder).
 windows_only device-names "list nul.agg
 extract base.agg --to CON" "qvagg: Not a regular file nul.agg
-qvagg: Cannot open CON: No such file or directory" \
+qvagg: Cannot open CON: Not a directory" \
     "base.agg case.agg names.agg wavs/Apple.wav wavs/click.wav wavs/music.wav wavs/new.wav wavs/uni.wav wavs/été.wav "
 
 # The name order of the user's locale: an accented letter sorts with its letter (the Linux
@@ -436,7 +437,7 @@ cat >"$window/drive.sh" <<'DRIVE'
 set -uo pipefail
 root=$1 window=$2
 cd "$window/run"
-"$root/scripts/wine-run.sh" explorer /desktop=qvcheck,1000x800 \
+QV_WINE_TIMEOUT=180 "$root/scripts/wine-run.sh" explorer /desktop=qvcheck,1000x800 \
     "$root/build-win/bin/qvsound.exe" sounds.agg &
 app=$!
 extracted() {

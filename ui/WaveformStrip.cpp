@@ -57,22 +57,22 @@ void TWaveformStrip::ShowEntry(const std::string& archivePath, const qv::TOCArra
                             slot.Name + "\n" + std::to_string(slot.Record.DataOffset) + "\n" +
                             std::to_string(slot.Record.DataSize);
     Start(key, [archivePath, slot](int columns, qv::TSoundPeaks& peaks, qv::TSoundFormat& format,
-                                   const qv::TCancelFlag* cancel) {
+                                   const qv::TCancelFlag* cancel, bool loudness) {
         qv::TBinaryFile archive;
         if (!archive.OpenRead(archivePath)) {
             return "Cannot open " + archivePath;
         }
         format = qv::TEntryFormatReader(archivePath).Read(slot);
-        return qv::ComputeEntryPeaks(archive, slot, columns, peaks, cancel, /*loudness=*/true);
+        return qv::ComputeEntryPeaks(archive, slot, columns, peaks, cancel, loudness);
     });
 }
 
 void TWaveformStrip::ShowFile(const std::string& path) {
     const std::string key = "file\n" + path + "\n" + VersionOf(path);
     Start(key, [path](int columns, qv::TSoundPeaks& peaks, qv::TSoundFormat& format,
-                      const qv::TCancelFlag* cancel) {
+                      const qv::TCancelFlag* cancel, bool loudness) {
         format = qv::ReadFileFormat(path);
-        return qv::ComputeFilePeaks(path, columns, peaks, cancel, /*loudness=*/true);
+        return qv::ComputeFilePeaks(path, columns, peaks, cancel, loudness);
     });
 }
 
@@ -105,7 +105,7 @@ void TWaveformStrip::Start(const std::string& key, TPass pass) {
         }
         qv::TSoundPeaks peaks;
         qv::TSoundFormat format;
-        const std::string problem = pass(columns, peaks, format, &Cancel);
+        const std::string problem = pass(columns, peaks, format, &Cancel, /*loudness=*/false);
         const std::thread::id thread = std::this_thread::get_id();
         // Posted to the window's thread; dropped with the strip if it is gone by then.
         QMetaObject::invokeMethod(
@@ -114,6 +114,15 @@ void TWaveformStrip::Start(const std::string& key, TPass pass) {
                 Arrived(generation, peaks, format, problem, thread);
             },
             Qt::QueuedConnection);
+        qv::TSoundPeaks measured;
+        if (problem.empty() && pass(0, measured, format, &Cancel, /*loudness=*/true).empty()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, loudness = measured.Loudness] {
+                    LoudnessArrived(generation, loudness);
+                },
+                Qt::QueuedConnection);
+        }
     });
 }
 
@@ -130,17 +139,32 @@ void TWaveformStrip::Arrived(std::uint64_t generation, const qv::TSoundPeaks& pe
         return;
     }
     Read = peaks;
+    Format = format;
     Shown = true;
+    Describe();
+}
+
+void TWaveformStrip::LoudnessArrived(std::uint64_t generation, const qv::TLoudness& loudness) {
+    if (generation != Generation || !Shown) {
+        return;
+    }
+    Read.Loudness = loudness;
+    Read.Measured = true;
+    Describe();
+}
+
+void TWaveformStrip::Describe() {
     // A sound that is neither WAV nor of a codec told by name is told by what it decodes to.
     char other[64];
-    std::snprintf(other, sizeof other, "not WAV, %d Hz, %d channel(s) %.2f s", peaks.SampleRate,
-                  peaks.Channels, peaks.Seconds());
-    const bool named = format.IsWav || !format.Codec.empty();
-    Text = (named ? Local(format.Describe()) : QString::fromLatin1(other)) +
-           QStringLiteral(", peak ") + Local(qv::DescribePeakLevel(peaks.Peak)) +
-           QStringLiteral(", ") + Local(qv::DescribeLufs(peaks.Loudness.Lufs)) +
-           QStringLiteral(", true peak ") +
-           Local(qv::DescribeTruePeak(peaks.Loudness.TruePeakDbtp));
+    std::snprintf(other, sizeof other, "not WAV, %d Hz, %d channel(s) %.2f s", Read.SampleRate,
+                  Read.Channels, Read.Seconds());
+    const bool named = Format.IsWav || !Format.Codec.empty();
+    Text = (named ? Local(Format.Describe()) : QString::fromLatin1(other)) +
+           QStringLiteral(", peak ") + Local(qv::DescribePeakLevel(Read.Peak));
+    Text += Read.Measured ? QStringLiteral(", ") + Local(qv::DescribeLufs(Read.Loudness.Lufs)) +
+                                QStringLiteral(", true peak ") +
+                                Local(qv::DescribeTruePeak(Read.Loudness.TruePeakDbtp))
+                          : QStringLiteral(", loudness...");
     update();
 }
 

@@ -1,6 +1,8 @@
 // The waveform strip under the lists: the smallest and largest sample of each pixel column of
-// the selected entry or file, its format and duration, and a cursor where playback stands. The
-// peaks are read on a worker thread, one pass per selection; the window only paints them.
+// the selected entry or file, its format, duration, peak level, loudness and true peak, and a
+// cursor where playback stands. The peaks are read on a worker thread, one pass per selection,
+// and shown at once; the loudness, whose true peak costs many times the peaks, follows from a
+// second reading on the same worker. The window only paints them.
 #pragma once
 
 #include "archive/CancelFlag.h"
@@ -40,8 +42,10 @@ public:
     // Called on the worker thread before each pass (a test holds the worker there).
     std::function<void()> BeforePass;
 
-    // What the strip shows: the peaks of the last selection once they are read.
+    // What the strip shows: the peaks of the last selection once they are read, and their
+    // loudness once it is measured.
     bool HasPeaks() const { return Shown; }
+    bool HasLoudness() const { return Read.Measured; }
     const qv::TSoundPeaks& Peaks() const { return Read; }
     // The thread that read the shown peaks; the passes made so far.
     std::thread::id PeaksThread() const { return ReadBy; }
@@ -55,16 +59,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Reads the peaks and the WAV format (nullopt: no WAV); empty, or the problem.
+    // Reads the peaks (with loudness: the loudness too) and the WAV format (nullopt: no WAV);
+    // empty, or the problem.
     using TPass =
         std::function<std::string(int columns, qv::TSoundPeaks& peaks, qv::TSoundFormat& format,
-                                  const qv::TCancelFlag* cancel)>;
+                                  const qv::TCancelFlag* cancel, bool loudness)>;
     // Starts a pass for the selection key unless its peaks are shown or being read.
     void Start(const std::string& key, TPass pass);
     void StopWorker();
     void Arrived(std::uint64_t generation, const qv::TSoundPeaks& peaks,
                  const qv::TSoundFormat& format, const std::string& problem,
                  std::thread::id thread);
+    void LoudnessArrived(std::uint64_t generation, const qv::TLoudness& loudness);
+    // The caption of the shown peaks and format.
+    void Describe();
     void FollowPlayback();
 
     std::thread Worker;
@@ -72,6 +80,7 @@ private:
     std::uint64_t Generation = 0;
     std::string Key;
     qv::TSoundPeaks Read;
+    qv::TSoundFormat Format;
     bool Shown = false;
     std::thread::id ReadBy;
     int PassCount = 0;

@@ -28,6 +28,28 @@ foreach(dll IN LISTS runtime_dlls)
   list(APPEND runtime_paths ${path})
 endforeach()
 
+# The LGPL libraries of the engine as DLLs (scripts/build-win-deps.sh puts them in dll/ of its
+# prefix): a program of the window links these, where a user can replace them; the others keep
+# the static ones.
+set(lgpl_dlls)
+foreach(library SNDFILE:sndfile SOXR:soxr EBUR128:ebur128)
+  string(REGEX REPLACE ":.*" "" package ${library})
+  string(REGEX REPLACE ".*:" "" name ${library})
+  set(import ${QV_WIN_DEPS}/dll/lib/lib${name}.dll.a)
+  set(dll ${QV_WIN_DEPS}/dll/bin/lib${name}.dll)
+  if(NOT EXISTS ${import} OR NOT EXISTS ${dll})
+    message(FATAL_ERROR "The DLL of ${name} is missing: run scripts/build-win-deps.sh")
+  endif()
+  get_target_property(static PkgConfig::${package} INTERFACE_LINK_LIBRARIES)
+  set(chosen "$<$<BOOL:$<TARGET_PROPERTY:QV_RUNTIME_DLLS>>:${import}>")
+  foreach(item IN LISTS static)
+    list(APPEND chosen "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:QV_RUNTIME_DLLS>>>:${item}>")
+  endforeach()
+  set_property(TARGET PkgConfig::${package} PROPERTY INTERFACE_LINK_LIBRARIES "${chosen}")
+  list(APPEND copies ${dll} .)
+  list(APPEND lgpl_dlls ${dll})
+endforeach()
+
 set(stamps)
 while(copies)
   list(POP_FRONT copies source folder)
@@ -51,7 +73,7 @@ foreach(plugin IN LISTS qt_plugins)
   get_filename_component(folder ${plugin} DIRECTORY)
   install(FILES ${QV_WIN_QT}/plugins/${plugin}.dll DESTINATION ${folder})
 endforeach()
-install(FILES ${runtime_paths} DESTINATION .)
+install(FILES ${runtime_paths} ${lgpl_dlls} DESTINATION .)
 
 # Makes target a program of the window: linked with the runtime DLLs of Qt's, which are put
 # beside it.

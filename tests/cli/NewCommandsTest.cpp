@@ -174,6 +174,22 @@ TEST(QvaggRename, KeepsPlaceDataAndStampAndGrowsAFullDirectory) {
     EXPECT_EQ(NamesIn(archive), (TStrings{longName, "BB.WAV"}));
 }
 
+// A name in brackets is a name, not a list of the words between its commas.
+TEST(QvaggRename, NamesInBracketsAreTakenWhole) {
+    TTempFolder folder;
+    const std::string archive = folder.File("x.agg");
+    WorkedExample().WriteTo(archive);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"a.wav", "[a,b].wav"}, {"[a,b].wav", "[c]"}}) {
+        const TQvaggResult run = RunQvagg({"rename", archive, from, to});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(NamesIn(archive), (TStrings{to, "bb.wav"}));
+    }
+    const TQvaggResult listed = RunQvagg({"list", archive, "[c]"});
+    EXPECT_EQ(listed.Status, 0) << listed.Err;
+    EXPECT_EQ(listed.Out, "[c]\n");
+}
+
 TEST(QvaggCreate, EmptyArchiveHasZeroWordsAndOneChunkSizedForItsRecords) {
     TTempFolder folder;
     const std::string archive = folder.File("new.agg");

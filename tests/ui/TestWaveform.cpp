@@ -216,7 +216,8 @@ void TestWaveform::StripTellsLoudnessAndASoundFilesCodec() {
     window.Open({sounds.File("door.flac")}, qvui::SoundFilter);
     qvui::TWaveformStrip& strip = *window->Waveform;
     MakeCurrent(window->WavListBox, 0);
-    QTRY_VERIFY(strip.HasPeaks());
+    // The peaks show first; the loudness follows.
+    QTRY_VERIFY(strip.HasPeaks() && strip.HasLoudness());
     const QString caption = strip.Caption();
     QVERIFY2(caption.startsWith("FLAC 24-bit stereo 48000 Hz 0.60 s, peak "), qPrintable(caption));
     QVERIFY2(caption.contains(" LUFS, true peak ") && caption.endsWith(" dBTP"),
