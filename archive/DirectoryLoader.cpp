@@ -2,6 +2,7 @@
 
 #include "archive/AggArchive.h"
 #include "platform/EntryNames.h"
+#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -242,6 +243,7 @@ bool TAggArchive::LoadDirectory() {
     try {
         // With room for the entries of an add, which then moves no slot of the table.
         EntArray.reserve(static_cast<std::size_t>(FirstDirHeader.EntCount) + RoomForNewEntries);
+        PreferLargePages(EntArray.data(), EntArray.capacity() * sizeof(TOCArray));
     } catch (const std::bad_alloc&) {
         Discard();
         Box.Show("Unable to allocate memory for EntArray");
