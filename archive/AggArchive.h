@@ -128,6 +128,9 @@ public:
     const TCancelFlag* CancelFlag() const { return Cancel; }
     // Whether the rebuild keeps the archive it replaces as a backup beside it.
     bool KeepBackup = false;
+    // Whether loading puts a line for each entry in the list; off for a command that reads
+    // the table only and selects nothing.
+    bool ListsEntries = true;
 
     // The number of entries: the size of the table. FirstDirHeader.EntCount is only what the
     // loader read and checked, and what the rebuild writes.

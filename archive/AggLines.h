@@ -17,6 +17,8 @@ public:
     virtual void Clear() = 0;
     // Appends a line, not selected.
     virtual void Add(const std::string& text) = 0;
+    // Room for count lines in all, asked before many are added.
+    virtual void Reserve(int count) { (void)count; }
 
     int SelectedCount() const {
         int selected = 0;
@@ -36,6 +38,7 @@ public:
     void SetSelected(int line, bool selected) override { Lines.at(line).Selected = selected; }
     void Clear() override { Lines.clear(); }
     void Add(const std::string& text) override { Lines.push_back({text, false}); }
+    void Reserve(int count) override { Lines.reserve(static_cast<std::size_t>(count)); }
 
 private:
     struct TLine {

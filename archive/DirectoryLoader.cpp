@@ -2,6 +2,7 @@
 
 #include "archive/AggArchive.h"
 #include "platform/EntryNames.h"
+#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -184,7 +185,8 @@ bool ReadRecords(TBinaryFile& file, const TDirectoryChain& chain, std::int32_t c
         if (static_cast<std::int32_t>(slots.size()) == count) {
             return false; // more records than the count
         }
-        TOCArray slot;
+        // Built in place; on damage the caller discards the table.
+        TOCArray& slot = slots.emplace_back();
         slot.RecordPos = static_cast<std::int32_t>(stream.Position());
         bool recordCut = false;
         bool nameCut = false;
@@ -207,10 +209,10 @@ bool ReadRecords(TBinaryFile& file, const TDirectoryChain& chain, std::int32_t c
                                  static_cast<std::size_t>(end - nameBuffer));
         if (!EntryNameText(stored, slot.Name)) {
             slot.Problem = EEntryProblem::UnsafeName;
+            slot.StandInBytes = stored;
         }
         // The rebuild writes the name and one NUL; count exactly that.
         slot.Record.NameLen = static_cast<std::int32_t>(stored.size() + 1);
-        slots.push_back(std::move(slot));
     }
     return static_cast<std::int32_t>(slots.size()) == count;
 }
@@ -242,6 +244,7 @@ bool TAggArchive::LoadDirectory() {
     try {
         // With room for the entries of an add, which then moves no slot of the table.
         EntArray.reserve(static_cast<std::size_t>(FirstDirHeader.EntCount) + RoomForNewEntries);
+        PreferLargePages(EntArray.data(), EntArray.capacity() * sizeof(TOCArray));
     } catch (const std::bad_alloc&) {
         Discard();
         Box.Show("Unable to allocate memory for EntArray");
@@ -252,8 +255,11 @@ bool TAggArchive::LoadDirectory() {
     }
     DirHeaders = chain.Headers;
     DirChunkCount = chain.Count;
-    for (const TOCArray& slot : EntArray) {
-        Lines.Add(slot.Name);
+    if (ListsEntries) {
+        Lines.Reserve(static_cast<int>(EntArray.size()));
+        for (const TOCArray& slot : EntArray) {
+            Lines.Add(slot.Name);
+        }
     }
 
     Loaded = true;

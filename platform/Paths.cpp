@@ -2,6 +2,7 @@
 
 #include "platform/SystemNames.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qv {
@@ -36,8 +37,11 @@ bool IsPlainFileName(const std::string& name) {
         return false;
     }
     // Both separators count on every system: an archive may come from anywhere. A drive
-    // designator (':') would also leave the folder on some systems.
-    return name.find_first_of("/\\:") == std::string::npos && IsNameTheSystemKeeps(name);
+    // designator (':') would also leave the folder on some systems. A plain look at each
+    // character: this runs for every entry of every archive loaded.
+    const bool leaves = std::any_of(name.begin(), name.end(),
+                                    [](char c) { return c == '/' || c == '\\' || c == ':'; });
+    return !leaves && IsNameTheSystemKeeps(name);
 }
 
 } // namespace qv

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -15,19 +16,22 @@ namespace qv {
 
 namespace {
 
-// The window each archive is read through: large enough that a read costs little per byte.
-constexpr std::size_t WindowSize = 1024 * 1024;
+// The window each archive is read through: large enough that a read costs little per byte,
+// small enough that both windows of a thread stay in its core's cache while they are compared.
+constexpr std::size_t WindowSize = 256 * 1024;
 // Entries of equal size are compared on up to MostThreads threads, each reading its own part
 // of both archives, with at least ComparesPerThread comparisons for each.
 constexpr std::size_t ComparesPerThread = 256;
-constexpr std::size_t MostThreads = 4;
+constexpr std::size_t MostThreads = 8;
 
 // An archive's file read front to back through a window that the compared bytes are looked at
 // in place.
 struct TReader {
     TBinaryFile File;
-    std::vector<std::uint8_t> Window;
+    // Not filled before the first read: the read fills it.
+    std::unique_ptr<std::uint8_t[]> Window;
     std::int64_t WindowStart = -1;
+    std::int64_t WindowBytes = 0;
     std::int64_t FileSize = -1;
 
     bool Open(const std::string& path) {
@@ -40,21 +44,23 @@ struct TReader {
     // count bytes (at most WindowSize) of the file at offset, in place; null when they cannot
     // be read.
     const std::uint8_t* At(std::int64_t offset, std::size_t count) {
-        const auto have = static_cast<std::int64_t>(Window.size());
         if (WindowStart < 0 || offset < WindowStart ||
-            offset + static_cast<std::int64_t>(count) > WindowStart + have) {
+            offset + static_cast<std::int64_t>(count) > WindowStart + WindowBytes) {
             if (offset < 0 || offset + static_cast<std::int64_t>(count) > FileSize) {
                 return nullptr;
             }
-            Window.resize(static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(WindowSize), FileSize - offset)));
-            if (!File.ReadAt(offset, Window.data(), Window.size())) {
+            if (!Window) {
+                Window = std::make_unique_for_overwrite<std::uint8_t[]>(WindowSize);
+            }
+            WindowBytes =
+                std::min<std::int64_t>(static_cast<std::int64_t>(WindowSize), FileSize - offset);
+            if (!File.ReadAt(offset, Window.get(), static_cast<std::size_t>(WindowBytes))) {
                 WindowStart = -1;
                 return nullptr;
             }
             WindowStart = offset;
         }
-        return Window.data() + (offset - WindowStart);
+        return Window.get() + (offset - WindowStart);
     }
 };
 
@@ -232,6 +238,8 @@ bool DiffArchives(TAggArchive& older, TAggArchive& newer, bool times,
     // Removed entries wait for a rename; their place in the result is kept.
     std::vector<std::size_t> removedAt;
     std::vector<TCompare> compares;
+    compares.reserve(static_cast<std::size_t>(std::min(older.EntCount(), newer.EntCount())));
+    differences.reserve(static_cast<std::size_t>(older.EntCount()));
     for (int i = 0; i < older.EntCount(); ++i) {
         if (newer.StopIfCancelled()) {
             return false;
