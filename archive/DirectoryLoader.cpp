@@ -209,6 +209,7 @@ bool ReadRecords(TBinaryFile& file, const TDirectoryChain& chain, std::int32_t c
                                  static_cast<std::size_t>(end - nameBuffer));
         if (!EntryNameText(stored, slot.Name)) {
             slot.Problem = EEntryProblem::UnsafeName;
+            slot.StandInBytes = stored;
         }
         // The rebuild writes the name and one NUL; count exactly that.
         slot.Record.NameLen = static_cast<std::int32_t>(stored.size() + 1);

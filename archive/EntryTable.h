@@ -2,10 +2,12 @@
 #pragma once
 
 #include "archive/AggFormat.h"
+#include "platform/EntryNames.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ struct TOCArray {
     // The engine's text of the name (platform/EntryNames.h), without the NUL; NameLen counts
     // its stored bytes and the NUL.
     std::string Name;
+    // The stored bytes of a name whose text is a stand-in (EntryNameText); empty otherwise.
+    std::string StandInBytes;
     std::int32_t RecordPos = 0;
     std::array<std::uint8_t, DisplacedByteCount> DisplacedBytes{};
     EEntryProblem Problem = EEntryProblem::None;
@@ -41,5 +45,13 @@ struct TOCArray {
     // its place.
     std::shared_ptr<const std::vector<std::uint8_t>> ContentBytes;
 };
+
+// The bytes the archive stores the entry's name as.
+inline std::string StoredNameOf(const TOCArray& entry) {
+    if (!entry.StandInBytes.empty()) {
+        return entry.StandInBytes;
+    }
+    return StoredEntryName(entry.Name).value_or(entry.Name);
+}
 
 } // namespace qv

@@ -114,6 +114,14 @@ std::optional<std::string> WithReplacements(std::string_view name) {
     return replaced ? std::optional<std::string>(std::move(shown)) : std::nullopt;
 }
 
+TJsonName JsonName(const TOCArray& entry) {
+    TJsonName name{WithReplacements(entry.Name).value_or(entry.Name), StoredNameOf(entry)};
+    if (name.Bytes == name.Text) {
+        name.Bytes.reset();
+    }
+    return name;
+}
+
 namespace {
 
 // A detail of the sound format: null for an entry that is no WAV file.
@@ -121,17 +129,17 @@ json WavDetail(const TSoundFormat& format, json value) {
     return format.IsWav ? std::move(value) : json(nullptr);
 }
 
-// The entry as a JSON object. A name that is not UTF-8 is given twice: as "name" with each
-// byte that is not part of a UTF-8 sequence shown as U+FFFD, and as "name_bytes", the array of
-// its bytes, which is exact. The details of the sound format are null for an entry that is no
-// WAV file.
+// The entry as a JSON object. A name whose text is not its stored bytes is given twice: as
+// "name", its text with each byte that is not part of a UTF-8 sequence shown as U+FFFD, and as
+// "name_bytes", the array of its stored bytes, which is exact. The details of the sound format
+// are null for an entry that is no WAV file.
 json EntryObject(const TOCArray& slot, const TSoundFormat& format, const TEntryPeak& peak) {
     json entry;
-    const std::optional<std::string> replaced = WithReplacements(slot.Name);
-    entry["name"] = replaced.value_or(slot.Name);
-    if (replaced) {
+    const TJsonName name = JsonName(slot);
+    entry["name"] = name.Text;
+    if (name.Bytes) {
         json bytes = json::array();
-        for (unsigned char c : slot.Name) {
+        for (unsigned char c : *name.Bytes) {
             bytes.push_back(static_cast<int>(c));
         }
         entry["name_bytes"] = std::move(bytes);

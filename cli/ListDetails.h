@@ -2,6 +2,7 @@
 // format, in directory order.
 #pragma once
 
+#include "archive/EntryTable.h"
 #include "cli/Commands.h"
 
 #include <cstdint>
@@ -24,6 +25,14 @@ bool ListDetails(const std::string& archive, const std::vector<std::string>& nam
 // The name as UTF-8, each byte that is not part of a well-formed sequence shown as U+FFFD;
 // nullopt when it is UTF-8 as it stands.
 std::optional<std::string> WithReplacements(std::string_view name);
+
+// An entry's name as the JSON output gives it: Text, its text with replacements, and Bytes, the
+// bytes the archive stores it as, where Text is not those bytes.
+struct TJsonName {
+    std::string Text;
+    std::optional<std::string> Bytes;
+};
+TJsonName JsonName(const qv::TOCArray& entry);
 
 // The time stamp in local time as "YYYY-MM-DD HH:MM:SS"; "-" for 0.
 std::string TimeStampText(std::int32_t timeStamp);

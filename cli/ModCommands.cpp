@@ -78,12 +78,12 @@ void Put(const std::string& text) {
 }
 
 nlohmann::ordered_json NamedField(nlohmann::ordered_json object, const char* key,
-                                  const char* bytesKey, const std::string& name) {
-    const std::optional<std::string> replaced = WithReplacements(name);
-    object[key] = replaced.value_or(name);
-    if (replaced) {
+                                  const char* bytesKey, const TOCArray& entry) {
+    const TJsonName name = JsonName(entry);
+    object[key] = name.Text;
+    if (name.Bytes) {
         nlohmann::ordered_json bytes = nlohmann::ordered_json::array();
-        for (const unsigned char c : name) {
+        for (const unsigned char c : *name.Bytes) {
             bytes.push_back(static_cast<int>(c));
         }
         object[bytesKey] = std::move(bytes);
@@ -102,10 +102,10 @@ void WriteDifferences(const TAggArchive& older, const TAggArchive& newer,
     }
     for (std::size_t k = 0; k < differences.size(); ++k) {
         const TDifference& d = differences[k];
-        const std::string& name =
-            (d.OldSlot >= 0 ? older.EntArray[static_cast<std::size_t>(d.OldSlot)]
-                            : newer.EntArray[static_cast<std::size_t>(d.NewSlot)])
-                .Name;
+        const TOCArray& entry = d.OldSlot >= 0
+                                    ? older.EntArray[static_cast<std::size_t>(d.OldSlot)]
+                                    : newer.EntArray[static_cast<std::size_t>(d.NewSlot)];
+        const std::string& name = entry.Name;
         const bool renamed = d.Kind == EDifference::Renamed;
         const std::string newName =
             renamed ? newer.EntArray[static_cast<std::size_t>(d.NewSlot)].Name : std::string();
@@ -113,9 +113,10 @@ void WriteDifferences(const TAggArchive& older, const TAggArchive& newer,
         if (options.Json) {
             nlohmann::ordered_json line;
             line["status"] = letter;
-            line = NamedField(std::move(line), "name", "name_bytes", name);
+            line = NamedField(std::move(line), "name", "name_bytes", entry);
             if (renamed) {
-                line = NamedField(std::move(line), "new_name", "new_name_bytes", newName);
+                line = NamedField(std::move(line), "new_name", "new_name_bytes",
+                                  newer.EntArray[static_cast<std::size_t>(d.NewSlot)]);
             }
             Put(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
                 (k + 1 == differences.size() ? "\n" : ",\n"));

@@ -37,6 +37,8 @@ qv_packages=(
     nsis
     # the fonts of the window's tests under wine
     fonts-dejavu-core
+    # a locale of a double-byte code page for wine (the mod names' check of scripts/test-windows.sh)
+    locales
     lintian
     bash-completion
     # the screenshot of the window (scripts/screenshot.sh) and looks at the real window

@@ -414,6 +414,51 @@ done
 nothing_left "$f" || ok=0
 verdict closed-pipe $ok
 
+# Mods and JSON name the stored bytes on both systems: a mod of an archive whose caf\xE9.wav
+# changed is the same mod.txt from either qvagg; Linux's mod, its files named as Windows names
+# them, gives the archive Linux's apply gives; list --json has the same name_bytes. Under a
+# code page that cannot hold the name (932) the mod is refused, naming its line, and no mod is
+# made of the entry.
+f=$(fault_folder mod-names)
+ok=1
+cafe=$(printf 'caf\xe9.wav')
+cp "$f/ansi.agg" "$f/new.agg"
+mkdir -p "$f/changed"
+cp "$f/wavs/été.wav" "$f/changed/$cafe"
+"$linux_qvagg" -q replace "$f/new.agg" "$f/changed/$cafe" || ok=0
+"$linux_qvagg" -q diff --export "$f/linux-mod" --with-base "$f/ansi.agg" "$f/new.agg" >/dev/null ||
+    ok=0
+win_qvagg "$f" -q diff --export windows-mod --with-base ansi.agg new.agg || ok=0
+cmp -s "$f/windows-mod/mod.txt" "$f/linux-mod/mod.txt" || ok=0
+grep -q '^change caf\\xe9\.wav ' "$f/linux-mod/mod.txt" || ok=0
+mkdir -p "$f/moved/base"
+cp "$f/linux-mod/mod.txt" "$f/moved/"
+cp "$f/linux-mod/$cafe" "$f/moved/café.wav"
+cp "$f/linux-mod/base/$cafe" "$f/moved/base/café.wav"
+cp "$f/ansi.agg" "$f/linux.agg"
+"$linux_qvagg" -q apply "$f/linux.agg" "$f/linux-mod" || ok=0
+win_qvagg "$f" -q apply ansi.agg moved || ok=0
+cmp -s "$f/ansi.agg" "$f/linux.agg" || ok=0
+win_qvagg "$f" -q apply --reverse ansi.agg moved || ok=0
+cmp -s "$f/ansi.agg" "$faults/inputs/ansi.agg" || ok=0
+win_qvagg "$f" list --json new.agg || ok=0
+name_bytes() { grep -ao '"name_bytes":\[[0-9,]*\]'; }
+[[ $(console_text "$f.raw" | name_bytes) == "$("$linux_qvagg" list --json "$f/new.agg" | name_bytes)" ]] || ok=0
+grep -aq '"name_bytes":\[99,97,102,233,46,119,97,118\]' "$f.raw" || ok=0
+mkdir -p "$faults/locale"
+localedef -i ja_JP -f UTF-8 "$faults/locale/ja_JP.UTF-8" || ok=0
+cp "$f/ansi.agg" "$faults/mod-names.before"
+in_932() { (cd "$f" && LOCPATH=$faults/locale LANG=ja_JP.UTF-8 "$root/scripts/wine-run.sh" "$@"); }
+in_932 "$windows_qvagg" apply ansi.agg moved 2>"$f.err.raw" && ok=0
+console_text "$f.err.raw" >>"$f.err"
+grep -qxF 'qvagg: Bad mod manifest moved\mod.txt: line 2: no name of this system'"'"'s code page: caf\xe9.wav' \
+    "$f.err" || ok=0
+in_932 "$windows_qvagg" -q diff --export in-932 ansi.agg new.agg >/dev/null 2>&1 && ok=0
+[[ ! -e $f/in-932 ]] || ok=0
+cmp -s "$f/ansi.agg" "$faults/mod-names.before" || ok=0
+nothing_left "$f" || ok=0
+verdict mod-names $ok
+
 if [[ $failures -ne 0 ]]; then
     echo "$failures comparison(s) failed"
     exit 1
@@ -529,4 +574,4 @@ if [[ $failures -ne 0 ]]; then
     exit 1
 fi
 
-step "Windows build passed"
+step "Windows build pas

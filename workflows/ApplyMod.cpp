@@ -106,11 +106,13 @@ bool TEditSession::ApplyMod(const std::string& dir, bool reverse, bool force) {
     if (!ReadManifest(manifestPath, text)) {
         return false;
     }
-    int badLine = 0;
-    const std::optional<TModManifest> manifest = ParseManifest(text, badLine);
+    TManifestFault fault;
+    const std::optional<TModManifest> manifest = ParseManifest(text, fault);
     if (!manifest) {
         Report("Bad mod manifest " + manifestPath +
-               (badLine > 0 ? ": line " + std::to_string(badLine) : std::string()));
+               (fault.Line > 0 ? ": line " + std::to_string(fault.Line) : std::string()) +
+               (fault.Unheld.empty() ? std::string()
+                                     : ": no name of this system's code page: " + fault.Unheld));
         return false;
     }
     std::vector<TModStep> steps = StepsOf(*manifest, dir, reverse);

@@ -110,6 +110,53 @@ bool ExportMod(TAggArchive& older, TAggArchive& newer, const std::vector<TDiffer
         return false;
     }
 
+    // A name whose text is a stand-in has no text that would be stored as its bytes again.
+    const TOCArray* standIn = nullptr;
+    const auto nameOf = [&standIn](const TOCArray& entry) {
+        if (!entry.StandInBytes.empty() && standIn == nullptr) {
+            standIn = &entry;
+        }
+        return entry.Name;
+    };
+    TModManifest manifest;
+    for (const TDifference& d : differences) {
+        TModChange change;
+        const TOCArray* was =
+            d.OldSlot >= 0 ? &older.EntArray[static_cast<std::size_t>(d.OldSlot)] : nullptr;
+        const TOCArray* now =
+            d.NewSlot >= 0 ? &newer.EntArray[static_cast<std::size_t>(d.NewSlot)] : nullptr;
+        switch (d.Kind) {
+        case EDifference::TimeChanged:
+            continue;
+        case EDifference::Changed:
+            change = {EModChange::Change, nameOf(*was), {}, oldIds[d.OldSlot], newIds[d.NewSlot]};
+            break;
+        case EDifference::Added:
+            change = {EModChange::Add, nameOf(*now), {}, {}, newIds[d.NewSlot]};
+            change.TimeStamp = now->Record.TimeStamp;
+            break;
+        case EDifference::Removed:
+            change = {EModChange::Remove, nameOf(*was), {}, oldIds[d.OldSlot], {}};
+            change.TimeStamp = was->Record.TimeStamp;
+            if (d.OldSlot > 0) {
+                change.Follows = nameOf(older.EntArray[static_cast<std::size_t>(d.OldSlot - 1)]);
+            }
+            break;
+        case EDifference::Renamed:
+            change = {EModChange::Rename, nameOf(*was), nameOf(*now), oldIds[d.OldSlot],
+                      oldIds[d.OldSlot]};
+            break;
+        }
+        manifest.Changes.push_back(std::move(change));
+    }
+    std::string unstored = standIn != nullptr ? standIn->Name : std::string();
+    const std::optional<std::string> text =
+        standIn != nullptr ? std::nullopt : ManifestText(manifest, unstored);
+    if (!text) {
+        box.Show("Unsafe entry name " + unstored);
+        return false;
+    }
+
     const std::string folder = FolderPrefix(dir);
     const std::string baseFolder = FolderPrefix(folder + BaseFolderName);
     if (!MakeFolders(dir) || (withBase && !MakeFolders(baseFolder))) {
@@ -129,42 +176,10 @@ bool ExportMod(TAggArchive& older, TAggArchive& newer, const std::vector<TDiffer
         }
     }
 
-    TModManifest manifest;
-    for (const TDifference& d : differences) {
-        TModChange change;
-        const TOCArray* was =
-            d.OldSlot >= 0 ? &older.EntArray[static_cast<std::size_t>(d.OldSlot)] : nullptr;
-        const TOCArray* now =
-            d.NewSlot >= 0 ? &newer.EntArray[static_cast<std::size_t>(d.NewSlot)] : nullptr;
-        switch (d.Kind) {
-        case EDifference::TimeChanged:
-            continue;
-        case EDifference::Changed:
-            change = {EModChange::Change, was->Name, {}, oldIds[d.OldSlot], newIds[d.NewSlot]};
-            break;
-        case EDifference::Added:
-            change = {EModChange::Add, now->Name, {}, {}, newIds[d.NewSlot]};
-            change.TimeStamp = now->Record.TimeStamp;
-            break;
-        case EDifference::Removed:
-            change = {EModChange::Remove, was->Name, {}, oldIds[d.OldSlot], {}};
-            change.TimeStamp = was->Record.TimeStamp;
-            if (d.OldSlot > 0) {
-                change.Follows = older.EntArray[static_cast<std::size_t>(d.OldSlot - 1)].Name;
-            }
-            break;
-        case EDifference::Renamed:
-            change = {EModChange::Rename, was->Name, now->Name, oldIds[d.OldSlot],
-                      oldIds[d.OldSlot]};
-            break;
-        }
-        manifest.Changes.push_back(std::move(change));
-    }
-    const std::string text = ManifestText(manifest);
     const std::string path = folder + ManifestName;
     TBinaryFile out;
     TReplacingFile file(out);
-    if (!file.Begin(path) || !out.Write(text.data(), text.size()) || !file.Commit()) {
+    if (!file.Begin(path) || !out.Write(text->data(), text->size()) || !file.Commit()) {
         file.Abandon();
         box.Show("Cannot write " + path);
         return false;

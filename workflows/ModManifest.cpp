@@ -1,6 +1,7 @@
 #include "workflows/ModManifest.h"
 
 #include "archive/AggFormat.h"
+#include "platform/EntryNames.h"
 
 #include <charconv>
 #include <sstream>
@@ -49,8 +50,17 @@ template <typename T> bool ParseNumber(std::string_view text, T& value) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
-bool ParseName(std::string_view text, std::string& name) {
-    return text != NoName && UnescapeName(std::string(text), name) && !name.empty();
+// The held name of an escaped one; false, with text in unheld when that is why, when it is none.
+bool ParseName(std::string_view text, std::string& name, std::string& unheld) {
+    std::string stored;
+    if (text == NoName || !UnescapeName(std::string(text), stored) || stored.empty()) {
+        return false;
+    }
+    if (!EntryNameText(stored, name)) {
+        unheld = text;
+        return false;
+    }
+    return true;
 }
 
 bool ParseContent(std::string_view size, std::string_view digest, TContentId& content) {
@@ -72,21 +82,21 @@ std::string ContentText(const TContentId& content) {
     return std::to_string(content.Size) + ' ' + content.Sha256;
 }
 
-bool ParseChange(const std::vector<std::string_view>& f, TModChange& change) {
+bool ParseChange(const std::vector<std::string_view>& f, TModChange& change, std::string& unheld) {
     const std::string_view kind = f[0];
     if (kind == "change" && f.size() == 6) {
         change.Kind = EModChange::Change;
-        return ParseName(f[1], change.Name) && ParseContent(f[2], f[3], change.Before) &&
+        return ParseName(f[1], change.Name, unheld) && ParseContent(f[2], f[3], change.Before) &&
                ParseContent(f[4], f[5], change.After);
     }
     if (kind == "add" && f.size() == 5) {
         change.Kind = EModChange::Add;
-        return ParseName(f[1], change.Name) && ParseContent(f[2], f[3], change.After) &&
+        return ParseName(f[1], change.Name, unheld) && ParseContent(f[2], f[3], change.After) &&
                ParseNumber(f[4], change.TimeStamp);
     }
     if (kind == "remove" && f.size() == 6) {
         change.Kind = EModChange::Remove;
-        if (!ParseName(f[1], change.Name) || !ParseContent(f[2], f[3], change.Before) ||
+        if (!ParseName(f[1], change.Name, unheld) || !ParseContent(f[2], f[3], change.Before) ||
             !ParseNumber(f[4], change.TimeStamp)) {
             return false;
         }
@@ -94,7 +104,7 @@ bool ParseChange(const std::vector<std::string_view>& f, TModChange& change) {
             return true;
         }
         std::string follows;
-        if (!ParseName(f[5], follows)) {
+        if (!ParseName(f[5], follows, unheld)) {
             return false;
         }
         change.Follows = std::move(follows);
@@ -102,7 +112,7 @@ bool ParseChange(const std::vector<std::string_view>& f, TModChange& change) {
     }
     if (kind == "rename" && f.size() == 5) {
         change.Kind = EModChange::Rename;
-        if (!ParseName(f[1], change.Name) || !ParseName(f[2], change.NewName) ||
+        if (!ParseName(f[1], change.Name, unheld) || !ParseName(f[2], change.NewName, unheld) ||
             !ParseContent(f[3], f[4], change.Before)) {
             return false;
         }
@@ -159,35 +169,51 @@ bool UnescapeName(const std::string& text, std::string& name) {
     return true;
 }
 
-std::string ManifestText(const TModManifest& manifest) {
+std::optional<std::string> ManifestText(const TModManifest& manifest, std::string& unstored) {
+    bool stored = true;
+    // The escaped stored bytes of name; unstored names it when it has none.
+    const auto field = [&](const std::string& name) {
+        const std::optional<std::string> bytes = StoredEntryName(name);
+        if (!bytes) {
+            if (stored) {
+                unstored = name;
+            }
+            stored = false;
+            return std::string();
+        }
+        return EscapeName(*bytes);
+    };
     std::ostringstream text;
     text << VersionWord << ManifestVersion << '\n';
     for (const TModChange& change : manifest.Changes) {
         switch (change.Kind) {
         case EModChange::Change:
-            text << "change " << EscapeName(change.Name) << ' ' << ContentText(change.Before) << ' '
+            text << "change " << field(change.Name) << ' ' << ContentText(change.Before) << ' '
                  << ContentText(change.After);
             break;
         case EModChange::Add:
-            text << "add " << EscapeName(change.Name) << ' ' << ContentText(change.After) << ' '
+            text << "add " << field(change.Name) << ' ' << ContentText(change.After) << ' '
                  << change.TimeStamp;
             break;
         case EModChange::Remove:
-            text << "remove " << EscapeName(change.Name) << ' ' << ContentText(change.Before) << ' '
+            text << "remove " << field(change.Name) << ' ' << ContentText(change.Before) << ' '
                  << change.TimeStamp << ' '
-                 << (change.Follows ? EscapeName(*change.Follows) : std::string(NoName));
+                 << (change.Follows ? field(*change.Follows) : std::string(NoName));
             break;
         case EModChange::Rename:
-            text << "rename " << EscapeName(change.Name) << ' ' << EscapeName(change.NewName) << ' '
+            text << "rename " << field(change.Name) << ' ' << field(change.NewName) << ' '
                  << ContentText(change.Before);
             break;
         }
         text << '\n';
     }
+    if (!stored) {
+        return std::nullopt;
+    }
     return text.str();
 }
 
-std::optional<TModManifest> ParseManifest(const std::string& text, int& badLine) {
+std::optional<TModManifest> ParseManifest(const std::string& text, TManifestFault& fault) {
     TModManifest manifest;
     std::size_t at = 0;
     int number = 0;
@@ -211,21 +237,21 @@ std::optional<TModManifest> ParseManifest(const std::string& text, int& badLine)
             if (!line.starts_with(VersionWord) ||
                 !ParseNumber(line.substr(VersionWord.size()), version) ||
                 version != ManifestVersion) {
-                badLine = 0;
+                fault = {};
                 return std::nullopt;
             }
             versioned = true;
             continue;
         }
         TModChange change;
-        if (!ParseChange(Fields(line), change)) {
-            badLine = number;
+        if (!ParseChange(Fields(line), change, fault.Unheld)) {
+            fault.Line = number;
             return std::nullopt;
         }
         manifest.Changes.push_back(std::move(change));
     }
     if (!versioned) {
-        badLine = 0;
+        fault = {};
         return std::nullopt;
     }
     return manifest;

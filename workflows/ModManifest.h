@@ -8,10 +8,11 @@
 //   rename NAME NEW-NAME SIZE SHA256
 //
 // one change a line, fields parted by one space; lines that start with # and empty lines are
-// left out. A name is its bytes with each byte that is no printable ASCII, the space and the
-// backslash written as \xHH; a name that is just "-" is written \x2d, for "-" stands for no
-// name. TIME-STAMP is the entry's (seconds since 1970, as stored); FOLLOWS names the base entry
-// right before a removed one ("-" when it was the first), where taking the mod off puts it back.
+// left out. A name is the bytes the archive stores it as (so that a mod made on one system
+// applies on another), each byte that is no printable ASCII, the space and the backslash written
+// as \xHH; a name that is just "-" is written \x2d, for "-" stands for no name. TIME-STAMP is the
+// entry's (seconds since 1970, as stored); FOLLOWS names the base entry right before a removed one
+// ("-" when it was the first), where taking the mod off puts it back.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct TContentId {
     bool operator==(const TContentId&) const = default;
 };
 
+// Names as the engine holds them (platform/EntryNames.h).
 struct TModChange {
     EModChange Kind = EModChange::Change;
     std::string Name;                     // the base's name; an added entry's own
@@ -54,9 +56,18 @@ std::string EscapeName(const std::string& name);
 // False when text is no escaped name.
 bool UnescapeName(const std::string& text, std::string& name);
 
-std::string ManifestText(const TModManifest& manifest);
-// The manifest of text; empty with the number of the first bad line (from 1) in badLine when
-// text is none (0: no version line of a version this program reads).
-std::optional<TModManifest> ParseManifest(const std::string& text, int& badLine);
+// The manifest's text; empty with the name in unstored when a name has no stored bytes.
+std::optional<std::string> ManifestText(const TModManifest& manifest, std::string& unstored);
+
+// What is wrong with a manifest: Line, the first bad line (from 1; 0: no version line of a
+// version this program reads), and Unheld, that line's escaped name that the system cannot
+// hold as an entry's name, when that is what is wrong.
+struct TManifestFault {
+    int Line = 0;
+    std::string Unheld;
+};
+
+// The manifest of text; empty with fault when text is none.
+std::optional<TModManifest> ParseManifest(const std::string& text, TManifestFault& fault);
 
 } // namespace qv
