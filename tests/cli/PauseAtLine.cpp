@@ -1,7 +1,8 @@
 // Preloaded into qvagg by the tests that change files under a running command: the process
 // stops itself (SIGSTOP) right after it printed, for the first time, the line that
-// QV_PAUSE_AT_LINE names to standard error. The test then makes its change at exactly that point
-// between two steps and lets the process go on. qvagg prints its lines with fwrite and fputc.
+// QV_PAUSE_AT_LINE names to standard error (several lines, one a line of it, stop it once each).
+// The test then makes its change at exactly that point between two steps and lets the process
+// go on. qvagg prints its lines with fwrite and fputc.
 // Between lines, it stops right before the first fsync of a file whose path holds
 // QV_PAUSE_AT_SYNC_OF, or right after the first rename whose new path ends with
 // QV_PAUSE_AFTER_RENAME_TO. With QV_PAUSE_AT_OCCURRENCE the line stops it the n-th time it is
@@ -37,8 +38,10 @@ void WriteOutBeforeStop() {
 char Pending[4096];
 std::size_t Length = 0;
 bool TooLong = false;
-bool Stopped = false;
-long Seen = 0;
+// Of each wanted line, in their order: how often it came, and whether it stopped the process.
+constexpr std::size_t MostLines = 16;
+bool Stopped[MostLines] = {};
+long Seen[MostLines] = {};
 
 int SignalAtLine() {
     const char* name = std::getenv("QV_PAUSE_SIGNAL");
@@ -56,29 +59,51 @@ long WantedOccurrence() {
     return text != nullptr && std::atol(text) > 0 ? std::atol(text) : 1;
 }
 
+void StopAtLine() {
+    WriteOutBeforeStop();
+    const char* group = std::getenv("QV_PAUSE_SIGNAL_GROUP");
+    if (group != nullptr && std::strcmp(group, "1") == 0 && SignalAtLine() != SIGSTOP) {
+        ::kill(0, SignalAtLine());
+    } else {
+        std::raise(SignalAtLine());
+    }
+}
+
 void EndOfLine() {
     const char* wanted = std::getenv("QV_PAUSE_AT_LINE");
-    if (!Stopped && !TooLong && wanted != nullptr && std::strlen(wanted) == Length &&
-        std::memcmp(wanted, Pending, Length) == 0 && ++Seen == WantedOccurrence()) {
-        Stopped = true;
-        WriteOutBeforeStop();
-        const char* group = std::getenv("QV_PAUSE_SIGNAL_GROUP");
-        if (group != nullptr && std::strcmp(group, "1") == 0 && SignalAtLine() != SIGSTOP) {
-            ::kill(0, SignalAtLine());
-        } else {
-            std::raise(SignalAtLine());
+    for (std::size_t k = 0; !TooLong && wanted != nullptr && k < MostLines; ++k) {
+        const char* end = std::strchr(wanted, '\n');
+        const std::size_t length =
+            end != nullptr ? static_cast<std::size_t>(end - wanted) : std::strlen(wanted);
+        if (!Stopped[k] && length == Length && std::memcmp(wanted, Pending, Length) == 0 &&
+            ++Seen[k] == WantedOccurrence()) {
+            Stopped[k] = true;
+            StopAtLine();
         }
+        wanted = end != nullptr ? end + 1 : nullptr;
     }
     Length = 0;
     TooLong = false;
 }
 
+// At a terminal a line is what its row shows: a carriage return starts the row again and an
+// erase (ESC [ K) shows nothing, so that a line written under the progress line is matched.
 void Note(const char* bytes, std::size_t count) {
+    static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    static constexpr char Erase[] = "\033[K";
+    constexpr std::size_t EraseLength = sizeof Erase - 1;
     for (std::size_t i = 0; i < count; ++i) {
         if (bytes[i] == '\n') {
             EndOfLine();
+        } else if (terminal && bytes[i] == '\r') {
+            Length = 0;
+            TooLong = false;
         } else if (Length < sizeof Pending) {
             Pending[Length++] = bytes[i];
+            if (terminal && Length >= EraseLength &&
+                std::memcmp(Pending + Length - EraseLength, Erase, EraseLength) == 0) {
+                Length -= EraseLength;
+            }
         } else {
             TooLong = true;
         }

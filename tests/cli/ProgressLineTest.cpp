@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -99,8 +98,9 @@ struct TScreen {
 };
 
 // The extraction of an archive that holds a.wav and c.wav twice each: a message at the first
-// entry, where the run stops for longer than the progress line waits before it shows, and
-// another at the fourth, while the line is shown.
+// entry and another at the fourth, while the line is shown. The run stops at each for longer
+// than the line waits, so that it is drawn at the first entry's end and again under the second
+// message, to stay until the end.
 class ProgressAtATerminal : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,16 +119,15 @@ protected:
         if (!limits.ShellScript.empty()) {
             // The stop would be the shell's child's, which the runner does not wait for.
             TQvaggResult run = RunQvagg(args, limits);
-            EXPECT_EQ(run.Status, 1) << run.Out << run.Err;
+            EXPECT_EQ(run.Status, 1) << "signal " << run.Signal << "\n" << run.Out << run.Err;
             return run;
         }
-        bool paused = false;
-        TQvaggResult run = RunQvaggPausing(
-            args, Message("Duplicate entry a.wav"),
-            [](const std::string&) { std::this_thread::sleep_for(TProgressLine::Interval * 2); },
-            paused, limits);
-        EXPECT_TRUE(paused);
-        EXPECT_EQ(run.Status, 1) << run.Out << run.Err;
+        int pauses = 0;
+        TQvaggResult run = RunQvaggPausingAtEach(
+            args, {Message("Duplicate entry a.wav"), Message("Duplicate entry c.wav")},
+            [] { std::this_thread::sleep_for(TProgressLine::Interval * 2); }, pauses, limits);
+        EXPECT_EQ(pauses, 2);
+        EXPECT_EQ(run.Status, 1) << "signal " << run.Signal << "\n" << run.Out << run.Err;
         return run;
     }
 
@@ -152,10 +151,9 @@ TEST_F(ProgressAtATerminal, ShowsTheLineUnderTheMessagesAndClearsItAtTheEnd) {
         // The last row, the progress line's, is cleared at the end.
         const TScreen screen(run.Out);
         EXPECT_EQ(screen.Rows, c.Rows) << run.Out;
-        // A slow start may show "0 of 5" before the stop; after it, the first entry is done.
-        EXPECT_TRUE(std::any_of(screen.Drawn.begin(), screen.Drawn.end(), [](const std::string& d) {
-            return d.starts_with("1 of 5 entries, 10 B of 150 B, ");
-        })) << run.Out;
+        // Nothing is drawn before the first entry is done.
+        ASSERT_FALSE(screen.Drawn.empty()) << run.Out;
+        EXPECT_TRUE(screen.Drawn.front().starts_with("1 of 5 entries, 10 B of 150 B, ")) << run.Out;
         fs::remove(Temp.File("b.wav"));
     }
 }

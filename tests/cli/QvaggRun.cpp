@@ -341,9 +341,13 @@ TQvaggResult RunQvaggSignalledAt(const std::vector<std::string>& args, const std
     return RunQvagg(args, signalled);
 }
 
-TQvaggResult RunQvaggStopped(const std::vector<std::string>& args, const TStopPoint& at,
-                             const std::function<bool(const std::string& errSoFar)>& whilePaused,
-                             bool& reached, const TQvaggLimits& limits) {
+namespace {
+
+// Runs qvagg with the stop points of at (Line may hold several lines, one a line of it); onStop
+// is called at each stop and returns true to kill it there.
+TQvaggResult RunStopping(const std::vector<std::string>& args, const TStopPoint& at,
+                         const std::function<bool(const std::string& errSoFar)>& onStop,
+                         const TQvaggLimits& limits) {
     SanitizersAbort();
     TQvaggLimits pausing = limits;
     pausing.Environment.push_back("LD_PRELOAD=" QV_PAUSE_AT_LINE_LIBRARY);
@@ -356,20 +360,53 @@ TQvaggResult RunQvaggStopped(const std::vector<std::string>& args, const TStopPo
     pausing.Environment.push_back("ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS")) +
                                   ":verify_asan_link_order=0");
     TStartedQvagg run(args, pausing);
-    reached = false;
     for (;;) {
         const int status = WaitFor(run.Pid(), WUNTRACED);
         if (!WIFSTOPPED(status)) {
             return run.Collect(status);
         }
-        if (!reached) {
-            reached = true;
-            if (whilePaused(run.ErrSoFar())) {
-                ::kill(run.Pid(), SIGKILL);
-            }
+        if (onStop(run.ErrSoFar())) {
+            ::kill(run.Pid(), SIGKILL);
         }
         ::kill(run.Pid(), SIGCONT);
     }
+}
+
+} // namespace
+
+TQvaggResult RunQvaggStopped(const std::vector<std::string>& args, const TStopPoint& at,
+                             const std::function<bool(const std::string& errSoFar)>& whilePaused,
+                             bool& reached, const TQvaggLimits& limits) {
+    reached = false;
+    return RunStopping(
+        args, at,
+        [&](const std::string& errSoFar) {
+            if (reached) {
+                return false;
+            }
+            reached = true;
+            return whilePaused(errSoFar);
+        },
+        limits);
+}
+
+TQvaggResult RunQvaggPausingAtEach(const std::vector<std::string>& args,
+                                   const std::vector<std::string>& lines,
+                                   const std::function<void()>& whilePaused, int& pauses,
+                                   const TQvaggLimits& limits) {
+    std::string wanted;
+    for (const std::string& line : lines) {
+        wanted += (wanted.empty() ? "" : "\n") + line;
+    }
+    pauses = 0;
+    return RunStopping(
+        args, TStopPoint{wanted, {}, {}},
+        [&](const std::string&) {
+            ++pauses;
+            whilePaused();
+            return false;
+        },
+        limits);
 }
 
 struct TQvaggProcess::TState {

@@ -76,6 +76,14 @@ TQvaggResult RunQvaggPausing(const std::vector<std::string>& args, const std::st
                              const std::function<void(const std::string& errSoFar)>& whilePaused,
                              bool& paused, const TQvaggLimits& limits = {});
 
+// As RunQvaggPausing, at each of lines (the first time each is printed, at a terminal as its row
+// shows it, under the progress line too); whilePaused is called at every stop, and pauses tells
+// how many came.
+TQvaggResult RunQvaggPausingAtEach(const std::vector<std::string>& args,
+                                   const std::vector<std::string>& lines,
+                                   const std::function<void()>& whilePaused, int& pauses,
+                                   const TQvaggLimits& limits = {});
+
 // Where RunQvaggStopped stops qvagg: right after it printed Line to standard error, right
 // before its first fsync of a file whose path holds SyncOf, or right after its first rename to
 // a path that ends with RenamedTo. Exactly one is set.
