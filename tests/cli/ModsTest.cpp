@@ -82,17 +82,18 @@ std::ostream& operator<<(std::ostream& out, const TModCase& c) {
 
 const TSpecs Base = {{"a.wav", 100, 1}, {"b.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}};
 
+// Base with its entry at index replaced by spec.
+TSpecs BaseWith(std::size_t index, const TEntrySpec& spec) {
+    TSpecs specs = Base;
+    specs.at(index) = spec;
+    return specs;
+}
+
 std::vector<TModCase> ModCases() {
     return {
         {"Same", Base, Base, ""},
-        {"ChangedSameSize",
-         Base,
-         {{"a.wav", 100, 1}, {"b.wav", 9000, 9, 2000}, {"c.wav", 300, 3, 3000}},
-         "M b.wav\n"},
-        {"ChangedSize",
-         Base,
-         {{"a.wav", 100, 1}, {"b.wav", 20000, 9, 2000}, {"c.wav", 300, 3, 3000}},
-         "M b.wav\n"},
+        {"ChangedSameSize", Base, BaseWith(1, {"b.wav", 9000, 9, 2000}), "M b.wav\n"},
+        {"ChangedSize", Base, BaseWith(1, {"b.wav", 20000, 9, 2000}), "M b.wav\n"},
         {"Added",
          Base,
          {{"a.wav", 100, 1},
@@ -107,28 +108,12 @@ std::vector<TModCase> ModCases() {
          {{"z.wav", 10, 1}, {"a.wav", 20, 2, 20}, {"m.wav", 30, 3}},
          {{"z.wav", 10, 1}, {"m.wav", 30, 3}},
          "D a.wav\n"},
-        {"Renamed",
-         Base,
-         {{"a.wav", 100, 1}, {"z.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
-         "R b.wav -> z.wav\n"},
-        {"RenamedInCase",
-         Base,
-         {{"a.wav", 100, 1}, {"B.WAV", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
-         "R b.wav -> B.WAV\n"},
+        {"Renamed", Base, BaseWith(1, {"z.wav", 9000, 2, 2000}), "R b.wav -> z.wav\n"},
+        {"RenamedInCase", Base, BaseWith(1, {"B.WAV", 9000, 2, 2000}), "R b.wav -> B.WAV\n"},
         // Other bytes under another name: no rename, but a removal and an addition.
-        {"RenamedAndChanged",
-         Base,
-         {{"a.wav", 100, 1}, {"z.wav", 9000, 8, 2000}, {"c.wav", 300, 3, 3000}},
-         "D b.wav\nA z.wav\n"},
-        {"TimeOnlyIsSilent",
-         Base,
-         {{"a.wav", 100, 1, 5}, {"b.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
-         ""},
-        {"TimeWithTimes",
-         Base,
-         {{"a.wav", 100, 1, 5}, {"b.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
-         "T a.wav\n",
-         {"--times"}},
+        {"RenamedAndChanged", Base, BaseWith(1, {"z.wav", 9000, 8, 2000}), "D b.wav\nA z.wav\n"},
+        {"TimeOnlyIsSilent", Base, BaseWith(0, {"a.wav", 100, 1, 5}), ""},
+        {"TimeWithTimes", Base, BaseWith(0, {"a.wav", 100, 1, 5}), "T a.wav\n", {"--times"}},
         {"Mixed",
          Base,
          {{"a.wav", 100, 4},
