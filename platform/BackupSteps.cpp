@@ -173,11 +173,14 @@ void SettleBackup(const std::string& path) {
         // A second name of the archive itself (a hard link), or a name made while the archive
         // was the file it records: the archive was not replaced since. A pending backup that is
         // no longer the file it records (the folder was copied file by file, which gives every
-        // file a new identity) tells it by its bytes: the archive's mean no change.
+        // file a new identity) tells it by its bytes alone: the archive's mean no change. Its
+        // recorded node then names nothing, and the archive's copy may have got that number
+        // anew from a file deleted during the copy.
         const TFileIdentity own = IdentityOf(TextOf(item.Path));
         const bool ofTheArchive = archive.Node != 0 && own == archive;
-        item.Replaced = !ofTheArchive && node != archive.Node &&
-                        (item.Aside || own.Node == node || !SameContent(TextOf(item.Path), file));
+        const bool stillTheRecorded = item.Aside || own.Node == node;
+        item.Replaced = !ofTheArchive && (stillTheRecorded ? node != archive.Node
+                                                           : !SameContent(TextOf(item.Path), file));
         // The caller holds the archive's own lock, which a second name of it shares.
         if (!ofTheArchive && backup::LockedByAnother(TextOf(item.Path))) {
             continue;

@@ -574,4 +574,4 @@ if [[ $failures -ne 0 ]]; then
     exit 1
 fi
 
-step "Windows build pas
+step "Windows build passed"

@@ -50,7 +50,8 @@ template <typename T> bool ParseNumber(std::string_view text, T& value) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
-// The held name of an escaped one; false, with text in unheld when that is why, when it is none.
+// The held text of an escaped name; false when text is none, with text in unheld when the
+// system cannot hold the name's bytes.
 bool ParseName(std::string_view text, std::string& name, std::string& unheld) {
     std::string stored;
     if (text == NoName || !UnescapeName(std::string(text), stored) || stored.empty()) {

@@ -3,6 +3,7 @@
 // running command keeps of the archive it replaces), and the swap of undo.
 #include "platform/Backup.h"
 #include "platform/ArchiveLock.h"
+#include "platform/FileIdentity.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,20 @@ const TLeftCase LeftCases[] = {
          ReplaceByRename(archive, New);
          CopyEachFile(temp);
          return link;
+     },
+     false, &Old},
+    // The archive's copy got the number of the file that the pending name records, freed by
+    // the copy of that file: the number tells nothing then, the bytes do.
+    {"ChangeThatHappenedInACopiedFolderWhoseArchiveGotTheRecordedNode",
+     [](const TTempFolder& temp, const std::string& archive) {
+         WriteBytes(archive + ".bak", Older);
+         const std::string link = qv::LinkForBackup(archive);
+         ReplaceByRename(archive, New);
+         CopyEachFile(temp);
+         const std::string reused =
+             archive + ".bak.qvnew-" + std::to_string(qv::IdentityOf(archive).Node) + "-1-0";
+         fs::rename(link, reused);
+         return reused;
      },
      false, &Old},
     {"LinkAtAPendingName",
