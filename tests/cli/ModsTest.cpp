@@ -26,10 +26,10 @@ struct TEntrySpec {
 };
 using TSpecs = std::vector<TEntrySpec>;
 
-void WriteArchive(const std::string& path, const TSpecs& specs) {
+void WriteArchive(const std::string& path, const TSpecs& entries) {
     TArchiveBuilder builder;
     builder.Words = {1, 2, 3, 4, 5, 6};
-    for (const TEntrySpec& e : specs) {
+    for (const TEntrySpec& e : entries) {
         builder.Add(e.Name, PatternBytes(e.Size, e.Seed)).TimeStamp = e.Stamp;
     }
     builder.WriteTo(path);
@@ -53,9 +53,9 @@ std::vector<TSeen> Seen(const std::string& path) {
     return seen;
 }
 
-std::vector<TSeen> Seen(const TSpecs& specs) {
+std::vector<TSeen> Seen(const TSpecs& entries) {
     std::vector<TSeen> seen;
-    for (const TEntrySpec& e : specs) {
+    for (const TEntrySpec& e : entries) {
         seen.push_back({e.Name, PatternBytes(e.Size, e.Seed), e.Stamp});
     }
     return seen;
@@ -84,9 +84,9 @@ const TSpecs Base = {{"a.wav", 100, 1}, {"b.wav", 9000, 2, 2000}, {"c.wav", 300,
 
 // Base with its entry at index replaced by spec.
 TSpecs BaseWith(std::size_t index, const TEntrySpec& spec) {
-    TSpecs specs = Base;
-    specs.at(index) = spec;
-    return specs;
+    TSpecs entries = Base;
+    entries.at(index) = spec;
+    return entries;
 }
 
 std::vector<TModCase> ModCases() {
