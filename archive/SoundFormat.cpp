@@ -205,19 +205,30 @@ std::int64_t MpegFrameLength(const std::uint8_t* head) {
     return (layer == 1 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
 }
 
+// What the sound library reads of a sound's header within the read budget; none when it cannot
+// open the sound.
+std::optional<SF_INFO> OpenedSoundInfo(ISoundBytes& bytes) {
+    TSoundStream stream(bytes, ReadBudget);
+    SF_INFO info{};
+    SNDFILE* sound = stream.Open(info);
+    if (sound == nullptr) {
+        return std::nullopt;
+    }
+    sf_close(sound);
+    return info;
+}
+
 // The codec, channels, rate, width and duration of a sound file that is no WAV.
 TSoundFormat ReadOtherSoundFormat(ISoundBytes& bytes) {
     TSoundFormat format;
     if (!MayHoldOtherSound(bytes)) {
         return format;
     }
-    TSoundStream stream(bytes, ReadBudget);
-    SF_INFO info{};
-    SNDFILE* sound = stream.Open(info);
-    if (sound == nullptr) {
+    const std::optional<SF_INFO> opened = OpenedSoundInfo(bytes);
+    if (!opened) {
         return format;
     }
-    sf_close(sound);
+    const SF_INFO& info = *opened;
     if (info.channels < 1 || info.channels > MaxSoundChannels || info.samplerate <= 0) {
         return format;
     }
@@ -261,14 +272,12 @@ TSoundFormat ReadSoundFormat(ISoundBytes& bytes) {
         static_cast<std::int64_t>(fmt->Channels) * fmt->BlockAlign > MaxChannelBlockBytes) {
         return format;
     }
-    TSoundStream stream(bytes, ReadBudget);
-    SF_INFO info{};
-    SNDFILE* sound = stream.Open(info);
-    if (sound == nullptr) {
+    const std::optional<SF_INFO> opened = OpenedSoundInfo(bytes);
+    if (!opened) {
         return format;
     }
+    const SF_INFO& info = *opened;
     const int major = info.format & SF_FORMAT_TYPEMASK;
-    sf_close(sound);
     if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) || info.samplerate <= 0 ||
         info.channels <= 0) {
         return format;

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
-# Sourced by the bench scripts, after they set bin (the build's bin folder) and work (their
-# scratch folder): the check that the tools they run are built, the untimed warm-up before a
-# timed command, a timed run under qvagg-measure, and the median of the rounds' figures.
+# Sourced by the bench scripts, after they set build and bin (the build's bin folder): the check
+# that the tools they run are built, their scratch folder work (made here or by themselves), the
+# untimed warm-up before a timed command, a timed run under qvagg-measure, and the median of the
+# rounds' figures.
 
 # Exits with a message unless each tool named is built in the build folder $1.
 qv_need_tools() {
@@ -13,6 +14,17 @@ qv_need_tools() {
             exit 1
         fi
     done
+}
+
+# Checks that each tool named is built in $build, then makes the scratch folder work, named for
+# the bench, in $QV_BENCH_DIR (default: /var/tmp), removed when the script exits.
+# Usage: qv_bench_start NAME TOOL...
+qv_bench_start() {
+    local name=$1
+    shift
+    qv_need_tools "$build" "$@"
+    work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvbench-$name.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
 }
 
 # Writes and deletes a scratch file of $1 bytes in work: on a virtual machine the first program

@@ -15,11 +15,8 @@ build=${1:-$root/build}
 rounds=${2:-7}
 bin=$build/bin
 source "$root/bench/helpers.sh"
-qv_need_tools "$build" qvagg qvagg-measure
+qv_bench_start loudness qvagg qvagg-measure
 command -v sox >/dev/null || { echo "sox is needed" >&2; exit 1; }
-
-work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvbench-loudness.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 mkdir "$work/new"
 sox -n -r 44100 -c 2 -b 16 "$work/new/door.flac" synth 600 pinknoise gain -12
 sox -n -r 22050 -c 1 -b 16 "$work/door.wav" synth 1 sine 440 gain -20

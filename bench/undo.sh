@@ -17,10 +17,7 @@ build=${1:-$root/build}
 rounds=${2:-9}
 bin=$build/bin
 source "$root/bench/helpers.sh"
-qv_need_tools "$build" qvagg qvagg-mkbench qvagg-measure
-
-work=$(mktemp -d "${QV_BENCH_DIR:-/var/tmp}/qvbench-undo.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+qv_bench_start undo qvagg qvagg-mkbench qvagg-measure
 count=100000
 bytes=$((64 * 1024 * 1024))
 "$bin/qvagg-mkbench" archive "$work/a.agg" "$count" "$bytes"

@@ -2,6 +2,7 @@
 // which the commands that only read an archive open as any other, and which goes with the copy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,16 @@ public:
     const std::string& Path() const { return Copy; }
 
 private:
+    // The system's own calls, in its StandardInputCopy.cpp.
+    // Readies standard input for reading bytes; false when it is a terminal.
+    static bool PrepareInput();
+    // Sets folder to the one for the copy: empty when it was done, else the message.
+    static std::string CopyFolder(std::string& folder);
+    // This process's number, which keeps its copies' names apart from other processes'.
+    static unsigned long ProcessNumber();
+    // Reads at most size bytes of standard input: how many, 0 at its end, below 0 with errno set.
+    static std::int64_t ReadInput(char* into, std::size_t size);
+
     std::string Copy;
 };
 

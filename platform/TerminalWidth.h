@@ -11,4 +11,9 @@ namespace qv {
 // terminal that tells no width counts 80. Leaves errno as it was.
 int TerminalColumns(std::FILE* stream);
 
+namespace terminal {
+// The system's own measure of TerminalColumns, in its TerminalWidth.cpp; it may change errno.
+int ColumnsOf(std::FILE* stream);
+} // namespace terminal
+
 } // namespace qv

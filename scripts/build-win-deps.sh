@@ -21,31 +21,39 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${QV_JOBS:-$(nproc)}
 mkdir -p "$deps" "$prefix"
 
-if [[ ! -f $prefix/lib/libsndfile.a ]]; then
-    if ! compgen -G "$deps/libsndfile-*/CMakeLists.txt" >/dev/null; then
-        qv_ensure_deb_src libsndfile1
-        (cd "$deps" && apt-get source libsndfile1)
+# Sets source_dir to the folder of Debian's source package (the one folder matching pattern
+# that holds marker), fetched into $deps first where it is not there yet.
+fetch_source() { # PACKAGE PATTERN MARKER
+    if ! compgen -G "$deps/$2/$3" >/dev/null; then
+        qv_ensure_deb_src "$1"
+        (cd "$deps" && apt-get source "$1")
     fi
-    source_dir=$(compgen -G "$deps/libsndfile-*/CMakeLists.txt" | head -n1 | xargs dirname)
-    cmake -S "$source_dir" -B "$deps/build-sndfile" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-        -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-        -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DBUILD_REGTEST=OFF
-    cmake --build "$deps/build-sndfile" -j"$jobs"
-    cmake --install "$deps/build-sndfile"
+    source_dir=$(compgen -G "$deps/$2/$3" | head -n1 | xargs dirname)
+}
+# Cross-builds the CMake project in SOURCE_DIR (in $deps/build-NAME) and installs it in INSTALL.
+build_with_cmake() { # SOURCE_DIR NAME INSTALL OPTIONS...
+    local from=$1 build=$deps/build-$2 install=$3
+    shift 3
+    cmake -S "$from" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$install" "$@"
+    cmake --build "$build" -j"$jobs"
+    cmake --install "$build"
+}
+# The options of the LGPL libraries, the same for their static and their DLL builds.
+sndfile_options=(-DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF
+    -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
+    -DBUILD_REGTEST=OFF)
+soxr_options=(-DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_LSR_BINDINGS=OFF)
+ebur128_options=(-DENABLE_TESTS=OFF)
+
+if [[ ! -f $prefix/lib/libsndfile.a ]]; then
+    fetch_source libsndfile1 'libsndfile-*' CMakeLists.txt
+    build_with_cmake "$source_dir" sndfile "$prefix" -DBUILD_SHARED_LIBS=OFF "${sndfile_options[@]}"
 fi
 
 if [[ ! -f $prefix/lib/libsoxr.a ]]; then
-    if ! compgen -G "$deps/libsoxr-*/CMakeLists.txt" >/dev/null; then
-        qv_ensure_deb_src libsoxr0
-        (cd "$deps" && apt-get source libsoxr0)
-    fi
-    source_dir=$(compgen -G "$deps/libsoxr-*/CMakeLists.txt" | head -n1 | xargs dirname)
-    cmake -S "$source_dir" -B "$deps/build-soxr" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-        -DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_LSR_BINDINGS=OFF
-    cmake --build "$deps/build-soxr" -j"$jobs"
-    cmake --install "$deps/build-soxr"
+    fetch_source libsoxr0 'libsoxr-*' CMakeLists.txt
+    build_with_cmake "$source_dir" soxr "$prefix" -DBUILD_SHARED_LIBS=OFF "${soxr_options[@]}"
     # Its build writes no pkg-config file for Windows.
     mkdir -p "$prefix/lib/pkgconfig"
     printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: soxr\nDescription: High quality, one-dimensional sample-rate conversion library\nVersion: 0.1.3\nLibs: -L${libdir} -lsoxr\nCflags: -I${includedir}\n' \
@@ -54,26 +62,14 @@ fi
 
 # libebur128 (static, from Debian's source package): the engine's loudness meter.
 if [[ ! -f $prefix/lib/libebur128.a ]]; then
-    if ! compgen -G "$deps/libebur128-*/CMakeLists.txt" >/dev/null; then
-        qv_ensure_deb_src libebur128
-        (cd "$deps" && apt-get source libebur128)
-    fi
-    source_dir=$(compgen -G "$deps/libebur128-*/CMakeLists.txt" | head -n1 | xargs dirname)
-    cmake -S "$source_dir" -B "$deps/build-ebur128" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-        -DENABLE_TESTS=OFF
-    cmake --build "$deps/build-ebur128" -j"$jobs"
-    cmake --install "$deps/build-ebur128"
+    fetch_source libebur128 'libebur128-*' CMakeLists.txt
+    build_with_cmake "$source_dir" ebur128 "$prefix" -DBUILD_SHARED_LIBS=OFF "${ebur128_options[@]}"
 fi
 
 # nettle (the SHA-256 of mods): static, from Debian's source package, its symmetric part only
 # (the public-key part would need GMP), without assembler.
 if [[ ! -f $prefix/lib/libnettle.a ]]; then
-    if ! compgen -G "$deps/nettle-*/configure" >/dev/null; then
-        qv_ensure_deb_src nettle
-        (cd "$deps" && apt-get source nettle)
-    fi
-    source_dir=$(compgen -G "$deps/nettle-*/configure" | head -n1 | xargs dirname)
+    fetch_source nettle 'nettle-*' configure
     # Debian's patches leave configure.ac newer than its outputs: no autotools are run.
     touch "$source_dir"/aclocal.m4 "$source_dir"/configure "$source_dir"/config.h.in \
         "$source_dir"/stamp-h.in
@@ -85,11 +81,8 @@ if [[ ! -f $prefix/lib/libnettle.a ]]; then
 fi
 
 if [[ ! -f $prefix/lib/libgtest.a ]]; then
-    cmake -S /usr/src/googletest -B "$deps/build-gtest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF \
+    build_with_cmake /usr/src/googletest gtest "$prefix" -DBUILD_GMOCK=OFF \
         -Dgtest_disable_pthreads=OFF
-    cmake --build "$deps/build-gtest" -j"$jobs"
-    cmake --install "$deps/build-gtest"
 fi
 # The LGPL libraries once more as DLLs, in the prefix's dll/ folder: the window's programs link
 # these, and the packages ship them beside the programs, where a user can replace them (the
@@ -97,20 +90,9 @@ fi
 dlls=$prefix/dll
 for library in sndfile soxr ebur128; do
     [[ -f $dlls/lib/lib$library.dll.a ]] && continue
-    case $library in
-    sndfile) options=(-DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF
-        -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
-        -DBUILD_REGTEST=OFF) ;;
-    soxr) options=(-DWITH_OPENMP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
-        -DWITH_LSR_BINDINGS=OFF) ;;
-    ebur128) options=(-DENABLE_TESTS=OFF) ;;
-    esac
+    options=${library}_options[@]
     source_dir=$(compgen -G "$deps/lib$library-*/CMakeLists.txt" | head -n1 | xargs dirname)
-    cmake -S "$source_dir" -B "$deps/build-$library-dll" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dlls" -DBUILD_SHARED_LIBS=ON \
-        "${options[@]}"
-    cmake --build "$deps/build-$library-dll" -j"$jobs"
-    cmake --install "$deps/build-$library-dll"
+    build_with_cmake "$source_dir" "$library-dll" "$dlls" -DBUILD_SHARED_LIBS=ON "${!options}"
 done
 # The header-only libraries, as Debian has them, but in the prefix: /usr/include itself is no
 # place for a cross compiler to look.

@@ -37,10 +37,8 @@ cp "$work/sounds.agg" "$work/damaged.agg"
 truncate -s "$(($(stat -c %s "$work/sounds.agg") * 2 / 3))" "$work/damaged.agg"
 mkdir "$work/new"
 cp "$work/wavs/wind.wav" "$work/new/door.wav"
-cat >"$work/drive.sh" <<'DRIVE'
-#!/usr/bin/env bash
-set -euo pipefail
-build=$1 work=$2 docs=$3
+# What every driver of the window below takes in, once its build, work and docs are set.
+cat >"$work/drive-common.sh" <<'DRIVE'
 # The window's own settings (Keep backup, Fast rewrite) stay in the work folder too.
 export XDG_CONFIG_HOME=$work/config
 window() { xdotool search --name "Quorvane Sound File Editor" | head -1; }
@@ -48,6 +46,17 @@ keys() { # to the window: there is no window manager to give it the focus
     xdotool windowfocus --sync "$(window)"
     xdotool key --delay 300 "$@"
 }
+shot() { # the window and what stands over it, cut from the screen
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$(window)")"
+    import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+$((Y - 20))" +repage "$1"
+}
+DRIVE
+cat >"$work/drive.sh" <<'DRIVE'
+#!/usr/bin/env bash
+set -euo pipefail
+build=$1 work=$2 docs=$3
+source "$(dirname "$0")/drive-common.sh"
 dismiss() { # the message box that stands over the window
     local main box
     main=$(window)
@@ -56,11 +65,6 @@ dismiss() { # the message box that stands over the window
             xdotool windowfocus --sync "$box" key Return
         fi
     done
-}
-shot() { # the window and what stands over it, cut from the screen
-    sleep 1.5
-    eval "$(xdotool getwindowgeometry --shell "$(window)")"
-    import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+$((Y - 20))" +repage "$1"
 }
 "$build/bin/qvsound" "$work/sounds.agg" &
 app=$!
@@ -108,12 +112,7 @@ cat >"$work/drive-mods.sh" <<'DRIVE'
 #!/usr/bin/env bash
 set -euo pipefail
 build=$1 work=$2 docs=$3
-export XDG_CONFIG_HOME=$work/config
-window() { xdotool search --name "Quorvane Sound File Editor" | head -1; }
-keys() {
-    xdotool windowfocus --sync "$(window)"
-    xdotool key --delay 300 "$@"
-}
+source "$(dirname "$0")/drive-common.sh"
 answer() { # types a path into the dialog that stands over the window
     sleep 1.5
     local main box
@@ -126,11 +125,6 @@ answer() { # types a path into the dialog that stands over the window
             xdotool key Return
         fi
     done
-}
-shot() {
-    sleep 1.5
-    eval "$(xdotool getwindowgeometry --shell "$(window)")"
-    import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+$((Y - 20))" +repage "$1"
 }
 "$build/bin/qvsound" "$work/modded.agg" &
 app=$!
@@ -168,17 +162,7 @@ cat >"$work/drive-large.sh" <<'DRIVE'
 #!/usr/bin/env bash
 set -euo pipefail
 build=$1 work=$2 docs=$3
-export XDG_CONFIG_HOME=$work/config
-window() { xdotool search --name "Quorvane Sound File Editor" | head -1; }
-keys() {
-    xdotool windowfocus --sync "$(window)"
-    xdotool key --delay 300 "$@"
-}
-shot() {
-    sleep 1.5
-    eval "$(xdotool getwindowgeometry --shell "$(window)")"
-    import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+$((Y - 20))" +repage "$1"
-}
+source "$(dirname "$0")/drive-common.sh"
 cd "$work"
 "$build/bin/qvsound" "$work/big.agg" "$work"/w/*.wav &
 app=$!

@@ -1,15 +1,11 @@
 #include "platform/StandardInputCopy.h"
 
-#include "platform/BinaryFile.h"
 #include "platform/Paths.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace qv {
 
@@ -19,46 +15,29 @@ TStandardInputCopy::~TStandardInputCopy() {
     }
 }
 
-std::string TStandardInputCopy::Make(std::int64_t limit) {
-    if (::isatty(STDIN_FILENO) == 1) {
-        return "Standard input is a terminal, not read";
-    }
+bool TStandardInputCopy::PrepareInput() {
+    return ::isatty(STDIN_FILENO) != 1;
+}
+
+std::string TStandardInputCopy::CopyFolder(std::string& folder) {
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    static std::atomic<unsigned> counter{0};
-    const std::string path = FolderPrefix(ec ? std::string("/tmp") : TextOf(folder)) +
-                             "qvagg-standard-input-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++) + ".agg";
-    TBinaryFile out;
-    if (!out.CreateNew(path)) {
-        return "Cannot create " + path + ": " + std::strerror(errno);
-    }
-    Copy = path;
-    std::vector<char> block(256 * 1024);
-    std::int64_t total = 0;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+    folder = ec ? std::string("/tmp") : TextOf(temporary);
+    return {};
+}
+
+unsigned long TStandardInputCopy::ProcessNumber() {
+    return static_cast<unsigned long>(::getpid());
+}
+
+std::int64_t TStandardInputCopy::ReadInput(char* into, std::size_t size) {
     for (;;) {
-        const ::ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+        const ::ssize_t got = ::read(STDIN_FILENO, into, size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got < 0) {
-            return std::string("Cannot read standard input: ") + std::strerror(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        total += got;
-        if (total > limit) {
-            return "Archive too large standard input";
-        }
-        if (!out.Write(block.data(), static_cast<std::size_t>(got))) {
-            return "Cannot write " + path + ": " + std::strerror(errno);
-        }
+        return got;
     }
-    if (!out.Close()) {
-        return "Cannot write " + path + ": " + std::strerror(errno);
-    }
-    return {};
 }
 
 } // namespace qv

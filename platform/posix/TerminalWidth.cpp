@@ -1,6 +1,5 @@
 #include "platform/TerminalWidth.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/ioctl.h>
@@ -8,7 +7,7 @@
 
 namespace qv {
 
-namespace {
+namespace terminal {
 
 int ColumnsOf(std::FILE* stream) {
     const int fd = ::fileno(stream);
@@ -26,14 +25,6 @@ int ColumnsOf(std::FILE* stream) {
     return size.ws_col;
 }
 
-} // namespace
-
-int TerminalColumns(std::FILE* stream) {
-    // A message shown next may still want the reason of the call that failed before.
-    const int error = errno;
-    const int columns = ColumnsOf(stream);
-    errno = error;
-    return columns;
-}
+} // namespace terminal
 
 } // namespace qv

@@ -1,17 +1,12 @@
 #include "platform/StandardInputCopy.h"
 
-#include "platform/BinaryFile.h"
 #include "platform/Paths.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <io.h>
 #include <system_error>
-#include <vector>
 #include <windows.h>
 
 namespace qv {
@@ -23,49 +18,32 @@ TStandardInputCopy::~TStandardInputCopy() {
     }
 }
 
-std::string TStandardInputCopy::Make(std::int64_t limit) {
+bool TStandardInputCopy::PrepareInput() {
     const int input = _fileno(stdin);
     if (_isatty(input) != 0) {
-        return "Standard input is a terminal, not read";
+        return false;
     }
     // An archive is bytes: no line ends made of them.
     _setmode(input, _O_BINARY);
+    return true;
+}
+
+std::string TStandardInputCopy::CopyFolder(std::string& folder) {
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
     if (ec) {
         return "Cannot create a file for standard input: " + ec.message();
     }
-    static std::atomic<unsigned> counter{0};
-    const std::string path = FolderPrefix(TextOf(folder)) + "qvagg-standard-input-" +
-                             std::to_string(::GetCurrentProcessId()) + "-" +
-                             std::to_string(counter++) + ".agg";
-    TBinaryFile out;
-    if (!out.CreateNew(path)) {
-        return "Cannot create " + path + ": " + std::strerror(errno);
-    }
-    Copy = path;
-    std::vector<char> block(256 * 1024);
-    std::int64_t total = 0;
-    for (;;) {
-        const int got = _read(input, block.data(), static_cast<unsigned>(block.size()));
-        if (got < 0) {
-            return std::string("Cannot read standard input: ") + std::strerror(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        total += got;
-        if (total > limit) {
-            return "Archive too large standard input";
-        }
-        if (!out.Write(block.data(), static_cast<std::size_t>(got))) {
-            return "Cannot write " + path + ": " + std::strerror(errno);
-        }
-    }
-    if (!out.Close()) {
-        return "Cannot write " + path + ": " + std::strerror(errno);
-    }
+    folder = TextOf(temporary);
     return {};
+}
+
+unsigned long TStandardInputCopy::ProcessNumber() {
+    return ::GetCurrentProcessId();
+}
+
+std::int64_t TStandardInputCopy::ReadInput(char* into, std::size_t size) {
+    return _read(_fileno(stdin), into, static_cast<unsigned>(size));
 }
 
 } // namespace qv

@@ -1,6 +1,5 @@
 #include "platform/TerminalWidth.h"
 
-#include <cerrno>
 #include <io.h>
 #include <windows.h>
 
@@ -10,7 +9,7 @@
 
 namespace qv {
 
-namespace {
+namespace terminal {
 
 int ColumnsOf(std::FILE* stream) {
     const int fd = ::_fileno(stream);
@@ -35,14 +34,6 @@ int ColumnsOf(std::FILE* stream) {
     return columns > 0 ? columns : 80;
 }
 
-} // namespace
-
-int TerminalColumns(std::FILE* stream) {
-    // A message shown next may still want the reason of the call that failed before.
-    const int error = errno;
-    const int columns = ColumnsOf(stream);
-    errno = error;
-    return columns;
-}
+} // namespace terminal
 
 } // namespace qv

@@ -26,10 +26,10 @@ struct TEntrySpec {
 };
 using TSpecs = std::vector<TEntrySpec>;
 
-void WriteArchive(const std::string& path, const TSpecs& specs) {
+void WriteArchive(const std::string& path, const TSpecs& entries) {
     TArchiveBuilder builder;
     builder.Words = {1, 2, 3, 4, 5, 6};
-    for (const TEntrySpec& e : specs) {
+    for (const TEntrySpec& e : entries) {
         builder.Add(e.Name, PatternBytes(e.Size, e.Seed)).TimeStamp = e.Stamp;
     }
     builder.WriteTo(path);
@@ -53,9 +53,9 @@ std::vector<TSeen> Seen(const std::string& path) {
     return seen;
 }
 
-std::vector<TSeen> Seen(const TSpecs& specs) {
+std::vector<TSeen> Seen(const TSpecs& entries) {
     std::vector<TSeen> seen;
-    for (const TEntrySpec& e : specs) {
+    for (const TEntrySpec& e : entries) {
         seen.push_back({e.Name, PatternBytes(e.Size, e.Seed), e.Stamp});
     }
     return seen;
@@ -82,17 +82,18 @@ std::ostream& operator<<(std::ostream& out, const TModCase& c) {
 
 const TSpecs Base = {{"a.wav", 100, 1}, {"b.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}};
 
+// Base with its entry at index replaced by spec.
+TSpecs BaseWith(std::size_t index, const TEntrySpec& spec) {
+    TSpecs entries = Base;
+    entries.at(index) = spec;
+    return entries;
+}
+
 std::vector<TModCase> ModCases() {
     return {
         {"Same", Base, Base, ""},
-        {"ChangedSameSize",
-         Base,
-         {{"a.wav", 100, 1}, {"b.wav", 9000, 9, 2000}, {"c.wav", 300, 3, 3000}},
-         "M b.wav\n"},
-        {"ChangedSize",
-         Base,
-         {{"a.wav", 100, 1}, {"b.wav", 20000, 9, 2000}, {"c.wav", 300, 3, 3000}},
-         "M b.wav\n"},
+        {"ChangedSameSize", Base, BaseWith(1, {"b.wav", 9000, 9, 2000}), "M b.wav\n"},
+        {"ChangedSize", Base, BaseWith(1, {"b.wav", 20000, 9, 2000}), "M b.wav\n"},
         {"Added",
          Base,
          {{"a.wav", 100, 1},
@@ -107,28 +108,12 @@ std::vector<TModCase> ModCases() {
          {{"z.wav", 10, 1}, {"a.wav", 20, 2, 20}, {"m.wav", 30, 3}},
          {{"z.wav", 10, 1}, {"m.wav", 30, 3}},
          "D a.wav\n"},
-        {"Renamed",
-         Base,
-         {{"a.wav", 100, 1}, {"z.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
-         "R b.wav -> z.wav\n"},
-        {"RenamedInCase",
-         Base,
-         {{"a.wav", 100, 1}, {"B.WAV", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
-         "R b.wav -> B.WAV\n"},
+        {"Renamed", Base, BaseWith(1, {"z.wav", 9000, 2, 2000}), "R b.wav -> z.wav\n"},
+        {"RenamedInCase", Base, BaseWith(1, {"B.WAV", 9000, 2, 2000}), "R b.wav -> B.WAV\n"},
         // Other bytes under another name: no rename, but a removal and an addition.
-        {"RenamedAndChanged",
-         Base,
-         {{"a.wav", 100, 1}, {"z.wav", 9000, 8, 2000}, {"c.wav", 300, 3, 3000}},
-         "D b.wav\nA z.wav\n"},
-        {"TimeOnlyIsSilent",
-         Base,
-         {{"a.wav", 100, 1, 5}, {"b.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
-         ""},
-        {"TimeWithTimes",
-         Base,
-         {{"a.wav", 100, 1, 5}, {"b.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}},
-         "T a.wav\n",
-         {"--times"}},
+        {"RenamedAndChanged", Base, BaseWith(1, {"z.wav", 9000, 8, 2000}), "D b.wav\nA z.wav\n"},
+        {"TimeOnlyIsSilent", Base, BaseWith(0, {"a.wav", 100, 1, 5}), ""},
+        {"TimeWithTimes", Base, BaseWith(0, {"a.wav", 100, 1, 5}), "T a.wav\n", {"--times"}},
         {"Mixed",
          Base,
          {{"a.wav", 100, 4},

@@ -1,43 +1,19 @@
 #include "tests/support/LevelMeters.h"
 
 #include "tests/support/SoxTool.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <sys/wait.h>
 
 namespace qvtest {
 
 namespace {
-
-std::string Quoted(const std::string& path) {
-    std::string out = "'";
-    for (char c : path) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-bool Run(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return false;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The number after the last "label" in text; nullopt when there is none or it is -inf.
 std::optional<double> NumberAfter(const std::string& text, const std::string& label) {
@@ -58,9 +34,9 @@ std::optional<double> NumberAfter(const std::string& text, const std::string& la
 
 TMeterReading FfmpegLoudness(const std::string& path) {
     std::string out;
-    if (!Run("ffmpeg -nostats -hide_banner -nostdin -i " + Quoted(path) +
-                 " -af ebur128=peak=true -f null -",
-             out)) {
+    if (!RunTool("ffmpeg -nostats -hide_banner -nostdin -i " + ShellQuoted(path) +
+                     " -af ebur128=peak=true -f null -",
+                 out)) {
         ADD_FAILURE() << "ffmpeg cannot read " << path << ": " << out;
         return {};
     }
@@ -81,7 +57,7 @@ TMeterReading FfmpegLoudness(const std::string& path) {
 
 double SoxPeakDb(const std::string& path) {
     std::string out;
-    if (!RunSox(Quoted(path) + " -n stats", out)) {
+    if (!RunSox(ShellQuoted(path) + " -n stats", out)) {
         ADD_FAILURE() << "sox cannot read " << path << ": " << out;
         return 0;
     }

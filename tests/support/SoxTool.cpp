@@ -1,23 +1,15 @@
 #include "tests/support/SoxTool.h"
 
+#include "tests/support/ToolRun.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace qvtest {
 
 namespace {
-
-std::string Quoted(const std::string& path) {
-    std::string out = "'";
-    for (char c : path) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
 
 // The number after "label:" in sox's stat output.
 double StatValue(const std::string& text, const std::string& label) {
@@ -39,23 +31,12 @@ std::string Trimmed(std::string text) {
 } // namespace
 
 bool RunSox(const std::string& args, std::string& output) {
-    output.clear();
-    FILE* pipe = popen(("sox " + args + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return false;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunTool("sox " + args, output);
 }
 
 bool SoxFacts(const std::string& path, TSoxFacts& facts) {
     std::string out;
-    const std::string file = Quoted(path);
+    const std::string file = ShellQuoted(path);
     const auto info = [&](const char* option) {
         EXPECT_TRUE(RunSox(std::string("--i ") + option + " " + file, out)) << path << ": " << out;
         return Trimmed(out);
@@ -86,7 +67,7 @@ void MakeSoxSound(const std::string& path, bool noise, int rate, int channels, i
     if (bits > 0) {
         args << " -b " << bits;
     }
-    args << " " << Quoted(path) << " synth " << seconds
+    args << " " << ShellQuoted(path) << " synth " << seconds
          << (noise ? " whitenoise vol 0.5" : " sine 1000 vol 0.5");
     std::string out;
     ASSERT_TRUE(RunSox(args.str(), out)) << args.str() << ": " << out;

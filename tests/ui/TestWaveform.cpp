@@ -44,7 +44,20 @@ private:
     TCurrentFolder Here;
 };
 
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_FLAC()                                                                        \
+    QSKIP("Linux only: the Windows build's libsndfile reads no FLAC (no external codecs)")
+#else
+#define SKIP_WITHOUT_FLAC()
+#endif
+
 namespace {
+
+// door.flac in sounds: a second of a stereo tone at 44.1 kHz, what a convert starts from.
+void WriteStereoFlac(const qvtest::TTempFolder& sounds) {
+    qvtest::WriteBytes(sounds.File("door.flac"),
+                       qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 44100));
+}
 
 void MakeCurrent(qvui::TListView* list, int row) {
     list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
@@ -102,9 +115,7 @@ void TestWaveform::PeaksComeFromTheWorkerOncePerSelection() {
 }
 
 void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
-#ifdef Q_OS_WIN
-    QSKIP("Linux only: the Windows build's libsndfile reads no FLAC (no external codecs)");
-#endif
+    SKIP_WITHOUT_FLAC();
     qvtest::TTempFolder folder;
     qvtest::TTempFolder sounds;
     qvtest::TArchiveBuilder builder;
@@ -113,8 +124,7 @@ void TestWaveform::ReplaceAnsweredConvertConvertsTheFile() {
     const std::string notes = "not a sound";
     builder.Add("notes.wav", qvtest::TBytes(notes.begin(), notes.end()));
     builder.WriteTo(folder.File("s.agg"));
-    qvtest::WriteBytes(sounds.File("door.flac"),
-                       qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 44100));
+    WriteStereoFlac(sounds);
     qvtest::WriteBytes(sounds.File("notes.wav"),
                        qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205));
     TWindow window;
@@ -206,9 +216,7 @@ void TestWaveform::StripHintsWhenNothingIsChosen() {
 }
 
 void TestWaveform::StripTellsLoudnessAndASoundFilesCodec() {
-#ifdef Q_OS_WIN
-    QSKIP("Linux only: the Windows build's libsndfile reads no FLAC (no external codecs)");
-#endif
+    SKIP_WITHOUT_FLAC();
     qvtest::TTempFolder sounds;
     qvtest::WriteBytes(sounds.File("door.flac"),
                        qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000, 28800));
@@ -226,17 +234,14 @@ void TestWaveform::StripTellsLoudnessAndASoundFilesCodec() {
 }
 
 void TestWaveform::MatchLoudnessConvertsWithTheEntrysLoudness() {
-#ifdef Q_OS_WIN
-    QSKIP("Linux only: the Windows build's libsndfile reads no FLAC (no external codecs)");
-#endif
+    SKIP_WITHOUT_FLAC();
     qvtest::TTempFolder folder;
     qvtest::TTempFolder sounds;
     qvtest::TArchiveBuilder builder;
     builder.Add("door.wav",
                 qvtest::MakeEncodedTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 22050));
     builder.WriteTo(folder.File("s.agg"));
-    qvtest::WriteBytes(sounds.File("door.flac"),
-                       qvtest::MakeEncodedTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 44100));
+    WriteStereoFlac(sounds);
     TWindow window;
     window.Open({folder.File("s.agg")}, qvui::AggFilter);
     window.Open({sounds.File("door.flac")}, qvui::SoundFilter);
