@@ -42,7 +42,26 @@ trap 'WINEPREFIX=$QV_WINEPREFIX wineserver -k || true' EXIT
 cmake --build build-win -j"$jobs"
 
 step "Engine, workflow and window tests under wine (build-win/)"
+# The same for wine's desktop: the first window test would start it and lend it its standard
+# error, which then stays open as long as any other test uses the desktop (ctest waits for it
+# to its timeout, long after the test has ended). Held by a run of its own through the tests.
+WINEPREFIX=$QV_WINEPREFIX WINEDEBUG=-all wine explorer /desktop </dev/null >/dev/null 2>&1 &
+desktop=$!
+desktop_up() {
+    local process
+    for process in $(pgrep -f 'explorer.exe /desktop$'); do
+        grep -qxF "WINEPREFIX=$QV_WINEPREFIX" \
+            < <(tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null) && return 0
+    done
+    return 1
+}
+for _ in $(seq 300); do
+    desktop_up && break
+    sleep 0.1
+done
 ctest --test-dir build-win --output-on-failure -j"$jobs" --timeout 120
+kill "$desktop"
+wait "$desktop" || true
 
 step "qvagg.exe under wine against the Linux qvagg"
 cmake --build "$linux_build" -j"$jobs" --target qvagg qvagg-comparison-inputs \
