@@ -82,10 +82,10 @@ std::ostream& operator<<(std::ostream& out, const TModCase& c) {
 
 const TSpecs Base = {{"a.wav", 100, 1}, {"b.wav", 9000, 2, 2000}, {"c.wav", 300, 3, 3000}};
 
-// Base with its entry at index replaced by spec.
-TSpecs BaseWith(std::size_t index, const TEntrySpec& spec) {
+// Base with its entry at index replaced by entry.
+TSpecs BaseWith(std::size_t index, const TEntrySpec& entry) {
     TSpecs entries = Base;
-    entries.at(index) = spec;
+    entries.at(index) = entry;
     return entries;
 }
 
