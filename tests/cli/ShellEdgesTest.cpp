@@ -136,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Label); });
 
 // Every failure names its path and the reason of the call that failed, however many come.
+// With 6 descriptors no file can be made at all. With 10 the files are made and the syncs at
+// the end contend for the few left, so how many fail depends on how the threads meet: any may.
 TEST(QvaggReasons, EachFailureOfTooManyOpenFilesSaysSo) {
     TTempFolder folder;
     TArchiveBuilder builder;
@@ -144,18 +146,26 @@ TEST(QvaggReasons, EachFailureOfTooManyOpenFilesSaysSo) {
     }
     const std::string archive = folder.File("s.agg");
     builder.WriteTo(archive);
-    fs::create_directory(folder.File("o"));
-    TQvaggLimits limits;
-    limits.ShellScript = "ulimit -n 10 && qvagg -q extract \"$1\" --to \"$2\"";
-    const TQvaggResult run = RunQvagg({archive, folder.File("o")}, limits);
-    EXPECT_EQ(run.Status, 1);
-    ASSERT_FALSE(run.Err.empty());
-    for (const std::string& line : Lines(run.Err)) {
-        EXPECT_EQ(line.rfind(Message("Cannot write " + folder.File("o") + "/s"), 0) == 0 ||
-                      line.rfind(Message("Unable to create " + folder.File("o") + "/s"), 0) == 0,
-                  true)
-            << line;
-        EXPECT_TRUE(line.ends_with(": Too many open files")) << line;
+    for (const int descriptors : {6, 10}) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(descriptors));
+        const std::string into = folder.File("o" + std::to_string(descriptors));
+        fs::create_directory(into);
+        TQvaggLimits limits;
+        limits.ShellScript =
+            "ulimit -n " + std::to_string(descriptors) + " && qvagg -q extract \"$1\" --to \"$2\"";
+        const TQvaggResult run = RunQvagg({archive, into}, limits);
+        if (descriptors == 6) {
+            EXPECT_EQ(run.Status, 1);
+            ASSERT_FALSE(run.Err.empty());
+        }
+        EXPECT_EQ(run.Status, run.Err.empty() ? 0 : 1) << run.Err;
+        for (const std::string& line : Lines(run.Err)) {
+            EXPECT_EQ(line.rfind(Message("Cannot write " + into + "/s"), 0) == 0 ||
+                          line.rfind(Message("Unable to create " + into + "/s"), 0) == 0,
+                      true)
+                << line;
+            EXPECT_TRUE(line.ends_with(": Too many open files")) << line;
+        }
     }
 }
 
