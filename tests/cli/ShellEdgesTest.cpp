@@ -136,8 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Label); });
 
 // Every failure names its path and the reason of the call that failed, however many come.
-// With 6 descriptors no file can be made at all. With 10 the files are made and the syncs at
-// the end contend for the few left, so how many fail depends on how the threads meet: any may.
+// With 6 descriptors no file can be made at all (nor, by some runners, the folder opened). With 10
+// the files are made and the syncs at the end contend for the few left, so how many fail depends on
+// how the threads meet: any may.
 TEST(QvaggReasons, EachFailureOfTooManyOpenFilesSaysSo) {
     TTempFolder folder;
     TArchiveBuilder builder;
@@ -160,9 +161,14 @@ TEST(QvaggReasons, EachFailureOfTooManyOpenFilesSaysSo) {
         }
         EXPECT_EQ(run.Status, run.Err.empty() ? 0 : 1) << run.Err;
         for (const std::string& line : Lines(run.Err)) {
-            EXPECT_EQ(line.rfind(Message("Cannot write " + into + "/s"), 0) == 0 ||
-                          line.rfind(Message("Unable to create " + into + "/s"), 0) == 0,
-                      true)
+            // The folder and the archive too, where the descriptors the test's runner passes on
+            // leave none for it.
+            const auto names = [&](const std::string& text) {
+                return line.rfind(Message(text), 0) == 0;
+            };
+            EXPECT_TRUE(names("Cannot write " + into + "/s") ||
+                        names("Unable to create " + into + "/s") || names("Cannot open " + into) ||
+                        names("Cannot open " + archive))
                 << line;
             EXPECT_TRUE(line.ends_with(": Too many open files")) << line;
         }
