@@ -59,7 +59,8 @@ for _ in $(seq 300); do
     desktop_up && break
     sleep 0.1
 done
-ctest --test-dir build-win --output-on-failure -j"$jobs" --timeout 120
+# The longest window test program takes about a minute under wine on 2 busy cores.
+QV_WINE_TIMEOUT=110 ctest --test-dir build-win --output-on-failure -j"$jobs" --timeout 120
 kill "$desktop"
 wait "$desktop" || true
 
